@@ -1,0 +1,31 @@
+// Deterministic test and demo signals: impulses, sines, seeded noise and plucked guitar notes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace signals {
+
+/// A unit impulse of `length` samples with the 1 at `position`.
+std::vector<double> impulse(std::size_t length, std::size_t position = 0);
+
+/// A sine of `frequencyHz` at `rateHz`, `amplitude` peak, starting at phase 0.
+std::vector<double> sine(std::size_t length, double frequencyHz, double rateHz, double amplitude = 1.0);
+
+/// Uniform white noise in [-amplitude, amplitude] from a fixed-seed generator (same seed, same samples).
+std::vector<double> noise(std::size_t length, std::uint32_t seed, double amplitude = 1.0);
+
+/// One plucked string (Karplus-Strong with a decay filter), `seconds` long, peak about `amplitude`.
+std::vector<double> pluckedNote(double frequencyHz, double rateHz, double seconds, double amplitude,
+                                std::uint32_t seed);
+
+/// A short riff of plucked notes and chords, normalised to `peak` (e.g. 0.25 for about -12 dBFS).
+std::vector<double> guitarRiff(double rateHz, double seconds, double peak, std::uint32_t seed = 1);
+
+/// Peak magnitude of a signal.
+double peak(const std::vector<double>& signal);
+
+/// Root-mean-square level of a signal.
+double rms(const std::vector<double>& signal);
+
+}  // namespace signals
