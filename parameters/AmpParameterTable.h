@@ -1,0 +1,152 @@
+// The amplifier's parameter table: control ids, the bound core members and the declaration rows,
+// all expanded from the one row list in AmpParameterTable.def.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "parameters/PluginParameter.h"
+
+class ParameterRegistry;
+
+// ---- list entries shared by several rows -------------------------------------------------------
+
+/// The on/off switches.
+inline constexpr char onOffEntries[] = "SWITCH OFF,SWITCH ON";
+/// The editor pages, selected by VIEW.
+inline constexpr char viewPageEntries[] =
+    "MainL,MainR,Stage1L,Stage1R,Stage2L,Stage2R,PowerAmpL,PowerAmpR,OutFL,OutFR,Options,About";
+/// The cabinet models of ToneL and ToneR, in the order of the impulse library.
+inline constexpr char cabinetModelEntries[] =
+    "AB3525,AB9525,ABUL,BD2C2540,BD2O2540,BR60,BR70,ABAK9540,AB9540,ABAK3525,ABR,BYCR,BYCSM,"
+    "BYSSM,CC9540,CD9540,CV9525,DL29525,GRD2540,IB3525,IB9525,IB95400,IB95550,M9525,BB35254,"
+    "BB352555,BB9540,MCLN2540,DL9540,BEF9540,ME9540,TW9540,OPAC9540,PNCL,PR9540,PRH9540,RAD2540,"
+    "SSS1,SSS2,SS29525,V9525";
+/// The editor window sizes of Scale GUI.
+inline constexpr char scaleSizeEntries[] = "Tiny,Small,Medium,Normal,Large,Giant";
+
+// ---- control ids ---------------------------------------------------------------------------------
+
+/// Every control id by the name of the core member it drives (`controlID::m_dVolume` is 0), plus
+/// the special ids that carry no core member.
+namespace controlID {
+enum ID : uint32_t {
+#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) \
+  m_d##name = id,
+#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) m_u##name = id,
+#define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry) tag = id,
+#include "parameters/AmpParameterTable.def"
+#undef AMP_DOUBLE
+#undef AMP_LIST
+#undef AMP_UNBOUND_LIST
+  XY_TRACKPAD = 131073,        ///< editor-only XY pad tag; no parameter
+  VECTOR_JOYSTICK = 131074,    ///< declared tag; unused
+  PRESET_NAME = 131075,        ///< id of the host program list "Factory Presets"
+  WRITE_PRESET_FILE = 131076,  ///< editor-only "Preset" button that writes a preset file
+};
+}  // namespace controlID
+
+// ---- bound core members ------------------------------------------------------------------------
+
+/// The core members the controls drive: `m_d<name>` (double) for continuous controls and
+/// `m_u<name>` (entry index) for lists. Written whole by the audio thread and the editor thread.
+struct AmpControls {
+#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) \
+  std::atomic<double> m_d##name{0.0};
+#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) \
+  std::atomic<int32_t> m_u##name{0};
+#define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry)
+#include "parameters/AmpParameterTable.def"
+#undef AMP_DOUBLE
+#undef AMP_LIST
+#undef AMP_UNBOUND_LIST
+};
+
+// ---- declaration rows ------------------------------------------------------------------------------
+
+/// Attribute id every bound control receives.
+inline constexpr uint32_t ampAttributeID = 6;
+/// Attribute values: continuous controls and the two output-filter switches.
+inline constexpr uint32_t ampAttributeContinuous = 0x80000000u;
+/// Attribute values: the other on/off switches.
+inline constexpr uint32_t ampAttributeOnOff = 0x40000001u;
+/// Attribute values: the named lists.
+inline constexpr uint32_t ampAttributeNamedList = 0x30000000u;
+
+/// Number of entries in a ","-separated list text (a trailing "," adds an empty entry).
+constexpr int listEntryCount(const char* entries) {
+  int count = 1;
+  for (const char* c = entries; *c != '\0'; ++c)
+    if (*c == ',') ++count;
+  return count;
+}
+
+/// Index of the entry equal to `entry` in a ","-separated list text, -1 when none is.
+constexpr int listEntryIndex(const char* entries, const char* entry) {
+  int index = 0;
+  const char* start = entries;
+  for (;;) {
+    const char* c = start;
+    const char* e = entry;
+    while (*c != ',' && *c != '\0' && *e != '\0' && *c == *e) {
+      ++c;
+      ++e;
+    }
+    if (*e == '\0' && (*c == ',' || *c == '\0')) return index;
+    while (*c != ',' && *c != '\0') ++c;
+    if (*c == '\0') return -1;
+    start = c + 1;
+    ++index;
+  }
+}
+
+/// One control as declared.
+struct AmpParameterRow {
+  uint32_t controlID;        ///< the control id
+  const char* name;          ///< title, e.g. "Volume"
+  const char* units;         ///< continuous controls: "", "Hz" or "dB"
+  const char* entries;       ///< list controls: ","-separated entries; null for continuous
+  const char* defaultEntry;  ///< list controls: the default entry text
+  double minimum;            ///< plain minimum (0 for lists)
+  double maximum;            ///< plain maximum (entries - 1 for lists)
+  double defaultValue;       ///< plain default (entry index for lists)
+  ValueTaper taper;          ///< linear or volt/octave
+  double smoothingMs;        ///< declared smoothing time (smoothing stays off)
+  uint32_t attribute;        ///< value of attribute 6; 0 for the unbound row
+  std::atomic<double> AmpControls::*doubleMember;  ///< bound member of a continuous control
+  std::atomic<int32_t> AmpControls::*intMember;    ///< bound member of a list control
+  bool inFactoryPreset;      ///< whether the factory preset sets this control
+  double factoryValue;       ///< its value there
+
+  constexpr bool isList() const { return entries != nullptr; }
+  constexpr bool isBound() const { return doubleMember != nullptr || intMember != nullptr; }
+};
+
+/// The rows in declaration order.
+inline constexpr AmpParameterRow ampParameterRows[] = {
+#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) \
+  {id, #name, units, nullptr, nullptr, minimum, maximum, defaultValue, taper##Taper, smoothingMs,   \
+   ampAttributeContinuous, &AmpControls::m_d##name, nullptr, true, factory},
+#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory)                           \
+  {id, #name, "", entries, defaultEntry, 0.0, double(listEntryCount(entries) - 1),              \
+   double(listEntryIndex(entries, defaultEntry)), linearTaper, 100.0, ampAttribute##attribute, \
+   nullptr, &AmpControls::m_u##name, true, factory},
+#define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry)                                  \
+  {id, title, "", entries, defaultEntry, 0.0, double(listEntryCount(entries) - 1),              \
+   double(listEntryIndex(entries, defaultEntry)), linearTaper, 100.0, 0, nullptr, nullptr, false, \
+   0.0},
+#include "parameters/AmpParameterTable.def"
+#undef AMP_DOUBLE
+#undef AMP_LIST
+#undef AMP_UNBOUND_LIST
+};
+
+/// Number of controls in the table.
+inline constexpr size_t ampParameterCount = sizeof ampParameterRows / sizeof ampParameterRows[0];
+
+/// Declares the table into an empty registry: each bound row constructed, bound to its member in
+/// `controls` and registered at 44100 Hz; then attribute 6 on every bound control; then the
+/// unbound rows; then the flat arrays. Returns false, doing nothing, when the registry is not
+/// empty. Runs in the core's constructor.
+bool declareAmpParameters(ParameterRegistry& registry, AmpControls& controls);
