@@ -1,0 +1,99 @@
+#include "dsp/TransferTable.h"
+#include "dsp/TubeCurves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct Curve
+{
+    const char* name;
+    const double* points;
+    std::int32_t entries;
+    double scale;
+};
+
+const Curve stage1{"stage 1", stage1CurvePoints.data(), 101, stage1CurveScale};
+const Curve stage2{"stage 2", stage2CurvePoints.data(), 101, stage2CurveScale};
+const Curve power{"power", powerCurvePoints.data(), 51, powerCurveScale};
+
+double shape(const Curve& curve, double x)
+{
+    TransferTable table(curve.entries, curve.points, curve.scale);
+    table.processSample(x);
+    return table.output();
+}
+
+}  // namespace
+
+TEST(TransferTable, InterpolatesAndExtrapolatesTheCurves)
+{
+    struct Row
+    {
+        const Curve& curve;
+        double x, expected, tolerance;
+    };
+    const Row rows[] = {
+        {stage1, -1.0, 0.5894336, 0.0},
+        {stage1, 0.0, 2.6067e-07, 1e-15},
+        {stage1, 1.0, -1.0, 0.0},  // last segment with fraction 1 lands on the last entry exactly
+        {stage1, 0.01, (2.6067e-07 - 0.0386518) / 2.0, 1e-15},  // halfway between entries 50 and 51
+        {stage1, 0.5, -0.765945, 1e-15},
+        {stage1, 1.02, -1.005454, 1e-12},  // one index past the end, along the last segment
+        {stage1, -1.5, 0.5894336, 0.0},    // the first segment is flat
+        {stage1, -40.0, 0.5894336, 0.0},
+        {stage2, -1.0, 0.8197962, 0.0},
+        {stage2, 0.0, 2.084124e-07, 1e-15},
+        {stage2, 1.0, -1.0, 0.0},
+        {power, -1.0, 1.0, 0.0},
+        {power, 0.0, -0.00107028, 1e-15},
+        {power, 0.02, (-0.00107028 - 0.0713991) / 2.0, 1e-15},
+        {power, 1.0, -1.0, 0.0},
+        {power, -1.04, 1.024497, 1e-12},  // the power curve keeps rising below −1
+        {power, -1.2, 1.122485, 1e-12},
+        {power, 1.04, -1.02449, 1e-12},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.curve.name << " curve at " << row.x);
+        EXPECT_NEAR(shape(row.curve, row.x), row.expected, row.tolerance);
+    }
+}
+
+TEST(TransferTable, PassesThroughEveryEntry)
+{
+    for (const Curve& curve : {stage1, stage2, power})
+    {
+        SCOPED_TRACE(curve.name);
+        for (std::int32_t i = 0; i < curve.entries; ++i)
+            EXPECT_NEAR(shape(curve, i / curve.scale - 1.0), curve.points[i], 1e-12) << "entry " << i;
+    }
+}
+
+// Inputs far outside ±1 keep following the end segments (no wrap-around to another segment).
+TEST(TransferTable, HugeInputsFollowTheEndSegments)
+{
+    struct Row
+    {
+        const Curve& curve;
+        double x, low, high;
+    };
+    const Row rows[] = {
+        {stage1, 1e10, -3e9, -2.5e9},  // last slope −0.005454 per index, 50 indices per unit
+        {stage1, -1e10, 0.5894336, 0.5894336},
+        {stage2, 3e9, -4e8, -3e8},
+        {power, 1e10, -7e9, -5e9},
+        {power, -1e10, 5e9, 7e9},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.curve.name << " curve at " << row.x);
+        const double y = shape(row.curve, row.x);
+        EXPECT_GE(y, row.low);
+        EXPECT_LE(y, row.high);
+    }
+}
