@@ -1,0 +1,5 @@
+# The amplifier core (PluginCore): builds on the shell, the parameters, the DSP units and the cabinet.
+add_library(cobalt_core STATIC ${CMAKE_SOURCE_DIR}/dsp/PluginCore.cpp)
+target_include_directories(cobalt_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(cobalt_core PUBLIC cobalt_shell cobalt_parameters)
+cobalt_warnings(cobalt_core)

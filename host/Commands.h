@@ -1,0 +1,14 @@
+// The commands of cobalt-host. Each returns the process exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cobalt::host {
+
+/// `info BUNDLE [--json]`: factory, classes, buses, parameters and program lists.
+int runInfo(const std::vector<std::string>& arguments);
+/// `render BUNDLE --in IN --out OUT [options]`: processes a sound file through the plug-in.
+int runRender(const std::vector<std::string>& arguments);
+
+}  // namespace cobalt::host

@@ -1,0 +1,48 @@
+#include "shell/StateChunk.h"
+
+#include "parameters/PluginParameter.h"
+
+#include "base/source/fstreamer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Steinberg::Vst::Shell {
+
+double restorableValue(const PluginParameter& parameter, double saved) {
+    if (!std::isfinite(saved)) return parameter.getDefault();
+    const double low = std::min(parameter.getMin(), parameter.getMax());
+    const double high = std::max(parameter.getMin(), parameter.getMax());
+    return std::clamp(saved, low, high);
+}
+
+bool writeStateChunk(IBStream* stream, const std::vector<PluginParameter*>& parameters, bool bypassed) {
+    if (!stream) return false;
+    IBStreamer streamer(stream, kLittleEndian);
+    if (!streamer.writeInt64(0)) return false;
+    for (const PluginParameter* parameter : parameters) {
+        if (!parameter) continue;
+        if (!streamer.writeDouble(parameter->getPlainValue())) return false;
+    }
+    return streamer.writeInt16(bypassed ? 1 : 0);
+}
+
+ChunkRead readStateChunk(IBStream* stream, const std::vector<PluginParameter*>& parameters,
+                         const std::function<void(PluginParameter&, double)>& onValue, bool& bypassed) {
+    if (!stream) return ChunkRead::missingHeader;
+    IBStreamer streamer(stream, kLittleEndian);
+    int64 header = 0;
+    if (!streamer.readInt64(header)) return ChunkRead::missingHeader;
+    for (PluginParameter* parameter : parameters) {
+        if (!parameter) continue;
+        double saved = 0.0;
+        if (!streamer.readDouble(saved)) return ChunkRead::truncatedValues;
+        onValue(*parameter, restorableValue(*parameter, saved));
+    }
+    int16 bypassField = 0;
+    if (!streamer.readInt16(bypassField)) return ChunkRead::missingBypass;
+    bypassed = bypassField != 0;
+    return ChunkRead::complete;
+}
+
+}  // namespace Steinberg::Vst::Shell

@@ -1,0 +1,35 @@
+// The project state chunk: an int64 header, one double per core parameter in declaration order,
+// and an int16 bypass flag, all little-endian.
+#pragma once
+
+#include "pluginterfaces/base/ibstream.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class PluginParameter;
+
+namespace Steinberg::Vst::Shell {
+
+/// How far a chunk could be read.
+enum class ChunkRead {
+    complete,          ///< header, every value and the bypass field
+    missingBypass,     ///< header and every value, no bypass field
+    truncatedValues,   ///< header and some values (those read were delivered)
+    missingHeader,     ///< nothing usable
+};
+
+/// Writes the chunk; false when the stream refuses a write.
+bool writeStateChunk(IBStream* stream, const std::vector<PluginParameter*>& parameters, bool bypassed);
+
+/// Reads a chunk, calling `onValue` for each parameter whose value was read (in order) with a value
+/// that is safe to store: finite and inside the parameter's range (a non-finite value becomes the
+/// default, a finite one outside the range is clamped). `bypassed` is set only when the field is read.
+ChunkRead readStateChunk(IBStream* stream, const std::vector<PluginParameter*>& parameters,
+                         const std::function<void(PluginParameter&, double)>& onValue, bool& bypassed);
+
+/// The value a saved number restores for a parameter: the default when not finite, else clamped.
+double restorableValue(const PluginParameter& parameter, double saved);
+
+}  // namespace Steinberg::Vst::Shell

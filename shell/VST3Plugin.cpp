@@ -1,0 +1,408 @@
+#include "shell/VST3Plugin.h"
+
+#include "shell/ChannelFormats.h"
+#include "shell/CoreFactory.h"
+#include "shell/GUIPluginConnector.h"
+#include "shell/ModuleEntry.h"
+#include "shell/PluginBase.h"
+#include "shell/PluginHostConnector.h"
+#include "shell/PluginIdentity.h"
+#include "shell/VSTMIDIEventQueue.h"
+
+#include "parameters/HostParameters.h"
+
+#include "base/source/updatehandler.h"
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Steinberg::Vst::Shell {
+namespace {
+
+/// Copies 8-bit text into a 16-bit SDK string.
+void toString128(const std::string& text, String128 out) {
+    UString(out, str16BufferSize(String128)).fromAscii(text.c_str());
+}
+
+/// Number of channels a host actually delivered on bus 0, capped by what the arrangement says.
+uint32 deliveredChannels(const AudioBusBuffers* buses, int32 busCount, uint32 arrangementChannels) {
+    if (!buses || busCount < 1 || !buses[0].channelBuffers32) return 0;
+    const auto delivered = static_cast<uint32>(std::max<int32>(buses[0].numChannels, 0));
+    return std::min({delivered, arrangementChannels, PluginBase::maxFrameChannels});
+}
+
+}  // namespace
+
+VST3Plugin::VST3Plugin() = default;
+
+VST3Plugin::~VST3Plugin() = default;
+
+tresult PLUGIN_API VST3Plugin::initialize(FUnknown* context) {
+    bypass = false;
+    sideChainEnabled = false;
+    sampleAccurateAutomation = false;
+    sampleAccurateGranularity = 1;
+
+    core = createPluginCore();
+    if (!core) return kResultFalse;
+
+    const std::string folder = bundleFolderFromModulePath(modulePath());
+    InitRecord init;
+    init.pluginFolder = folder.c_str();
+    core->initialize(init);
+
+    editorConnector = std::make_unique<GUIPluginConnector>(core.get(), this);
+    hostConnector = std::make_unique<PluginHostConnector>(this);
+    midiQueue = std::make_unique<VSTMIDIEventQueue>(core.get());
+    core->setHostConnector(hostConnector.get());
+
+    const PluginTraits& traits = core->traits();
+    latency = traits.latencySamples;
+    sideChainEnabled = traits.hasSideChain;
+    sampleAccurateAutomation = traits.sampleAccurateAutomation;
+    sampleAccurateGranularity = traits.sampleAccurateGranularity;
+
+    const tresult result = SingleComponentEffect::initialize(context);
+    if (result != kResultOk) return result;
+
+    // Controller parameters notify their dependents (the editor) through the update handler.
+    UpdateHandler::instance();
+
+    removeAudioBusses();
+    if (traits.typeCode != 1) addAudioInput(STR16("Stereo Input"), SpeakerArr::kStereo);
+    addAudioOutput(STR16("Stereo Output"), SpeakerArr::kStereo);
+    if (sideChainEnabled) addAudioInput(STR16("AuxInput"), SpeakerArr::kStereo, kAux);
+    addEventInput(STR16("Event Input"), 16);
+
+    createHostParameters();
+    createShellParameters();
+    createPresetList();
+    return kResultOk;
+}
+
+tresult PLUGIN_API VST3Plugin::terminate() {
+    if (core) core->setHostConnector(nullptr);
+    core.reset();
+    editorConnector.reset();
+    midiQueue.reset();
+    hostConnector.reset();
+    return SingleComponentEffect::terminate();
+}
+
+void VST3Plugin::createHostParameters() {
+    for (PluginParameter* parameter : core->allParameters())
+        if (parameter) parameters.addParameter(createHostParameter(*parameter));
+}
+
+void VST3Plugin::createShellParameters() {
+    for (ParamID id = firstMidiControllerID; id <= lastMidiControllerID; ++id) {
+        const ParamID n = id - firstMidiControllerID;
+        std::string title = n < 128 ? "midiCC_" + std::to_string(n) : (n == 128 ? "midiAT" : "midiPB");
+        String128 title16;
+        toString128(title, title16);
+        parameters.addParameter(new RangeParameter(title16, id, nullptr, 0.0, 1.0, n == 7 ? 1.0 : 0.0, 0,
+                                                   ParameterInfo::kCanAutomate, kRootUnitId));
+    }
+    parameters.addParameter(new RangeParameter(STR16("Bypass"), bypassID, nullptr, 0.0, 1.0, 0.0, 0,
+                                               ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
+                                               kRootUnitId));
+}
+
+void VST3Plugin::createPresetList() {
+    const uint32 presetCount = core->getPresetCount();
+    if (presetCount == 0) return;
+
+    auto* presets = new StringListParameter(STR16("MyPresets"), presetsID, nullptr, ParameterInfo::kIsProgramChange,
+                                            kRootUnitId);
+    auto* programList = new ProgramList(STR16("Factory Presets"), programListID, kRootUnitId);
+    for (uint32 i = 0; i < presetCount; ++i) {
+        String128 name;
+        toString128(core->getPresetName(i), name);
+        presets->appendString(name);
+        programList->addProgram(name);
+    }
+    parameters.addParameter(presets);
+    addProgramList(programList);
+
+    auto* root = new Unit(STR16("Root"), kRootUnitId, kNoParentUnitId, static_cast<ProgramListID>(presetsID));
+    addUnit(root);
+}
+
+tresult PLUGIN_API VST3Plugin::setActive(TBool state) {
+    if (state && core) {
+        ResetRecord record;
+        record.sampleRate = processSetup.sampleRate;
+        record.bitDepth = processSetup.symbolicSampleSize;
+        core->reset(record);
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API VST3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                  SpeakerArrangement* outputs, int32 numOuts) {
+    if (!core) return kResultFalse;
+    if ((numIns == 1 || numIns == 2) && numOuts == 1 && inputs && outputs) {
+        const ChannelFormat inputFormat = channelFormatForArrangement(inputs[0]);
+        const ChannelFormat outputFormat = channelFormatForArrangement(outputs[0]);
+        if (!core->hasSupportedInputFormat(inputFormat) || !core->hasSupportedOutputFormat(outputFormat))
+            return kResultFalse;
+
+        removeAudioBusses();
+        String128 inputName;
+        String128 outputName;
+        toString128(std::string(SpeakerArr::getSpeakerArrangementString(inputs[0], false)) + " Input", inputName);
+        toString128(std::string(SpeakerArr::getSpeakerArrangementString(outputs[0], false)) + " Output",
+                    outputName);
+        addAudioInput(inputName, inputs[0]);
+        addAudioOutput(outputName, outputs[0]);
+        if (numIns == 2 && sideChainEnabled) addAudioInput(STR16("AuxInput"), SpeakerArr::kStereo, kAux);
+        return kResultTrue;
+    }
+
+    removeAudioBusses();
+    addAudioInput(STR16("Stereo In"), SpeakerArr::kStereo);
+    addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
+    return kResultFalse;
+}
+
+uint32 PLUGIN_API VST3Plugin::getLatencySamples() { return latency; }
+
+tresult PLUGIN_API VST3Plugin::setupProcessing(ProcessSetup& setup) {
+    // A rate the designs cannot use is refused before it reaches the core.
+    if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kInvalidArgument;
+    if (core) {
+        ResetRecord record;
+        record.sampleRate = setup.sampleRate;
+        record.bitDepth = setup.symbolicSampleSize;
+        core->reset(record);
+    }
+    return SingleComponentEffect::setupProcessing(setup);
+}
+
+uint32 PLUGIN_API VST3Plugin::getTailSamples() {
+    if (!core) return 0;
+    const PluginTraits& traits = core->traits();
+    if (traits.infiniteTail) return kInfiniteTail;
+    return static_cast<uint32>(traits.tailTimeMs * 0.001 * processSetup.sampleRate);
+}
+
+bool VST3Plugin::controlUpdate(ProcessData& data) {
+    midiQueue->clearGenerated();
+    IParameterChanges* changes = data.inputParameterChanges;
+    if (!changes) return false;
+    const int32 queueCount = changes->getParameterCount();
+    if (queueCount <= 0) return false;
+
+    bool applied = false;
+    for (int32 i = 0; i < queueCount; ++i) {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (!queue) continue;
+        const int32 points = queue->getPointCount();
+        if (points <= 0) continue;
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (queue->getPoint(points - 1, offset, value) != kResultTrue) continue;
+        // Normalised values outside 0..1 and non-finite ones are host faults; they never reach the core.
+        if (!std::isfinite(value)) continue;
+        value = std::clamp(value, 0.0, 1.0);
+        applied = true;
+
+        const ParamID id = queue->getParameterId();
+        if (core->findParameter(id)) {
+            core->storeNormalizedValue(id, value, true);
+        } else if (id == bypassID) {
+            bypass = value > 0.5;
+        } else if (id >= firstMidiControllerID && id <= lastMidiControllerID) {
+            MidiEventRecord event;
+            const ParamID n = id - firstMidiControllerID;
+            if (n < 128) {
+                event.status = 0xB0;
+                event.data1 = n;
+                event.data2 = static_cast<std::uint32_t>(value * 127.0);
+            } else if (n == 128) {
+                event.status = 0xD0;
+                event.data1 = 128;
+                event.data2 = static_cast<std::uint32_t>(value * 127.0);
+            } else {
+                const auto bend = static_cast<std::uint32_t>(value * 16384.0) & 0xFFFFu;
+                event.status = 0xE0;
+                event.data1 = bend & 0x7Fu;
+                event.data2 = (bend >> 7) & 0x7Fu;
+            }
+            midiQueue->addGenerated(event);
+        }
+    }
+    return applied;
+}
+
+void VST3Plugin::fillChannels(ProcessData& data, BufferRecord& buffer) {
+    SpeakerArrangement inputArrangement = 0;
+    SpeakerArrangement outputArrangement = 0;
+    getBusArrangement(kInput, 0, inputArrangement);
+    getBusArrangement(kOutput, 0, outputArrangement);
+
+    buffer.inputChannelCount = deliveredChannels(data.inputs, data.numInputs,
+                                                 static_cast<uint32>(SpeakerArr::getChannelCount(inputArrangement)));
+    buffer.outputChannelCount = deliveredChannels(
+        data.outputs, data.numOutputs, static_cast<uint32>(SpeakerArr::getChannelCount(outputArrangement)));
+    buffer.inputs = buffer.inputChannelCount ? data.inputs[0].channelBuffers32 : nullptr;
+    buffer.outputs = buffer.outputChannelCount ? data.outputs[0].channelBuffers32 : nullptr;
+    buffer.inputFormat = channelFormatForArrangement(inputArrangement);
+    buffer.outputFormat = channelFormatForArrangement(outputArrangement);
+}
+
+tresult PLUGIN_API VST3Plugin::process(ProcessData& data) {
+    if (!core) return kResultFalse;
+    controlUpdate(data);
+    if (!data.inputs || !data.outputs) return kResultOk;
+    if (data.symbolicSampleSize != kSample32) return kResultFalse;
+
+    BufferRecord buffer;
+    fillChannels(data, buffer);
+    const auto frameCount = static_cast<uint32>(std::max<int32>(data.numSamples, 0));
+
+    if (!bypass.load(std::memory_order_relaxed)) {
+        if (sideChainEnabled && audioInputs.size() >= 2 && audioInputs[1]->isActive() && data.numInputs >= 2 &&
+            data.inputs[1].channelBuffers32) {
+            buffer.sideChainInputs = data.inputs[1].channelBuffers32;
+            buffer.sideChainInputChannelCount = std::min(
+                static_cast<uint32>(std::max<int32>(data.inputs[1].numChannels, 0)), PluginBase::maxFrameChannels);
+        }
+        buffer.frameCount = frameCount;
+        buffer.sideChainInputFormat = channelFormatForCount(buffer.sideChainInputChannelCount);
+        buffer.sideChainOutputFormat = channelFormat::none;
+
+        midiQueue->setEventList(data.inputEvents);
+        buffer.midiQueue = midiQueue.get();
+
+        TransportInfo transport;
+        if (data.processContext) {
+            transport.tempoBpm = data.processContext->tempo;
+            transport.timeSigNumerator = static_cast<float>(data.processContext->timeSigNumerator);
+            transport.timeSigDenominator = static_cast<std::uint32_t>(data.processContext->timeSigDenominator);
+            transport.samplePosition =
+                static_cast<std::uint32_t>(static_cast<std::uint64_t>(data.processContext->projectTimeSamples));
+            transport.timeSeconds = static_cast<double>(transport.samplePosition) / core->getSampleRate();
+        }
+        buffer.transport = &transport;
+
+        core->processBuffer(buffer);
+    } else {
+        const uint32 copied = std::min(buffer.inputChannelCount, buffer.outputChannelCount);
+        for (uint32 j = 0; j < copied; ++j)
+            std::copy_n(buffer.inputs[j], frameCount, buffer.outputs[j]);
+        // Outputs without a matching input would otherwise keep whatever the host left in them.
+        for (uint32 j = copied; j < buffer.outputChannelCount; ++j) std::fill_n(buffer.outputs[j], frameCount, 0.0f);
+    }
+
+    updateMeters(data, bypass.load(std::memory_order_relaxed));
+    return kResultOk;
+}
+
+void VST3Plugin::updateMeters(ProcessData& data, bool switchOff) {
+    if (!core || !data.outputParameterChanges) return;
+    int position = 0;
+    while (PluginParameter* meter = core->nextParameterOfType(position, kindMeter)) {
+        int32 queueIndex = 0;
+        IParamValueQueue* queue = data.outputParameterChanges->addParameterData(meter->getControlID(), queueIndex);
+        if (!queue) continue;
+        int32 pointIndex = 0;
+        queue->addPoint(0, switchOff ? 0.0 : meter->getPlainValue(), pointIndex);
+    }
+}
+
+tresult PLUGIN_API VST3Plugin::setParamNormalized(ParamID id, ParamValue value) {
+    if (id == presetsID) {
+        Parameter* presets = getParameterObject(presetsID);
+        if (!presets || !core) return kResultFalse;
+        const PresetInfo* preset = core->getPreset(static_cast<uint32>(presets->toPlain(value)));
+        if (!preset) return kResultFalse;
+        tresult result = kResultFalse;
+        for (const PresetValue& entry : preset->presetParameters) {
+            core->storePlainValue(entry.controlID, entry.value);
+            result = setControllerPlainValue(entry.controlID, entry.value);
+        }
+        HostMessage echo;
+        echo.echoes.push_back({viewControlID, 0.0, {0, 0}});
+        hostConnector->relayToController(echo);
+        return result;
+    }
+
+    const tresult result = SingleComponentEffect::setParamNormalized(id, value);
+    if (core)
+        if (Parameter* parameter = getParameterObject(id)) core->storePlainValue(id, parameter->toPlain(value));
+    return result;
+}
+
+tresult VST3Plugin::setControllerPlainValue(ParamID id, double plain) {
+    Parameter* parameter = getParameterObject(id);
+    if (!parameter) return kResultFalse;
+    return SingleComponentEffect::setParamNormalized(id, parameter->toNormalized(plain));
+}
+
+tresult PLUGIN_API VST3Plugin::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+    // List parameters index their entries with the value: keep it inside 0..1.
+    if (!std::isfinite(valueNormalized)) valueNormalized = 0.0;
+    return SingleComponentEffect::getParamStringByValue(id, std::clamp(valueNormalized, 0.0, 1.0), string);
+}
+
+tresult PLUGIN_API VST3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
+    if (!string) return kInvalidArgument;
+    return SingleComponentEffect::getParamValueByString(id, string, valueNormalized);
+}
+
+IPlugView* PLUGIN_API VST3Plugin::createView(FIDString name) {
+    if (!core || !name || std::string(name) != ViewType::kEditor) return nullptr;
+    return createPluginEditor(core.get(), editorConnector.get(), hostConnector.get(), this);
+}
+
+tresult PLUGIN_API VST3Plugin::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
+    Parameter* presets = getParameterObject(presetsID);
+    if (listId != programListID || !presets || !name) return kResultFalse;
+    if (programIndex < 0 || !core || static_cast<uint32>(programIndex) >= core->getPresetCount()) return kResultFalse;
+    presets->toString(presets->toNormalized(programIndex), name);
+    return kResultOk;
+}
+
+tresult PLUGIN_API VST3Plugin::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+    // The list lookup below throws for an index it does not hold; answer such calls plainly.
+    if (unitIndex < 0 || unitIndex >= getUnitCount()) return kResultFalse;
+    return SingleComponentEffect::getUnitInfo(unitIndex, info);
+}
+
+tresult PLUGIN_API VST3Plugin::getMidiControllerAssignment(int32 busIndex, int16, CtrlNumber midiControllerNumber,
+                                                           ParamID& id) {
+    if (!core) return kResultFalse;
+    id = static_cast<ParamID>(-1);
+    if (busIndex != 0) return kResultFalse;
+    if (midiControllerNumber >= 0 && midiControllerNumber <= 129) {
+        id = firstMidiControllerID + static_cast<ParamID>(midiControllerNumber);
+        return kResultTrue;
+    }
+    id = 0;
+    return kResultFalse;
+}
+
+uint32 PLUGIN_API VST3Plugin::getProcessContextRequirements() {
+    return IProcessContextRequirements::Flags::kNeedTempo;
+}
+
+tresult PLUGIN_API VST3Plugin::queryInterface(const TUID iid, void** obj) {
+    if (!obj) return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, IMidiMapping::iid)) {
+        *obj = static_cast<IMidiMapping*>(this);
+    } else if (FUnknownPrivate::iidEqual(iid, IProcessContextRequirements::iid)) {
+        *obj = static_cast<IProcessContextRequirements*>(this);
+    } else {
+        return SingleComponentEffect::queryInterface(iid, obj);
+    }
+    addRef();
+    return kResultOk;
+}
+
+}  // namespace Steinberg::Vst::Shell

@@ -1,0 +1,107 @@
+// The one object a host creates: audio processor and edit controller of the amplifier.
+#pragma once
+
+#include "shell/SingleComponentEffect.h"
+
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class PluginBase;
+struct BufferRecord;
+
+namespace Steinberg::Vst::Shell {
+
+class GUIPluginConnector;
+class PluginHostConnector;
+class VSTMIDIEventQueue;
+
+/// Translates every VST3 call into the core's PluginBase interface.
+class VST3Plugin : public SingleComponentEffect, public IMidiMapping, public IProcessContextRequirements {
+public:
+    static constexpr ParamID firstMidiControllerID = 1000;  ///< ids 1000..1127 controllers, 1128 AT, 1129 PB
+    static constexpr ParamID lastMidiControllerID = 1129;
+    static constexpr ParamID bypassID = 131072;
+    static constexpr ParamID presetsID = 1886548852;        ///< "prst": program-change parameter
+    static constexpr ProgramListID programListID = 131075;
+    static constexpr ParamID viewControlID = 39;             ///< the editor's page selector
+
+    VST3Plugin();
+    ~VST3Plugin() override;
+
+    // IPluginBase; user-interface thread
+    tresult PLUGIN_API initialize(FUnknown* context) override;
+    tresult PLUGIN_API terminate() override;
+
+    // IComponent; user-interface thread, processing stopped
+    tresult PLUGIN_API setActive(TBool state) override;
+
+    // IAudioProcessor
+    tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                          int32 numOuts) override;
+    uint32 PLUGIN_API getLatencySamples() override;
+    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) override;
+    /// Audio thread.
+    tresult PLUGIN_API process(ProcessData& data) override;
+    uint32 PLUGIN_API getTailSamples() override;
+
+    // IEditController; user-interface thread
+    tresult PLUGIN_API setComponentState(IBStream* state) override;
+    tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) override;
+    tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) override;
+    tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override;
+    IPlugView* PLUGIN_API createView(FIDString name) override;
+
+    // IUnitInfo
+    tresult PLUGIN_API getProgramName(ProgramListID listId, int32 programIndex, String128 name) override;
+    tresult PLUGIN_API getUnitInfo(int32 unitIndex, UnitInfo& info) override;
+
+    // IMidiMapping
+    tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                                   ParamID& id) override;
+
+    // IProcessContextRequirements
+    uint32 PLUGIN_API getProcessContextRequirements() override;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    uint32 PLUGIN_API addRef() override { return SingleComponentEffect::addRef(); }
+    uint32 PLUGIN_API release() override { return SingleComponentEffect::release(); }
+
+    /// The core, or null outside initialize..terminate.
+    PluginBase* getCore() const { return core.get(); }
+    /// Processor-side bypass state.
+    bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
+
+protected:
+    // IComponent state (the project chunk)
+    tresult setComponentChunk(IBStream* state) override;
+    tresult getComponentChunk(IBStream* state) override;
+
+private:
+    /// Audio thread: applies the block's parameter changes; true when any change was applied.
+    bool controlUpdate(ProcessData& data);
+    /// Audio thread: writes meter values to the host's output changes.
+    void updateMeters(ProcessData& data, bool switchOff);
+    /// Audio thread: fills the channel part of a buffer record from bus 0 of each direction.
+    void fillChannels(ProcessData& data, BufferRecord& buffer);
+    void createHostParameters();
+    void createShellParameters();
+    void createPresetList();
+    /// Sets a controller parameter from a plain value through its own conversion.
+    tresult setControllerPlainValue(ParamID id, double plain);
+
+    std::unique_ptr<PluginBase> core;
+    std::unique_ptr<GUIPluginConnector> editorConnector;
+    std::unique_ptr<PluginHostConnector> hostConnector;
+    std::unique_ptr<VSTMIDIEventQueue> midiQueue;
+    std::atomic<bool> bypass{false};
+    bool sideChainEnabled = false;
+    uint32 latency = 0;
+    uint32 sampleAccurateGranularity = 1;
+    bool sampleAccurateAutomation = false;
+};
+
+}  // namespace Steinberg::Vst::Shell
