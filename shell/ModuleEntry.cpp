@@ -7,8 +7,6 @@
 
 #include "pluginterfaces/base/funknown.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -82,22 +80,6 @@ bool exitModule() {
     const int remaining = --moduleCounter;
     if (remaining == 0) return true;  // de-initialisation has no work to do
     return remaining >= 0;
-}
-
-std::string modulePath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&createPluginInstance), &info) == 0 || !info.dli_fname) return {};
-    return info.dli_fname;
-}
-
-std::string bundleFolderFromModulePath(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    std::string folder = path.substr(0, slash);
-    const std::string inner = std::string("/") + bundleName() + ".vst3/Contents/x86_64-linux";
-    const auto at = folder.find(inner);
-    if (at != std::string::npos) folder.erase(at, inner.size());
-    return folder;
 }
 
 IPluginFactory* getModuleFactory() {
