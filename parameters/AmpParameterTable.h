@@ -101,8 +101,16 @@ constexpr int listEntryIndex(const char* entries, const char* entry) {
   }
 }
 
+/// What a row declares.
+enum class AmpRowKind : uint8_t {
+  continuous,   ///< kindDouble bound to a double member
+  list,         ///< string list bound to an int member
+  unboundList,  ///< string list driving no member
+};
+
 /// One control as declared.
 struct AmpParameterRow {
+  AmpRowKind kind;           ///< continuous, list or unbound list
   uint32_t controlID;        ///< the control id
   const char* name;          ///< title, e.g. "Volume"
   const char* units;         ///< continuous controls: "", "Hz" or "dB"
@@ -119,23 +127,24 @@ struct AmpParameterRow {
   bool inFactoryPreset;      ///< whether the factory preset sets this control
   double factoryValue;       ///< its value there
 
-  constexpr bool isList() const { return entries != nullptr; }
-  constexpr bool isBound() const { return doubleMember != nullptr || intMember != nullptr; }
+  constexpr bool isList() const { return kind != AmpRowKind::continuous; }
+  constexpr bool isBound() const { return kind != AmpRowKind::unboundList; }
 };
 
 /// The rows in declaration order.
 inline constexpr AmpParameterRow ampParameterRows[] = {
 #define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) \
-  {id, #name, units, nullptr, nullptr, minimum, maximum, defaultValue, taper##Taper, smoothingMs,   \
-   ampAttributeContinuous, &AmpControls::m_d##name, nullptr, true, factory},
-#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory)                           \
-  {id, #name, "", entries, defaultEntry, 0.0, double(listEntryCount(entries) - 1),              \
-   double(listEntryIndex(entries, defaultEntry)), linearTaper, 100.0, ampAttribute##attribute, \
-   nullptr, &AmpControls::m_u##name, true, factory},
-#define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry)                                  \
-  {id, title, "", entries, defaultEntry, 0.0, double(listEntryCount(entries) - 1),              \
-   double(listEntryIndex(entries, defaultEntry)), linearTaper, 100.0, 0, nullptr, nullptr, false, \
-   0.0},
+  {AmpRowKind::continuous, id, #name, units, nullptr, nullptr, minimum, maximum, defaultValue,   \
+   taper##Taper, smoothingMs, ampAttributeContinuous, &AmpControls::m_d##name, nullptr, true,    \
+   factory},
+#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory)                   \
+  {AmpRowKind::list, id, #name, "", entries, defaultEntry, 0.0,                        \
+   double(listEntryCount(entries) - 1), double(listEntryIndex(entries, defaultEntry)), \
+   linearTaper, 100.0, ampAttribute##attribute, nullptr, &AmpControls::m_u##name, true, factory},
+#define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry)                         \
+  {AmpRowKind::unboundList, id, title, "", entries, defaultEntry, 0.0,                 \
+   double(listEntryCount(entries) - 1), double(listEntryIndex(entries, defaultEntry)), \
+   linearTaper, 100.0, 0, nullptr, nullptr, false, 0.0},
 #include "parameters/AmpParameterTable.def"
 #undef AMP_DOUBLE
 #undef AMP_LIST

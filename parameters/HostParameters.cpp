@@ -1,7 +1,9 @@
 #include "parameters/HostParameters.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "parameters/ParameterRegistry.h"
 #include "parameters/PluginParameter.h"
 #include "parameters/Tapers.h"
 
@@ -29,7 +31,8 @@ void TaperedRangeParameter::toString(ParamValue normalized, String128 text) cons
 bool TaperedRangeParameter::fromString(const TChar* text, ParamValue& normalized) const {
   UString wrapper(const_cast<TChar*>(text), tstrlen(text));
   ParamValue plain = 0.0;
-  if (!wrapper.scanFloat(plain)) return false;
+  // "nan" and "inf" scan as numbers, but no position of the control corresponds to them.
+  if (!wrapper.scanFloat(plain) || !std::isfinite(plain)) return false;
   normalized = toNormalized(plain);
   return true;
 }
@@ -152,6 +155,32 @@ Parameter* createHostParameter(const PluginParameter& core) {
   }
   range->setPrecision(kind == kindInt ? 0 : static_cast<int32>(core.getPrecision()));
   return range;
+}
+
+// ---- presets -------------------------------------------------------------------------------------
+
+StringListParameter* createPresetChangeParameter(const ParameterRegistry& registry) {
+  if (registry.getPresetCount() == 0) return nullptr;
+  auto* parameter = new StringListParameter(UString128("MyPresets"), presetChangeParameterID,
+                                            nullptr, ParameterInfo::kIsProgramChange,
+                                            kRootUnitId);
+  for (uint32_t i = 0; i < registry.getPresetCount(); ++i)
+    parameter->appendString(UString128(registry.getPresetName(i).c_str()));
+  return parameter;
+}
+
+ProgramList* createFactoryProgramList(const ParameterRegistry& registry) {
+  if (registry.getPresetCount() == 0) return nullptr;
+  auto* list = new ProgramList(UString128("Factory Presets"), factoryProgramListID, kRootUnitId);
+  for (uint32_t i = 0; i < registry.getPresetCount(); ++i)
+    list->addProgram(UString128(registry.getPresetName(i).c_str()));
+  return list;
+}
+
+Unit* createRootUnit() {
+  // The unit names the program-change parameter's id, not the program list's own id.
+  return new Unit(UString128("Root"), kRootUnitId, kNoParentUnitId,
+                  static_cast<ProgramListID>(presetChangeParameterID));
 }
 
 }  // namespace Vst

@@ -3,10 +3,14 @@
 // (or the SDK's range and list classes) for a core parameter.
 #pragma once
 
+#include <cstdint>
+
 #include "pluginterfaces/base/ustring.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 class PluginParameter;
+class ParameterRegistry;
 
 namespace Steinberg {
 namespace Vst {
@@ -26,7 +30,7 @@ class TaperedRangeParameter : public Parameter {
 
   /// The plain value of `normalized` printed at the precision; no units.
   void toString(ParamValue normalized, String128 text) const SMTG_OVERRIDE;
-  /// Reads a plain number and answers its normalised value; false when the text is no number.
+  /// Reads a plain number and answers its normalised value; false when the text is no finite number.
   bool fromString(const TChar* text, ParamValue& normalized) const SMTG_OVERRIDE;
 
   OBJ_METHODS(TaperedRangeParameter, Parameter)
@@ -90,6 +94,23 @@ class PeakParameter : public Parameter {
 /// linear), with the core parameter's title, id, units, range, default and precision. The caller
 /// owns the new object (reference count 1).
 Parameter* createHostParameter(const PluginParameter& parameter);
+
+// ---- host objects that offer the presets ---------------------------------------------------------
+
+/// Id of the program-change parameter "MyPresets" (the four characters "prst").
+inline constexpr ParamID presetChangeParameterID = 1886548852u;
+/// Id of the program list "Factory Presets".
+inline constexpr ProgramListID factoryProgramListID = 131075;
+
+/// "MyPresets": a program-change list parameter (kIsProgramChange, unit 0, no units) with one
+/// entry per preset name in preset order; null when the registry has no presets. Caller owns.
+StringListParameter* createPresetChangeParameter(const ParameterRegistry& registry);
+/// The program list "Factory Presets" (id 131075, unit 0), one program per preset name; null
+/// when the registry has no presets. Caller owns.
+ProgramList* createFactoryProgramList(const ParameterRegistry& registry);
+/// The root unit "Root" (id 0, parent -1) that names the program-change parameter's id as its
+/// program list. Caller owns.
+Unit* createRootUnit();
 
 }  // namespace Vst
 }  // namespace Steinberg

@@ -44,11 +44,11 @@ double toPlain(ValueTaper taper, double normalized, double minimum, double maxim
     case linearTaper:
       return minimum + x * range;
     case logTaper: {
-      const double shape = x <= 0.0 ? 0.0 : (x >= 1.0 ? 1.0 : logShape(x));
+      const double shape = !(x > 0.0) ? 0.0 : (x >= 1.0 ? 1.0 : logShape(x));
       return minimum + shape * range;
     }
     case antiLogTaper: {
-      const double shape = x <= 0.0 ? 0.0 : (x >= 1.0 ? 1.0 : antiLogShape(x));
+      const double shape = !(x > 0.0) ? 0.0 : (x >= 1.0 ? 1.0 : antiLogShape(x));
       return minimum + shape * range;
     }
     case voltOctaveTaper:
@@ -65,11 +65,11 @@ double toNormalized(ValueTaper taper, double plain, double minimum, double maxim
     case linearTaper:
       return b;
     case logTaper:
-      if (b <= 0.0) return 0.0;
+      if (!(b > 0.0)) return 0.0;  // NaN included
       if (b >= 1.0) return 1.0;
       return (std::pow(10.0, 2.4 * (b - 1.0)) - k.Z) * k.R;
     case antiLogTaper:
-      if (b <= 0.0) return 0.0;
+      if (!(b > 0.0)) return 0.0;  // NaN included
       if (b >= 1.0) return 1.0;
       return (1.0 - std::pow(10.0, -2.4 * b)) * k.R;
     case voltOctaveTaper:
@@ -83,7 +83,7 @@ double logToPlainSingle(double normalized, double minimum, double maximum) noexc
   const Constants& k = taperConstants;
   const float a = toFloat(normalized);
   float shape = 1.0f;
-  if (a <= 0.0f)
+  if (!(a > 0.0f))
     shape = 0.0f;
   else if (a < 1.0f)
     shape = toFloat((1.0 + k.C * std::log10(a + k.Z)) * k.U);
@@ -93,7 +93,7 @@ double logToPlainSingle(double normalized, double minimum, double maximum) noexc
 double logToNormalizedSingle(double plain, double minimum, double maximum) noexcept {
   const Constants& k = taperConstants;
   const float b = toFloat((plain - minimum) / (maximum - minimum));
-  if (b <= 0.0f) return 0.0;
+  if (!(b > 0.0f)) return 0.0;  // NaN included
   if (b >= 1.0f) return 1.0;
   return toFloat((std::pow(10.0, 2.4 * toFloat(b - 1.0)) - k.Z) * k.R);
 }
@@ -102,7 +102,7 @@ double antiLogToPlainSingle(double normalized, double minimum, double maximum) n
   const Constants& k = taperConstants;
   const float a = toFloat(normalized);
   float shape = 1.0f;
-  if (a <= 0.0f)
+  if (!(a > 0.0f))
     shape = 0.0f;
   else if (a < 1.0f)
     shape = std::min(1.0f, toFloat(k.A - k.C * k.S * std::log10(toFloat(1.0 - a) + k.Z)));
@@ -112,7 +112,7 @@ double antiLogToPlainSingle(double normalized, double minimum, double maximum) n
 double antiLogToNormalizedSingle(double plain, double minimum, double maximum) noexcept {
   const Constants& k = taperConstants;
   const float b = toFloat((plain - minimum) / (maximum - minimum));
-  if (b <= 0.0f) return 0.0;
+  if (!(b > 0.0f)) return 0.0;  // NaN included
   if (b >= 1.0f) return 1.0;
   return toFloat((1.0 - std::pow(10.0, -2.4 * b)) * k.R);
 }

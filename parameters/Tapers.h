@@ -30,7 +30,7 @@ const Constants& constants() noexcept;
 // ---- core mappings (double precision) ------------------------------------------------------------
 
 /// Normalised -> plain through `taper`. Linear and volt/octave do not clamp x; log and anti-log
-/// clamp x to 0..1. An unknown taper gives 0.
+/// clamp x to 0..1 (NaN counts as 0). An unknown taper gives 0.
 double toPlain(ValueTaper taper, double normalized, double minimum, double maximum) noexcept;
 
 /// Plain -> normalised through `taper` (the inverse shapes; log and anti-log are inverses only

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "parameters/AmpParameterTable.h"
+#include "parameters/FactoryPreset.h"
 #include "parameters/ParameterRegistry.h"
 #include "parameters/PluginParameter.h"
 
@@ -115,6 +116,8 @@ TEST(HostParameters, TextsShowThePlainValueAndParseNumbersOnly) {
       {u"abc", false, 0.0},
       {u"", false, 0.0},
       {u"Hz 808", false, 0.0},
+      {u"nan", false, 0.0},
+      {u"-inf", false, 0.0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "text of length " << std::u16string(row.text).size());
@@ -198,6 +201,45 @@ TEST(HostParameters, IntKindShowsNoDecimals) {
   const HostParameter p = hostParameterFor(count);
   EXPECT_EQ(p->getPrecision(), 0);
   EXPECT_EQ(display(*p, 0.3), "3");
+}
+
+TEST(HostParameters, PresetsAreOfferedAsProgramChangeAndProgramList) {
+  struct Core : ParameterRegistry, AmpControls {
+    Core() {
+      declareAmpParameters(*this, *this);
+      declareFactoryPreset(*this);
+      addPreset(new PresetInfo(1, "Second"));
+    }
+  } core;
+
+  const IPtr<StringListParameter> change(createPresetChangeParameter(core), false);
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->getInfo().id, 1886548852u);
+  EXPECT_EQ(ascii(change->getInfo().title), "MyPresets");
+  EXPECT_EQ(change->getInfo().flags, ParameterInfo::kIsProgramChange);
+  EXPECT_EQ(change->getInfo().stepCount, 1);
+  EXPECT_EQ(display(*change, 0.0), "Factory Preset");
+  EXPECT_EQ(display(*change, 1.0), "Second");
+  EXPECT_EQ(change->toPlain(1.0), 1.0);
+
+  const IPtr<ProgramList> list(createFactoryProgramList(core), false);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->getID(), 131075);
+  EXPECT_EQ(ascii(list->getName()), "Factory Presets");
+  EXPECT_EQ(list->getCount(), 2);
+  String128 name{};
+  EXPECT_EQ(list->getProgramName(1, name), kResultOk);
+  EXPECT_EQ(ascii(name), "Second");
+
+  const IPtr<Unit> root(createRootUnit(), false);
+  EXPECT_EQ(root->getID(), kRootUnitId);
+  EXPECT_EQ(root->getInfo().parentUnitId, kNoParentUnitId);
+  EXPECT_EQ(root->getProgramListID(), 1886548852);
+  EXPECT_EQ(ascii(root->getName()), "Root");
+
+  ParameterRegistry empty;
+  EXPECT_EQ(createPresetChangeParameter(empty), nullptr);
+  EXPECT_EQ(createFactoryProgramList(empty), nullptr);
 }
 
 }  // namespace

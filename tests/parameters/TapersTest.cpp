@@ -48,6 +48,7 @@ TEST(Tapers, KnownPointsOfEveryTaper) {
       {logTaper, {0.0, 10.0}, -0.5, 0.0, 0.0},
       {antiLogTaper, {0.0, 10.0}, 2.0, 10.0, 0.0},
       {antiLogTaper, {0.0, 10.0}, -1.0, 0.0, 0.0},
+      {logTaper, {0.0, 10.0}, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0},
       // a zero minimum at x = 0 must not produce 0 * inf
       {voltOctaveTaper, {0.0, 4.0}, 0.0, 0.0, 0.0},
       // an unknown taper maps everything to 0
