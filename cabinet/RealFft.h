@@ -1,0 +1,102 @@
+// Stereo real FFT family: left and right are transformed together in one pass.
+//
+// STARFFT turns N real stereo frames into their N-bin spectra; STBRFFT turns bins 0 ... N/2 of a
+// Hermitian stereo spectrum back into N real frames. Both pack the even samples into the real part
+// and the odd samples into the imaginary part of an N/2-point complex FFT and finish with a split
+// step. Everything is sized at construction; the transforms allocate nothing.
+#pragma once
+
+#include "cabinet/StereoTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+/// Size record of one transform.
+struct FftConfig {
+    std::int64_t size = 0;    ///< N, number of real points
+    std::int64_t half = 0;    ///< N/2, points of the inner complex FFT
+    std::int64_t stages = 0;  ///< log2(N/2)
+    std::int64_t radix = 2;
+};
+
+/// Common base: the size record, the half-circle twiddles and both output arrays.
+class STRFFT {
+public:
+    /// Builds the tables for `size` real points (a power of two, at least 4).
+    explicit STRFFT(int size);
+    virtual ~STRFFT() = default;
+    STRFFT(const STRFFT&) = delete;
+    STRFFT& operator=(const STRFFT&) = delete;
+
+    /// Prints bins start ... start+count-1 of the object's output to standard output (nothing here).
+    virtual void printRange(int start, int count) const;
+    /// Prints every bin through printRange.
+    virtual void printAll() const;
+
+    /// Multiplies every value of the inverse output by 1/N.
+    void normalizeInverse() noexcept;
+    /// Multiplies every value of the inverse output by factor/N.
+    void scaleInverse(double factor) noexcept;
+    /// Replaces the real part of every forward-output bin by its magnitude (imaginary part kept).
+    void toMagnitude() noexcept;
+    /// Replaces the real part of every forward-output bin by its magnitude in dB (imaginary part kept).
+    void toDecibels() noexcept;
+    /// In-place bit-reversal permutation of the first `count` elements (a power of two).
+    static void bitReverse(int count, StereoComplex* values) noexcept;
+
+    /// The size record.
+    const FftConfig& config() const noexcept { return config_; }
+    /// N.
+    int size() const noexcept { return static_cast<int>(config_.size); }
+    /// The N spectrum bins written by STARFFT::forward.
+    const StereoComplex* forwardOutput() const noexcept { return forwardOutput_.data(); }
+    /// The N real frames (in the real parts) written by STBRFFT::inverse.
+    const StereoComplex* inverseOutput() const noexcept { return inverseOutput_.data(); }
+
+protected:
+    /// Radix-2 decimation-in-frequency FFT of N/2 points: copies `values` into `work`, transforms in
+    /// place with the running twiddles of `spanTwiddles`, then puts the result in natural order.
+    void complexTransform(const StereoComplex* values, StereoComplex* work,
+                          const StereoComplex* spanTwiddles) const noexcept;
+    /// Writes the two lines per bin (tag, index, value, channel) when the range lies inside 0 ... N.
+    void printBins(char tag, const StereoComplex* bins, int start, int count) const;
+    /// Fills a span-twiddle table: entry s holds exp(sign * i * 2 pi / s); entry 0 is never read.
+    void fillSpanTwiddles(std::vector<StereoComplex>& table, double sign) const;
+
+    FftConfig config_;
+    std::vector<StereoComplex> inverseOutput_;       ///< N frames, real parts
+    std::vector<StereoComplex> forwardOutput_;       ///< N bins
+    std::vector<StereoComplex> halfCircleTwiddles_;  ///< entry k = exp(-i 2 pi k / N), k = 0 ... N/2
+};
+
+/// Forward real transform: X[k] = sum x[n] exp(-i 2 pi k n / N), unscaled, both channels.
+class STARFFT : public STRFFT {
+public:
+    /// Builds a transform of `size` real points.
+    explicit STARFFT(int size);
+
+    /// Transforms N frames; the forward output receives all N bins of each channel.
+    void forward(const StereoFrame* frames) noexcept;
+    /// Prints forward-output bins, tagged 'F'.
+    void printRange(int start, int count) const override;
+
+private:
+    std::vector<StereoComplex> packed_;        ///< N/2 values: even sample + i * odd sample
+    std::vector<StereoComplex> spanTwiddles_;  ///< entry s = exp(-i 2 pi / s)
+};
+
+/// Inverse real transform: inverse output = N * x[n] (call normalizeInverse for x[n]).
+class STBRFFT : public STRFFT {
+public:
+    /// Builds a transform of `size` real points.
+    explicit STBRFFT(int size);
+
+    /// Reads bins 0 ... N/2 of a Hermitian spectrum (and overwrites them); the inverse output receives
+    /// N real frames times N in the real parts, zeros in the imaginary parts.
+    void inverse(StereoComplex* spectrum) noexcept;
+    /// Prints inverse-output elements, tagged 'f'.
+    void printRange(int start, int count) const override;
+
+private:
+    std::vector<StereoComplex> spanTwiddles_;  ///< entry s = exp(+i 2 pi / s)
+};

@@ -1,0 +1,17 @@
+#include "cabinet/SpectralDelayLine.h"
+
+#include <stdexcept>
+
+namespace {
+
+bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+}  // namespace
+
+SpectralDelayLine::SpectralDelayLine(int capacity, int binCount) : capacity_(capacity), binCount_(binCount)
+{
+    if (!isPowerOfTwo(capacity) || !isPowerOfTwo(binCount) || binCount > capacity)
+        throw std::invalid_argument("SpectralDelayLine: capacity and bin count must be powers of two");
+    partitionSpectra_.assign(static_cast<std::size_t>(capacity), StereoComplex{});
+    inputSpectra_.assign(static_cast<std::size_t>(capacity), StereoComplex{});
+}
