@@ -1,0 +1,24 @@
+// The X11 child window that shows a CFrame inside a host's window.
+#pragma once
+
+#include "ui/platform/PlatformFrame.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace VSTGUI {
+
+class CFrame;
+
+namespace X11 {
+
+class IRunLoop;
+
+/// Opens a child window of `parent` on its own X connection and runs its events through
+/// `runLoop` (without one the window shows once and never updates). Null when the display
+/// cannot be opened.
+std::unique_ptr<IPlatformFrame> createPlatformFrame (CFrame& frame, uintptr_t parent, IRunLoop* runLoop,
+                                                     int width, int height);
+
+} // namespace X11
+} // namespace VSTGUI
