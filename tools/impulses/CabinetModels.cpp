@@ -41,7 +41,7 @@ const std::vector<CabinetTraits> traitTable = {
   {"M9525",    "small 1x12 closed, boxy",                                       closed, 1, 12, 120, 1.4, 260, 3.0, 800, -2.0, 2200, 4.5, 4100, 3.0, 5300, 8,  2.0, 15, 2.0, 0.30, 0.90, -1, 1985, 0.50},
   {"BB35254",  "bass 4x10 ported",                                              ported, 4, 10, 55, 0.9, 110, 2.0, 500, -3.5, 1600, 3.0, 3000, 2.0, 4200, 6,  3.0,  0, 1.0, 0.20, 0.40, +1, 2160, 0.50},
   {"BB352555", "bass 1x15 ported, deep and dark",                               ported, 1, 15, 45, 0.8, 90, 2.5, 450, -2.0, 1200, 2.0, 2400, 1.5, 3400, 6,  5.0,  0, 2.0, 0.20, 0.50, -1, 2130, 0.50},
-  {"BB9540",   "bass 8x10 closed",                                              closed, 8, 10, 50, 1.0, 120, 3.0, 550, -2.5, 1800, 2.5, 3400, 2.0, 4500, 8,  4.0, 20, 2.0, 0.25, 1.00, +1, 2100, 0.50},
+  {"BB9540",   "bass 8x10 closed",                                              closed, 8, 10, 56, 0.9, 120, 3.0, 550, -2.5, 1800, 2.5, 3400, 2.0, 4500, 8,  4.0, 20, 2.0, 0.25, 1.00, +1, 2100, 0.50},
   {"MCLN2540", "American clean 4x12 closed, scooped",                          closed, 4, 12, 95, 1.4, 170, 2.0, 500, -5.0, 2600, 4.0, 4600, 4.0, 5700, 8,  2.5,  0, 1.5, 0.30, 0.35, -1, 1955, 0.50},
   {"DL9540",   "4x12 closed, forward upper mids",                               closed, 4, 12, 90, 1.5, 160, 3.0, 800, -3.0, 2600, 5.5, 4700, 4.0, 5800, 8,  3.0, 10, 2.0, 0.25, 1.30, +1, 2015, 0.50},
   {"BEF9540",  "bright modern 4x12 closed, mic right on the cap",              closed, 4, 12, 105, 1.7, 130, 2.5, 1100, -3.5, 3200, 6.0, 5300, 4.5, 6000, 8, 1.5,  0, 0.5, 0.20, 0.20, -1, 1945, 0.50},
@@ -151,7 +151,7 @@ CabinetDescription describeCabinet(const CabinetTraits& t, unsigned seed)
     SoundPaths neighbours{{lowPass1(distant ? 5000.0 : 1800.0)}, {}};
     for (int i = 0; i + 1 < t.speakers && i < 7; ++i) {
         const double distance = std::hypot(t.micDistanceCm, spacingCm[i]);
-        const double gain = 0.8 * std::min(0.9, (t.micDistanceCm + 5.0) / (distance + 5.0));
+        const double gain = 0.5 * std::min(0.9, (t.micDistanceCm + 5.0) / (distance + 5.0));
         neighbours.arrivals.push_back({start + distance / c, gain});
     }
     d.paths.push_back(neighbours);
