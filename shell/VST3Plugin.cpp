@@ -114,23 +114,11 @@ void VST3Plugin::createShellParameters() {
 }
 
 void VST3Plugin::createPresetList() {
-    const uint32 presetCount = core->getPresetCount();
-    if (presetCount == 0) return;
-
-    auto* presets = new StringListParameter(STR16("MyPresets"), presetsID, nullptr, ParameterInfo::kIsProgramChange,
-                                            kRootUnitId);
-    auto* programList = new ProgramList(STR16("Factory Presets"), programListID, kRootUnitId);
-    for (uint32 i = 0; i < presetCount; ++i) {
-        String128 name;
-        toString128(core->getPresetName(i), name);
-        presets->appendString(name);
-        programList->addProgram(name);
-    }
+    StringListParameter* presets = createPresetChangeParameter(*core);
+    if (!presets) return;
     parameters.addParameter(presets);
-    addProgramList(programList);
-
-    auto* root = new Unit(STR16("Root"), kRootUnitId, kNoParentUnitId, static_cast<ProgramListID>(presetsID));
-    addUnit(root);
+    addProgramList(createFactoryProgramList(*core));
+    addUnit(createRootUnit());
 }
 
 tresult PLUGIN_API VST3Plugin::setActive(TBool state) {
