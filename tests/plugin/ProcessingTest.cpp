@@ -1,0 +1,192 @@
+// Whole host blocks through the plug-in: bypass, parameter changes inside a block, MIDI-controller
+// parameters, and renders in every accepted layout. What the amplifier does to the sound is not
+// asserted here, only what the host relies on.
+#include "tests/plugin/PluginHarness.h"
+
+#include "tools/signals/Signals.h"
+
+#include <gtest/gtest.h>
+
+
+namespace cobalt::test {
+namespace {
+
+constexpr double rate = 48000.0;
+const std::vector<int32> assortedBlocks = {1, 7, 0, 64, 511, 0, 4096, 33, 1};
+
+SessionConfig layout(int32 inputs, int32 outputs) {
+    SessionConfig config;
+    config.sampleRate = rate;
+    config.maxBlockSize = 4096;
+    config.inputChannels = inputs;
+    config.outputChannels = outputs;
+    return config;
+}
+
+/// The processor's current values, read back through its state chunk.
+DecodedChunk processorState(const LoadedPlugin& plugin) { return decodeChunk(plugin.instance.saveState()); }
+
+TEST(Bypass, OutputEqualsInputForEveryBlockSize) {
+    struct Row {
+        int32 inputs;
+        int32 outputs;
+    };
+    const Row rows[] = {{2, 2}, {1, 1}, {1, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.inputs) + " in, " + std::to_string(row.outputs) + " out");
+        LoadedPlugin plugin;
+        ProcessingSession session(plugin.instance, layout(row.inputs, row.outputs));
+        session.nextChanges().add(bypassID, 0, 1.0);
+        const auto input = noiseChannels(row.inputs, 9000, 11);
+        const RenderResult result = renderBlocks(session, input, assortedBlocks);
+
+        for (tresult answer : result.answers) EXPECT_EQ(answer, kResultOk);
+        EXPECT_TRUE(result.emptyBlocksUntouched);
+        for (int32 c = 0; c < std::min(row.inputs, row.outputs); ++c)
+            EXPECT_EQ(result.outputs[static_cast<size_t>(c)], input[static_cast<size_t>(c)]) << "channel " << c;
+        EXPECT_EQ(processorState(plugin).bypass, 1);
+    }
+}
+
+TEST(Bypass, SwitchingOffAgainResumesProcessingWithoutTouchingValues) {
+    LoadedPlugin plugin;
+    ProcessingSession session(plugin.instance, layout(2, 2));
+    const auto before = plugin.instance.saveState();
+    session.nextChanges().add(bypassID, 0, 1.0);
+    const auto input = noiseChannels(2, 256, 3);
+    renderBlocks(session, input, {128});
+    session.nextChanges().add(bypassID, 0, 0.0);
+    const RenderResult resumed = renderBlocks(session, input, {128});
+
+    EXPECT_TRUE(allFinite(resumed.outputs));
+    const auto after = plugin.instance.saveState();
+    EXPECT_EQ(after, before);  // bypass is off again and no value moved
+}
+
+// The value at the end of each queue counts; the bypass queue must not end the walk over the rest.
+TEST(BlockParameterChanges, BypassAmongOtherChangesAppliesThemAll) {
+    const ParamValue bassNormalized = 0.8;
+    const ParamValue toneNormalized = 7.0 / 40.0;  // entry 7 of 41
+    struct Row {
+        const char* name;
+        std::vector<ParamID> order;
+    };
+    const Row rows[] = {
+        {"bypass first", {bypassID, 1, 101}},
+        {"bypass between", {1, bypassID, 101}},
+        {"bypass last", {1, 101, bypassID}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadedPlugin plugin;
+        ProcessingSession session(plugin.instance, layout(2, 2));
+        for (ParamID id : row.order) {
+            const ParamValue value = id == bypassID ? 1.0 : id == 1 ? bassNormalized : toneNormalized;
+            // Two points per queue: only the last one may count.
+            session.nextChanges().add(id, 0, 0.0);
+            session.nextChanges().add(id, 5, value);
+        }
+        const auto input = noiseChannels(2, 300, 5);
+        const RenderResult result = renderBlocks(session, input, {300});
+
+        const DecodedChunk state = processorState(plugin);
+        ASSERT_EQ(state.values.size(), static_cast<size_t>(coreParameterCount));
+        EXPECT_NEAR(state.values[position::Bass], plugin.controller()->normalizedParamToPlain(1, bassNormalized), 1e-5);
+        EXPECT_EQ(state.values[position::ToneL], 7.0);
+        EXPECT_EQ(state.bypass, 1);
+        EXPECT_EQ(result.outputs, input);
+    }
+}
+
+TEST(BlockParameterChanges, NullBuffersStillApplyTheChanges) {
+    LoadedPlugin plugin;
+    ProcessingSession session(plugin.instance, layout(2, 2));
+
+    ParameterChanges changes;
+    changes.add(bypassID, 0, 1.0);
+    changes.add(1, 0, 1.0);  // Bass to its maximum
+    ProcessData data{};
+    data.processMode = kOffline;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = 64;
+    data.inputParameterChanges = &changes;
+    EXPECT_EQ(plugin.processor()->process(data), kResultOk);
+
+    const DecodedChunk state = processorState(plugin);
+    EXPECT_NEAR(state.values[position::Bass], 1.0, 1e-6);
+    EXPECT_EQ(state.bypass, 1);
+    const auto input = noiseChannels(2, 64, 9);
+    EXPECT_EQ(renderBlocks(session, input, {64}).outputs, input);
+}
+
+// The amplifier ignores MIDI: controller parameters and note events leave the sound and the values alone.
+TEST(MidiControllerParameters, DoNotDisturbAudioOrParameterValues) {
+    const auto input = noiseChannels(2, 4096, 21);
+    const std::vector<int32> blocks = {256};
+
+    LoadedPlugin quiet;
+    ProcessingSession quietSession(quiet.instance, layout(2, 2));
+    const RenderResult reference = renderBlocks(quietSession, input, blocks);
+
+    LoadedPlugin busy;
+    ProcessingSession busySession(busy.instance, layout(2, 2));
+    RenderResult withMidi;
+    withMidi.outputs.assign(2, std::vector<float>(input[0].size()));
+    for (size_t start = 0; start < input[0].size(); start += 256) {
+        const auto n = static_cast<ParamID>(start / 256);
+        busySession.nextChanges().add(1000 + (n * 37) % 128, 3, 0.25 * static_cast<double>(n % 5));
+        busySession.nextChanges().add(1007, 0, 1.0);
+        busySession.nextChanges().add(1128, 10, 0.5);
+        busySession.nextChanges().add(1129, 100, n % 2 ? 0.0 : 1.0);
+        Event note{};
+        note.type = Event::kNoteOnEvent;
+        note.sampleOffset = 17;
+        note.noteOn = {0, static_cast<int16>(40 + n), 0.0f, 0.9f, 0, -1};
+        busySession.nextEvents().addEvent(note);
+        std::vector<std::vector<float>> block = {
+            std::vector<float>(input[0].begin() + static_cast<std::ptrdiff_t>(start),
+                               input[0].begin() + static_cast<std::ptrdiff_t>(start + 256)),
+            std::vector<float>(input[1].begin() + static_cast<std::ptrdiff_t>(start),
+                               input[1].begin() + static_cast<std::ptrdiff_t>(start + 256))};
+        const RenderResult part = renderBlocks(busySession, block, blocks);
+        for (size_t c = 0; c < 2; ++c)
+            std::copy(part.outputs[c].begin(), part.outputs[c].end(),
+                      withMidi.outputs[c].begin() + static_cast<std::ptrdiff_t>(start));
+    }
+
+    EXPECT_TRUE(allFinite(withMidi.outputs));
+    EXPECT_EQ(withMidi.outputs, reference.outputs);
+    EXPECT_EQ(busy.instance.saveState(), quiet.instance.saveState());
+}
+
+TEST(Render, EveryAcceptedLayoutWritesEveryOutputSampleFinitely) {
+    struct Row {
+        int32 inputs;
+        int32 outputs;
+    };
+    const Row rows[] = {{1, 1}, {1, 2}, {2, 2}, {2, 1}};
+    const std::vector<double> riff = signals::guitarRiff(rate, 1.0, 0.5, 7);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.inputs) + " in, " + std::to_string(row.outputs) + " out");
+        LoadedPlugin plugin;
+        ProcessingSession session(plugin.instance, layout(row.inputs, row.outputs));
+
+        SpeakerArrangement input = 0;
+        SpeakerArrangement output = 0;
+        ASSERT_EQ(plugin.processor()->getBusArrangement(kInput, 0, input), kResultTrue);
+        ASSERT_EQ(plugin.processor()->getBusArrangement(kOutput, 0, output), kResultTrue);
+        EXPECT_EQ(input, arrangementFor(row.inputs));
+        EXPECT_EQ(output, arrangementFor(row.outputs));
+
+        std::vector<std::vector<float>> signal(static_cast<size_t>(row.inputs), std::vector<float>(riff.begin(), riff.end()));
+        const RenderResult result = renderBlocks(session, signal, assortedBlocks);
+        ASSERT_EQ(result.outputs.size(), static_cast<size_t>(row.outputs));
+        for (const auto& channel : result.outputs) EXPECT_EQ(channel.size(), riff.size());
+        for (tresult answer : result.answers) EXPECT_EQ(answer, kResultOk);
+        EXPECT_TRUE(allFinite(result.outputs));
+        EXPECT_TRUE(result.emptyBlocksUntouched);
+    }
+}
+
+}  // namespace
+}  // namespace cobalt::test

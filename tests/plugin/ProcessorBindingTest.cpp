@@ -1,0 +1,205 @@
+// The processor and controller answers of the plug-in object: buses, set-up, MIDI mapping, units
+// and program lists.
+#include "tests/plugin/PluginHarness.h"
+
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "pluginterfaces/vst/ivstunits.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace cobalt::test {
+namespace {
+
+/// The audio and event buses as one line, e.g. "in: Stereo Input main 2 | out: Stereo Output main 2".
+std::string describeBuses(IComponent* component) {
+    std::ostringstream out;
+    const std::pair<MediaType, BusDirection> lists[] = {{kAudio, kInput}, {kAudio, kOutput}, {kEvent, kInput}};
+    for (const auto& [type, direction] : lists) {
+        out << (type == kEvent ? " | events:" : direction == kInput ? "in:" : " | out:");
+        for (int32 i = 0; i < component->getBusCount(type, direction); ++i) {
+            BusInfo info{};
+            if (component->getBusInfo(type, direction, i, info) != kResultTrue) {
+                out << " <no info>";
+                continue;
+            }
+            out << (i ? ", " : " ") << text(info.name) << (info.busType == kMain ? " main " : " aux ")
+                << info.channelCount;
+        }
+    }
+    return out.str();
+}
+
+TEST(BusArrangements, FreshInstanceOffersStereoMainSideChainAndEvents) {
+    LoadedPlugin plugin;
+    EXPECT_EQ(describeBuses(plugin.component()),
+              "in: Stereo Input main 2, AuxInput aux 2 | out: Stereo Output main 2 | events: Event Input main 16");
+}
+
+TEST(BusArrangements, AcceptedRefusedAndFallbackLayouts) {
+    using namespace SpeakerArr;
+    const std::string initial =
+        "in: Stereo Input main 2, AuxInput aux 2 | out: Stereo Output main 2 | events: Event Input main 16";
+    const std::string fallback = "in: Stereo In main 2 | out: Stereo Out main 2 | events: Event Input main 16";
+    struct Row {
+        const char* name;
+        std::vector<SpeakerArrangement> inputs;
+        std::vector<SpeakerArrangement> outputs;
+        tresult expected;
+        std::string buses;  ///< after the call
+    };
+    const Row rows[] = {
+        {"stereo to stereo", {kStereo}, {kStereo}, kResultTrue,
+         "in: Stereo Input main 2 | out: Stereo Output main 2 | events: Event Input main 16"},
+        {"mono to mono", {kMono}, {kMono}, kResultTrue,
+         "in: Mono Input main 1 | out: Mono Output main 1 | events: Event Input main 16"},
+        {"mono to stereo", {kMono}, {kStereo}, kResultTrue,
+         "in: Mono Input main 1 | out: Stereo Output main 2 | events: Event Input main 16"},
+        {"stereo to mono", {kStereo}, {kMono}, kResultTrue,
+         "in: Stereo Input main 2 | out: Mono Output main 1 | events: Event Input main 16"},
+        {"stereo with side-chain", {kStereo, kStereo}, {kStereo}, kResultTrue,
+         "in: Stereo Input main 2, AuxInput aux 2 | out: Stereo Output main 2 | events: Event Input main 16"},
+        {"mono with mono side-chain request", {kMono, kMono}, {kStereo}, kResultTrue,
+         "in: Mono Input main 1, AuxInput aux 2 | out: Stereo Output main 2 | events: Event Input main 16"},
+        {"5.1 input", {k51}, {kStereo}, kResultFalse, initial},
+        {"5.1 output", {kStereo}, {k51}, kResultFalse, initial},
+        {"5.1 input with side-chain", {k51, kStereo}, {kStereo}, kResultFalse, initial},
+        {"two outputs", {kStereo}, {kStereo, kStereo}, kResultFalse, fallback},
+        {"no input", {}, {kStereo}, kResultFalse, fallback},
+        {"three inputs", {kStereo, kStereo, kStereo}, {kStereo}, kResultFalse, fallback},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadedPlugin plugin;
+        auto inputs = row.inputs;
+        auto outputs = row.outputs;
+        EXPECT_EQ(plugin.processor()->setBusArrangements(inputs.data(), static_cast<int32>(inputs.size()),
+                                                         outputs.data(), static_cast<int32>(outputs.size())),
+                  row.expected);
+        EXPECT_EQ(describeBuses(plugin.component()), row.buses);
+    }
+}
+
+TEST(BusArrangements, RefusedLayoutKeepsAnEarlierAcceptedOne) {
+    using namespace SpeakerArr;
+    LoadedPlugin plugin;
+    SpeakerArrangement mono = kMono;
+    SpeakerArrangement surround = k51;
+    SpeakerArrangement stereo = kStereo;
+    ASSERT_EQ(plugin.processor()->setBusArrangements(&mono, 1, &mono, 1), kResultTrue);
+    const std::string accepted = describeBuses(plugin.component());
+    EXPECT_EQ(plugin.processor()->setBusArrangements(&surround, 1, &stereo, 1), kResultFalse);
+    EXPECT_EQ(describeBuses(plugin.component()), accepted);
+
+    SpeakerArrangement arrangement = 0;
+    EXPECT_EQ(plugin.processor()->getBusArrangement(kInput, 0, arrangement), kResultTrue);
+    EXPECT_EQ(arrangement, kMono);
+}
+
+TEST(ProcessorSetUp, SampleSizeTailLatencyAndContextRequirements) {
+    LoadedPlugin plugin;
+    IAudioProcessor* processor = plugin.processor();
+    EXPECT_EQ(processor->canProcessSampleSize(kSample32), kResultTrue);
+    EXPECT_EQ(processor->canProcessSampleSize(kSample64), kResultFalse);
+
+    ProcessSetup wide{kRealtime, kSample64, 512, 48000.0};
+    EXPECT_EQ(processor->setupProcessing(wide), kResultFalse);
+    ProcessSetup single{kRealtime, kSample32, 512, 48000.0};
+    EXPECT_EQ(processor->setupProcessing(single), kResultOk);
+
+    EXPECT_EQ(processor->getTailSamples(), 0u);
+    EXPECT_EQ(processor->getLatencySamples(), 0u);
+
+    auto requirements = queryInterfaceOf<IProcessContextRequirements>(plugin.component());
+    ASSERT_TRUE(requirements);
+    EXPECT_EQ(requirements->getProcessContextRequirements(), 0x40u);
+}
+
+TEST(ProcessorSetUp, ControllerOwnStateIsNotImplemented) {
+    LoadedPlugin plugin;
+    auto* stream = new MemoryStream();
+    EXPECT_EQ(plugin.controller()->getState(stream), kNotImplemented);
+    EXPECT_TRUE(stream->bytes().empty());
+    EXPECT_EQ(plugin.controller()->setState(stream), kNotImplemented);
+    stream->release();
+}
+
+TEST(MidiMapping, ControllersAftertouchAndPitchBendOnBusZeroOnly) {
+    LoadedPlugin plugin;
+    auto mapping = queryInterfaceOf<IMidiMapping>(plugin.controller());
+    ASSERT_TRUE(mapping);
+    struct Row {
+        int32 bus;
+        int16 channel;
+        CtrlNumber controller;
+        tresult expected;
+        ParamID id;
+    };
+    const Row rows[] = {
+        {0, 0, 7, kResultTrue, 1007},
+        {0, 15, 7, kResultTrue, 1007},
+        {0, 3, 0, kResultTrue, 1000},
+        {0, 0, 127, kResultTrue, 1127},
+        {0, 0, kAfterTouch, kResultTrue, 1128},
+        {0, 9, kPitchBend, kResultTrue, 1129},
+        {0, 0, 130, kResultFalse, 0},
+        {0, 0, -1, kResultFalse, 0},
+        {1, 0, 7, kResultFalse, static_cast<ParamID>(-1)},
+        {-1, 0, 7, kResultFalse, static_cast<ParamID>(-1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("bus " + std::to_string(row.bus) + " channel " + std::to_string(row.channel) + " controller " +
+                     std::to_string(row.controller));
+        ParamID id = 4242;
+        EXPECT_EQ(mapping->getMidiControllerAssignment(row.bus, row.channel, row.controller, id), row.expected);
+        EXPECT_EQ(id, row.id);
+    }
+}
+
+TEST(UnitInfo, RootUnitFactoryProgramListAndProgramNames) {
+    LoadedPlugin plugin;
+    auto units = queryInterfaceOf<IUnitInfo>(plugin.controller());
+    ASSERT_TRUE(units);
+
+    ASSERT_EQ(units->getUnitCount(), 1);
+    UnitInfo root{};
+    ASSERT_EQ(units->getUnitInfo(0, root), kResultOk);
+    EXPECT_EQ(root.id, kRootUnitId);
+    EXPECT_EQ(root.parentUnitId, kNoParentUnitId);
+    EXPECT_EQ(text(root.name), "Root");
+    EXPECT_EQ(root.programListId, static_cast<ProgramListID>(presetsID));
+    EXPECT_NE(units->getUnitInfo(1, root), kResultOk);
+    EXPECT_NE(units->getUnitInfo(-1, root), kResultOk);
+
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(list.id, programListID);
+    EXPECT_EQ(text(list.name), "Factory Presets");
+    EXPECT_EQ(list.programCount, 1);
+
+    struct Row {
+        ProgramListID list;
+        int32 index;
+        tresult expected;
+        const char* name;
+    };
+    const Row rows[] = {
+        {programListID, 0, kResultOk, "Factory Preset"},
+        {static_cast<ProgramListID>(presetsID), 0, kResultFalse, ""},
+        {programListID, 1, kResultFalse, ""},
+        {programListID, -1, kResultFalse, ""},
+        {0, 0, kResultFalse, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("list " + std::to_string(row.list) + " index " + std::to_string(row.index));
+        String128 name{};
+        EXPECT_EQ(units->getProgramName(row.list, row.index, name), row.expected);
+        EXPECT_EQ(text(name), row.name);
+    }
+}
+
+}  // namespace
+}  // namespace cobalt::test
