@@ -199,14 +199,17 @@ void PluginCore::runCabinet(double& left, double& right) noexcept {
     }
 }
 
+// Cooking reads the bound variables, so the two immediate setters write the variable before cooking.
 bool PluginCore::setParameterPlain(std::uint32_t id, double plain, UpdateFlags flags) {
     storePlainValue(id, plain);
+    if (PluginParameter* parameter = findParameter(id)) parameter->writeBoundVariable();
     parameterChanged(id, plain, flags);
     return true;
 }
 
 bool PluginCore::setParameterNormalized(std::uint32_t id, double normalized, UpdateFlags flags) {
     const double plain = storeNormalizedValue(id, normalized, flags.flag[5] != 0);
+    if (PluginParameter* parameter = findParameter(id)) parameter->writeBoundVariable();
     parameterChanged(id, plain, flags);
     return true;
 }
