@@ -1,0 +1,286 @@
+// cobalt-host as a user runs it: the built executable on the built bundle, exit status and output
+// captured, files kept in a folder of each test's own.
+#include "host/AudioFile.h"
+#include "tools/signals/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using cobalt::host::Audio;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    const std::string text = readText(path);
+    return {text.begin(), text.end()};
+}
+
+double chunkValue(const std::vector<std::uint8_t>& chunk, int position) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= static_cast<std::uint64_t>(chunk.at(static_cast<size_t>(8 + 8 * position + i))) << (8 * i);
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+Audio stereoSignal(double seconds, double rate) {
+    Audio audio;
+    audio.sampleRate = rate;
+    const std::vector<double> riff = signals::guitarRiff(rate, seconds, 0.5, 3);
+    const std::vector<double> noise = signals::noise(riff.size(), 77, 0.3);
+    audio.channels = {std::vector<float>(riff.begin(), riff.end()), std::vector<float>(noise.begin(), noise.end())};
+    return audio;
+}
+
+class CobaltHostCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::path(::testing::TempDir()) /
+                 ("cobalt-host-" + std::string(test->name()) + "-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path file(const std::string& name) const { return folder / name; }
+
+    Outcome run(const std::vector<std::string>& arguments) const {
+        std::string command = quoted(COBALT_HOST);
+        for (const std::string& argument : arguments) command += " " + quoted(argument);
+        const fs::path out = file("stdout.txt");
+        const fs::path err = file("stderr.txt");
+        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+        const int raw = std::system(command.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome.out = readText(out);
+        outcome.err = readText(err);
+        return outcome;
+    }
+
+    /// A short stereo input file for commands that need one.
+    std::string shortInput() const {
+        const std::string path = file("short.wav").string();
+        cobalt::host::writeWavFloat(path, stereoSignal(0.2, 44100.0));
+        return path;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(CobaltHostCommand, InfoListsTheClassAndEveryParameter) {
+    const Outcome outcome = run({"info", COBALT_BUNDLE});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_NE(outcome.out.find("\"CobaltMini\""), std::string::npos);
+    EXPECT_NE(outcome.out.find("sub-categories \"Fx\""), std::string::npos);
+    // 103 amplifier controls, 128 MIDI controllers, aftertouch, pitch bend, Bypass and MyPresets.
+    EXPECT_NE(outcome.out.find("Parameters: 235\n"), std::string::npos);
+}
+
+TEST_F(CobaltHostCommand, InfoJsonIsOneDocumentWithEveryPart) {
+    const Outcome outcome = run({"info", COBALT_BUNDLE, "--json"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::ofstream(file("info.json")) << outcome.out;
+    std::ofstream(file("summary.py")) << R"(import json, sys
+d = json.load(open(sys.argv[1]))
+print(' '.join(sorted(d)))
+c = d['classes']
+print(len(c), c[0]['name'], c[0]['category'], c[0]['subCategories'], c[0]['version'], c[0]['sdkVersion'])
+print(d['factory']['vendor'], d['factory']['flags'])
+p = d['parameters']
+lists = [x for x in p if 'entries' in x]
+print(len(p), len(lists), all(len(x['entries']) == x['stepCount'] + 1 for x in lists))
+t = {x['title']: x for x in p}
+print(t['ToneL']['entries'][6], t['Scale GUI']['entries'][4], t['VIEW']['entries'][11], t['Volume']['units'] == '' and 'entries' not in t['Volume'])
+print(t['OutFCutFreq']['id'], t['OutFCutFreq']['units'], t['Bypass']['id'], t['MyPresets']['id'])
+print(json.dumps(d['programLists']))
+print(len(d['buses']), d['buses'][0]['name'])
+)";
+    const std::string python = "python3 " + quoted(file("summary.py").string()) + " " +
+                               quoted(file("info.json").string()) + " >" + quoted(file("summary.txt").string()) +
+                               " 2>&1";
+    ASSERT_EQ(std::system(python.c_str()), 0) << readText(file("summary.txt"));
+
+    std::istringstream summary(readText(file("summary.txt")));
+    const char* expected[] = {
+        "buses classes factory parameters programLists",
+        "1 CobaltMini Audio Module Class Fx 1.0.0.001 VST 3.7.2",
+        "Quillfen Audio 16",
+        "235 27 True",
+        "BR70 Large About True",
+        "32 Hz 131072 1886548852",
+        R"([{"id": 131075, "name": "Factory Presets", "programs": ["Factory Preset"]}])",
+        "4 Stereo Input",
+    };
+    for (const char* line : expected) {
+        std::string actual;
+        std::getline(summary, actual);
+        EXPECT_EQ(actual, line);
+    }
+}
+
+TEST_F(CobaltHostCommand, BypassedRenderOfTenSecondsIsSampleIdentical) {
+    const Audio input = stereoSignal(10.0, 44100.0);
+    cobalt::host::writeWavFloat(file("in.wav").string(), input);
+    const Outcome outcome =
+        run({"render", COBALT_BUNDLE, "--in", file("in.wav").string(), "--out", file("out.wav").string(), "--bypass"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    const Audio output = cobalt::host::readAudioFile(file("out.wav").string());
+    EXPECT_EQ(output.sampleRate, input.sampleRate);
+    ASSERT_EQ(output.channels.size(), 2u);
+    EXPECT_EQ(output.frames(), input.frames());
+    EXPECT_TRUE(output.channels == input.channels);
+}
+
+// Ten settings, list ones by entry text, saved after one render and restored in a new process.
+TEST_F(CobaltHostCommand, StateSavedAfterSettingsRestoresBitForBitInANewProcess) {
+    struct Setting {
+        const char* title;
+        const char* value;
+        int position;  ///< in the state chunk
+        double plain;
+        bool exact;    ///< list entries and values a float holds exactly
+    };
+    const Setting settings[] = {
+        {"Volume", "1.1", 0, 1.1, false},
+        {"Bass", "0.8", 1, 0.8, false},
+        {"LS2Push", "6.25", 17, 6.25, false},
+        {"OutFCutFreq", "2000", 19, 2000.0, false},
+        {"PAOFFON", "SWITCH OFF", 34, 0.0, true},
+        {"VintMod", "Modern", 36, 3.0, true},
+        {"OutFLowShelfGaindB", "-7.5", 40, -7.5, false},
+        {"InputChannel", "Swap", 43, 3.0, true},
+        {"ToneL", "BR70", 93, 6.0, true},
+        {"Scale GUI", "Large", 102, 4.0, true},
+    };
+    const std::string input = shortInput();
+    std::vector<std::string> first = {"render", COBALT_BUNDLE, "--in", input, "--out", file("first.wav").string(),
+                                      "--state-out", file("first.state").string()};
+    for (const Setting& setting : settings) {
+        first.push_back("--set");
+        first.push_back(std::string(setting.title) + "=" + setting.value);
+    }
+    const Outcome saved = run(first);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const std::vector<std::uint8_t> firstState = readBytes(file("first.state"));
+    ASSERT_EQ(firstState.size(), 834u);
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.title);
+        const double value = chunkValue(firstState, setting.position);
+        if (setting.exact) {
+            EXPECT_EQ(value, setting.plain);
+        } else {
+            EXPECT_NEAR(value, setting.plain, 1e-5 * std::max(1.0, std::fabs(setting.plain)));
+        }
+    }
+
+    const Outcome restored = run({"render", COBALT_BUNDLE, "--in", input, "--out", file("second.wav").string(),
+                                  "--state-in", file("first.state").string(), "--state-out",
+                                  file("second.state").string()});
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(readBytes(file("second.state")), firstState);
+}
+
+TEST_F(CobaltHostCommand, PresetZeroSelectsTheFactoryPreset) {
+    const Outcome outcome = run({"render", COBALT_BUNDLE, "--in", shortInput(), "--out", file("out.wav").string(),
+                                 "--preset", "0", "--state-out", file("preset.state").string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::uint8_t> state = readBytes(file("preset.state"));
+    ASSERT_EQ(state.size(), 834u);
+    const std::pair<int, double> presetValues[] = {{19, 808.0}, {81, 808.0}, {23, 7000.0},
+                                                   {80, 7000.0}, {42, 1.0},  {87, 1.0}};
+    for (const auto& [position, value] : presetValues) {
+        SCOPED_TRACE("position " + std::to_string(position));
+        EXPECT_EQ(chunkValue(state, position), value);
+    }
+}
+
+TEST_F(CobaltHostCommand, FailuresGiveOneLineAndANonZeroStatus) {
+    const std::string input = shortInput();
+    std::ofstream(file("notaudio.wav")) << "not a sound file\n";
+    fs::create_directories(file("Broken.vst3/Contents/x86_64-linux"));
+    std::ofstream(file("Broken.vst3/Contents/x86_64-linux/Broken.so")) << "not a shared object\n";
+    const std::string out = file("out.wav").string();
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;  ///< part of the one line on stderr
+    };
+    const Row rows[] = {
+        {"missing input", {"render", COBALT_BUNDLE, "--in", file("missing.wav").string(), "--out", out},
+         "cannot read audio file"},
+        {"input not a sound", {"render", COBALT_BUNDLE, "--in", file("notaudio.wav").string(), "--out", out},
+         "cannot read audio file"},
+        {"bundle not a module", {"render", file("Broken.vst3").string(), "--in", input, "--out", out},
+         "cannot load plug-in"},
+        {"no such bundle", {"info", file("Nowhere.vst3").string()}, "cannot load plug-in"},
+        {"unknown parameter", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Loudness=1"},
+         "unknown parameter 'Loudness'"},
+        {"above the range", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Bass=1.5"},
+         "outside the range"},
+        {"below the range", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "OutFCutFreq=100"},
+         "outside the range"},
+        {"list index past the entries", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "ToneL=41"},
+         "outside the range"},
+        {"unknown entry text", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "ToneL=BR99"},
+         "not valid for ToneL"},
+        {"not a number", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Bass=loud"},
+         "not valid for Bass"},
+        {"no such preset", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--preset", "1"},
+         "does not exist"},
+        {"missing state file", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--state-in",
+                                file("missing.state").string()},
+         "cannot read state file"},
+        {"bus layout outside the options", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--inputs", "6"},
+         "--inputs"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome outcome = run(row.arguments);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_EQ(outcome.out, "");
+        ASSERT_FALSE(outcome.err.empty());
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+        EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+}  // namespace
