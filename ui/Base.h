@@ -87,6 +87,11 @@ public:
 		}
 		return *this;
 	}
+	template <typename U>
+	SharedPointer& operator= (const SharedPointer<U>& other)
+	{
+		return *this = other.get ();
+	}
 	SharedPointer& operator= (T* object)
 	{
 		if (object)

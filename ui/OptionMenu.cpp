@@ -3,6 +3,7 @@
 #include "ui/Frame.h"
 #include "ui/OptionMenuPopup.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VSTGUI {
@@ -79,15 +80,22 @@ std::string COptionMenu::getDisplayText () const
 
 void COptionMenu::draw (CDrawContext* context)
 {
-	CParamDisplay::draw (context);
-	// A small arrow tells that the control opens a list.
+	if (getStyle () & kNoDrawStyle)
+		return;
+	drawBack (context);
+	// The text keeps clear of the small arrow that tells the control opens a list.
 	const CRect& r = viewSize;
-	const CCoord size = std::min (6., r.getHeight () / 3.);
-	const CPoint tip (r.right - 6. - size / 2., r.getCenter ().y + size / 4.);
+	const CCoord arrow = std::min (4., r.getHeight () / 4.);
+	CRect textRect (r);
+	textRect.right -= 2. * arrow + 4.;
+	context->setFont (getFont ());
+	context->setFontColor (getFontColor ());
+	context->drawString (getDisplayText (), textRect.inset (3., 0.), getHoriAlign ());
+	const CPoint tip (r.right - 4. - arrow, r.getCenter ().y + arrow / 2.);
 	context->setFrameColor (getFontColor ());
 	context->setLineWidth (1.5);
-	context->drawLine (CPoint (tip.x - size / 2., tip.y - size / 2.), tip);
-	context->drawLine (tip, CPoint (tip.x + size / 2., tip.y - size / 2.));
+	context->drawLine (CPoint (tip.x - arrow, tip.y - arrow), tip);
+	context->drawLine (tip, CPoint (tip.x + arrow, tip.y - arrow));
 }
 
 bool COptionMenu::isPopupOpen () const
