@@ -94,7 +94,7 @@ void STRFFT::bitReverse(int count, StereoComplex* values) noexcept
 }
 
 void STRFFT::complexTransform(const StereoComplex* values, StereoComplex* work,
-                              const StereoComplex* spanTwiddles) const noexcept
+                              const StereoComplex* spanTwiddles) noexcept
 {
     const int points = static_cast<int>(config_.half);
     for (int i = 0; i < points; ++i) work[i] = values[i];

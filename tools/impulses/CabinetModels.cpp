@@ -12,6 +12,8 @@ constexpr Enclosure ported = Enclosure::ported;
 
 constexpr double speedOfSoundCmPerSecond = 34300.0;
 
+// One row per model, in library order. Pre-delays of RAD2540 and BR60 are placeholders: the synthesis
+// solves them so that their main peaks land on samples 150 and 19 at 44.1 kHz.
 // clang-format off
 const std::vector<CabinetTraits> traitTable = {
 //  name        character                                                   encl.  spk in res  Q    body      scoop      presence    edge        roll  ord  mic cm  deg  off  room  preMs pol  len44 peak
