@@ -5,7 +5,9 @@
 //   cobalt-impulses <library.bin>
 //
 // The build runs it and embeds the file in cobalt_cabinet. To redraw the README's picture after
-// changing the table:  cobalt-impulse-plot <build>/cabinet/generated/ImpulseLibrary.bin docs/cabinets.png
+// changing the table:
+//   ninja -C <build> cobalt_cabinet cobalt-impulse-plot
+//   <build>/tools/impulses/cobalt-impulse-plot <build>/cabinet/generated/ImpulseLibrary.bin docs/cabinets.png
 #include "tools/impulses/ImpulseSynthesis.h"
 
 #include <cstdint>
