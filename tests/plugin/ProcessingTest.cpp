@@ -14,10 +14,10 @@ namespace {
 constexpr double rate = 48000.0;
 const std::vector<int32> assortedBlocks = {1, 7, 0, 64, 511, 0, 4096, 33, 1};
 
-SessionConfig layout(int32 inputs, int32 outputs) {
+SessionConfig layout(int32 inputs, int32 outputs, double sampleRate = rate) {
     SessionConfig config;
-    config.sampleRate = rate;
-    config.maxBlockSize = 4096;
+    config.sampleRate = sampleRate;
+    config.maxBlockSize = 256;  // below some of the blocks: the set-up's maximum is no limit
     config.inputChannels = inputs;
     config.outputChannels = outputs;
     return config;
@@ -185,6 +185,46 @@ TEST(Render, EveryAcceptedLayoutWritesEveryOutputSampleFinitely) {
         for (tresult answer : result.answers) EXPECT_EQ(answer, kResultOk);
         EXPECT_TRUE(allFinite(result.outputs));
         EXPECT_TRUE(result.emptyBlocksUntouched);
+    }
+}
+
+TEST(Render, EverySampleRateGivesFiniteOutput) {
+    const double rates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+    for (double sampleRate : rates) {
+        SCOPED_TRACE(std::to_string(sampleRate) + " Hz");
+        LoadedPlugin plugin;
+        ProcessingSession session(plugin.instance, layout(2, 2, sampleRate));
+        const std::vector<double> riff = signals::guitarRiff(sampleRate, 0.5, 0.5, 2);
+        const std::vector<std::vector<float>> signal(2, std::vector<float>(riff.begin(), riff.end()));
+        EXPECT_TRUE(allFinite(renderBlocks(session, signal, {512}).outputs));
+    }
+}
+
+// Whatever the controls say, the output stays finite: every control at its ends, its middle, and
+// at seeded random positions, with a loud input.
+TEST(Render, ExtremeSettingsGiveFiniteOutput) {
+    struct Row {
+        const char* name;
+        double position;  ///< normalised position of every control; below 0: seeded random positions
+        std::uint32_t seed;
+    };
+    const Row rows[] = {
+        {"all at 0", 0.0, 0}, {"all at 1", 1.0, 0}, {"all at 0.5", 0.5, 0},
+        {"random 1", -1.0, 1}, {"random 2", -1.0, 2}, {"random 3", -1.0, 3},
+    };
+    std::vector<double> loud = signals::guitarRiff(rate, 1.0, 1.0, 4);
+    const std::vector<double> burst = signals::noise(loud.size() / 4, 5, 1.0);
+    std::copy(burst.begin(), burst.end(), loud.begin() + static_cast<std::ptrdiff_t>(loud.size() / 2));
+    const std::vector<std::vector<float>> signal(2, std::vector<float>(loud.begin(), loud.end()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadedPlugin plugin;
+        ProcessingSession session(plugin.instance, layout(2, 2));
+        const std::vector<double> random = signals::noise(coreParameterCount, row.seed, 0.5);
+        const std::vector<ParamID> ids = coreParameterIDs(plugin.instance);
+        for (size_t i = 0; i < ids.size(); ++i)
+            session.nextChanges().add(ids[i], 0, row.position >= 0.0 ? row.position : random[i] + 0.5);
+        EXPECT_TRUE(allFinite(renderBlocks(session, signal, {512}).outputs));
     }
 }
 
