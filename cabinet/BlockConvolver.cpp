@@ -1,5 +1,8 @@
 #include "cabinet/BlockConvolver.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <stdexcept>
 
 namespace {
@@ -76,4 +79,17 @@ void BlockConvolver::finishBlock() noexcept
     for (auto& frame : tail_) frame = {};
     partitionOffset_ += blockSize_;
     if (partitionOffset_ >= end_) partitionOffset_ = start_;
+}
+
+void BlockConvolver::clear() noexcept
+{
+    count_ = 0;
+    partitionOffset_ = start_;
+    for (auto* frames : {&impulseBlock_, &inputBlock_, &output_, &tail_})
+        std::fill(frames->begin(), frames->end(), StereoFrame{});
+    std::fill(spectrum_.begin(), spectrum_.end(), StereoComplex{});
+    impulseTransform_.clearOutputs();
+    inputTransform_.clearOutputs();
+    outputTransform_.clearOutputs();
+    delayLine_.clear();
 }

@@ -27,6 +27,10 @@ public:
     /// Same as selectImpulses: nothing is cleared and the block position keeps running.
     void reset(int leftModel, int rightModel, int sampleRate) noexcept;
 
+    /// Forgets all input heard so far: buffers, stored spectra and block position return to their
+    /// state after construction (the bound impulses stay). Not while process runs.
+    void clear() noexcept;
+
     /// Advances by one stereo sample (audio thread).
     void process(double left, double right) noexcept;
     /// Current left output, read after process.

@@ -1,5 +1,7 @@
 #include "cabinet/DirectConvolver.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 DirectConvolver::DirectConvolver(int leftModel, int rightModel, int sampleRate, int impulseLength, int taps,
@@ -29,4 +31,12 @@ void DirectConvolver::reset(int leftModel, int rightModel, int sampleRate) noexc
 {
     selectImpulses(leftModel, rightModel, sampleRate);
     writePosition_ = 0;
+}
+
+void DirectConvolver::clear() noexcept
+{
+    std::fill(history_.begin(), history_.end(), StereoFrame{});
+    writePosition_ = 0;
+    leftOutput_ = 0.0;
+    rightOutput_ = 0.0;
 }

@@ -18,6 +18,9 @@ public:
     /// selectImpulses, then the history ring restarts at position 0; the history itself is kept.
     void reset(int leftModel, int rightModel, int sampleRate) noexcept;
 
+    /// Forgets all input heard so far: the engine continues as if just constructed. Not while process runs.
+    void clear() noexcept;
+
     /// Advances by one stereo sample (audio thread).
     void process(double left, double right) noexcept;
     /// Left result of the last process.

@@ -1,5 +1,7 @@
 #include "cabinet/RealFft.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -206,3 +208,9 @@ void STBRFFT::inverse(StereoComplex* spectrum) noexcept
 }
 
 void STBRFFT::printRange(int start, int count) const { printBins('f', inverseOutput_.data(), start, count); }
+
+void STRFFT::clearOutputs() noexcept
+{
+    std::fill(inverseOutput_.begin(), inverseOutput_.end(), StereoComplex{});
+    std::fill(forwardOutput_.begin(), forwardOutput_.end(), StereoComplex{});
+}

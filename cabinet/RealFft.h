@@ -35,6 +35,8 @@ public:
 
     /// Multiplies every value of the inverse output by 1/N.
     void normalizeInverse() noexcept;
+    /// Zeroes the forward and inverse outputs, as after construction.
+    void clearOutputs() noexcept;
     /// Multiplies every value of the inverse output by factor/N.
     void scaleInverse(double factor) noexcept;
     /// Replaces the real part of every forward-output bin by its magnitude (imaginary part kept).

@@ -1,5 +1,7 @@
 #include "cabinet/SpectralDelayLine.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace {
@@ -14,4 +16,12 @@ SpectralDelayLine::SpectralDelayLine(int capacity, int binCount) : capacity_(cap
         throw std::invalid_argument("SpectralDelayLine: capacity and bin count must be powers of two");
     partitionSpectra_.assign(static_cast<std::size_t>(capacity), StereoComplex{});
     inputSpectra_.assign(static_cast<std::size_t>(capacity), StereoComplex{});
+}
+
+void SpectralDelayLine::clear() noexcept
+{
+    std::fill(partitionSpectra_.begin(), partitionSpectra_.end(), StereoComplex{});
+    std::fill(inputSpectra_.begin(), inputSpectra_.end(), StereoComplex{});
+    accumulatorLeft_ = {};
+    accumulatorRight_ = {};
 }

@@ -18,6 +18,9 @@ public:
     void pushAndAccumulate(int position, std::complex<double> inputLeft, std::complex<double> inputRight,
                            std::complex<double> partitionLeft, std::complex<double> partitionRight) noexcept;
 
+    /// Zeroes every stored spectrum and both sums, as after construction.
+    void clear() noexcept;
+
     /// Left sum of the last pushAndAccumulate.
     std::complex<double> accumulatedLeft() const noexcept { return accumulatorLeft_; }
     /// Right sum of the last pushAndAccumulate.

@@ -58,6 +58,9 @@ bool PluginCore::reset(const ResetRecord& record) {
     // of the same input comes out the same.
     sides[0].clear();
     sides[1].clear();
+    directConvolver.clear();
+    blockConvolver.clear();
+    tailConvolver.clear();
 
     for (int side = 0; side < 2; ++side) {
         const SideVariables& v = variables[side];

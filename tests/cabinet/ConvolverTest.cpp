@@ -248,6 +248,25 @@ TEST(Convolvers, ResetKeepsHistoryAndTheBlockEngineKeepsItsPosition)
     EXPECT_GT(maxDifference(afterReset.left, withoutReset.left), 1e-3);
 }
 
+TEST(Convolvers, ClearForgetsEverythingHeardAndMatchesAFreshEngine)
+{
+    // After a clear, the engines answer new input exactly as engines built with the same impulses.
+    const Stereo heard = noiseInput(2500, 37);  // ends mid-block
+    const Stereo input = noiseInput(3000, 41);
+    BlockConvolver block(12, 3, 48000, impulseLength, 2048, 64, 128), freshBlock(12, 3, 48000, impulseLength, 2048, 64, 128);
+    DirectConvolver direct(12, 3, 48000, impulseLength, 128, 0), freshDirect(12, 3, 48000, impulseLength, 128, 0);
+    run(block, heard);
+    run(direct, heard);
+    block.clear();
+    direct.clear();
+    const Stereo blockOut = run(block, input), expectedBlock = run(freshBlock, input);
+    const Stereo directOut = run(direct, input), expectedDirect = run(freshDirect, input);
+    EXPECT_EQ(blockOut.left, expectedBlock.left);
+    EXPECT_EQ(blockOut.right, expectedBlock.right);
+    EXPECT_EQ(directOut.left, expectedDirect.left);
+    EXPECT_EQ(directOut.right, expectedDirect.right);
+}
+
 /// The first 128 outputs of a direct engine fed a unit impulse: the coefficients it holds.
 Stereo directImpulseResponse(DirectConvolver& engine)
 {
