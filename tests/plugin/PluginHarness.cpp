@@ -2,6 +2,7 @@
 
 #include "tools/signals/Signals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -103,6 +104,7 @@ RenderResult renderBlocks(ProcessingSession& session, const std::vector<std::vec
     std::vector<float*> in(inputs.size());
     std::vector<float*> out(outputCount);
     std::size_t done = 0;
+    if (std::none_of(blockSizes.begin(), blockSizes.end(), [](int32 size) { return size > 0; })) return result;
     for (std::size_t b = 0; done < length || b < blockSizes.size(); ++b) {
         const std::size_t frames = std::min(static_cast<std::size_t>(blockSizes[b % blockSizes.size()]), length - done);
         for (std::size_t c = 0; c < inputs.size(); ++c) {
