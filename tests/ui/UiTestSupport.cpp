@@ -193,16 +193,16 @@ FixtureFrame::~FixtureFrame ()
 
 namespace {
 
-CControl* searchControl (const CViewContainer& container, int32_t tag)
+CControl* searchControl (const CViewContainer& container, int32_t tag, const std::function<bool (CControl*)>& accept)
 {
 	for (uint32_t i = 0; i < container.getNbViews (); ++i)
 	{
 		CView* view = container.getView (i);
-		if (auto* control = dynamic_cast<CControl*> (view); control && control->getTag () == tag)
+		if (auto* control = dynamic_cast<CControl*> (view); control && control->getTag () == tag && accept (control))
 			return control;
 		if (auto* inner = dynamic_cast<CViewContainer*> (view))
 		{
-			if (CControl* found = searchControl (*inner, tag))
+			if (CControl* found = searchControl (*inner, tag, accept))
 				return found;
 		}
 	}
@@ -211,9 +211,9 @@ CControl* searchControl (const CViewContainer& container, int32_t tag)
 
 } // namespace
 
-CControl* FixtureFrame::findControl (int32_t tag) const
+CControl* FixtureFrame::findControl (int32_t tag, const std::function<bool (CControl*)>& accept) const
 {
-	return searchControl (*frame, tag);
+	return searchControl (*frame, tag, accept);
 }
 
 CPoint FixtureFrame::centreOf (const CView* view) const

@@ -62,13 +62,13 @@ struct FixtureFrame
 	explicit FixtureFrame (double zoom = 1., int32_t knobMode = kLinearMode);
 	~FixtureFrame ();
 
-	/// The first control with that tag in the frame (pages built so far).
+	/// The first control of type T with that tag in the frame (pages built so far).
 	template <typename T = CControl>
 	T* find (int32_t tag) const
 	{
-		return dynamic_cast<T*> (findControl (tag));
+		return dynamic_cast<T*> (findControl (tag, [] (CControl* c) { return dynamic_cast<T*> (c) != nullptr; }));
 	}
-	CControl* findControl (int32_t tag) const;
+	CControl* findControl (int32_t tag, const std::function<bool (CControl*)>& accept) const;
 	/// Content coordinates of a view's centre.
 	CPoint centreOf (const CView* view) const;
 
