@@ -130,6 +130,10 @@ Parameter* createHostParameter(const PluginParameter& core) {
                                          kRootUnitId);
     for (const std::string& entry : core.getListEntries())
       list->appendString(UString128(entry.c_str()));
+    // The host starts from, shows and resets to the core's default entry, not the first one.
+    const ParamValue defaultNormalized = list->toNormalized(core.getDefault());
+    list->getInfo().defaultNormalizedValue = defaultNormalized;
+    list->setNormalized(defaultNormalized);
     return list;
   }
 

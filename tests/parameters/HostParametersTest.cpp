@@ -180,9 +180,10 @@ TEST(HostParameters, ClassChoiceForTheWholeTable) {
       EXPECT_EQ(info.stepCount, 0);
       EXPECT_EQ(ascii(info.units), c.getUnits());
       EXPECT_EQ(h->getPrecision(), 2);
-      EXPECT_NEAR(h->toPlain(info.defaultNormalizedValue), c.getDefault(),
-                  1e-6 * (c.getMax() - c.getMin()));
     }
+    // Every host parameter starts at, and resets to, the core's default (lists included).
+    EXPECT_NEAR(h->toPlain(info.defaultNormalizedValue), c.getDefault(), 1e-6 * (c.getMax() - c.getMin()));
+    EXPECT_EQ(h->getNormalized(), info.defaultNormalizedValue);
   }
   EXPECT_EQ(classCount["StringListParameter"], 27);
   EXPECT_EQ(classCount["VoltOctaveParameter"], 32);
