@@ -49,7 +49,7 @@ void BlockConvolver::selectImpulses(int leftModel, int rightModel, int sampleRat
 {
     ImpulseLibrary::selectImpulse(leftImpulse_, leftModel, sampleRate);
     ImpulseLibrary::selectImpulse(rightImpulse_, rightModel, sampleRate);
-    for (int i = start_; i < end_; ++i) impulseCopy_[i] = {leftImpulse_[i], rightImpulse_[i]};
+    for (int i = start_; i < end_; ++i) impulseCopy_[i] = {leftImpulse_[i] * leftImpulse_.gain, rightImpulse_[i] * rightImpulse_.gain};
 }
 
 void BlockConvolver::reset(int leftModel, int rightModel, int sampleRate) noexcept

@@ -24,7 +24,8 @@ void DirectConvolver::selectImpulses(int leftModel, int rightModel, int sampleRa
 {
     ImpulseLibrary::selectImpulse(leftImpulse_, leftModel, sampleRate);
     ImpulseLibrary::selectImpulse(rightImpulse_, rightModel, sampleRate);
-    for (int i = start_; i < end_; ++i) coefficients_[i - start_] = {leftImpulse_[i], rightImpulse_[i]};
+    for (int i = start_; i < end_; ++i) coefficients_[i - start_] = {leftImpulse_[i] * leftImpulse_.gain,
+                                                                        rightImpulse_[i] * rightImpulse_.gain};
 }
 
 void DirectConvolver::reset(int leftModel, int rightModel, int sampleRate) noexcept

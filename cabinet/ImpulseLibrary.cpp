@@ -44,6 +44,7 @@ const double* ImpulseLibrary::table(int model, int band) noexcept
 void ImpulseLibrary::bindImpulse(ImpulseBuffer& buffer, int model, int band) noexcept
 {
     buffer.samples = table(model, band);
+    buffer.gain = bandGain(band);
 }
 
 void ImpulseLibrary::selectImpulse(ImpulseBuffer& buffer, int model, int sampleRate) noexcept

@@ -18,6 +18,8 @@ struct ImpulseBuffer {
 
     int length;              ///< samples the owner reads (at most the table length)
     const double* samples;   ///< the bound table inside the library, never owned
+    /// Level correction of the bound table's band (see ImpulseLibrary::bandGain).
+    double gain = 1.0;
 };
 
 /// Selection of impulse tables by model and sample rate.
@@ -52,10 +54,15 @@ public:
     /// up to 96000 -> 3, above that none.
     static std::optional<int> bandForRate(int sampleRate) noexcept;
 
+    /// Level of a band's tables relative to the 44.1 kHz band. Every band holds the same continuous
+    /// response sampled at the band's rate, so a convolution sums more samples of it at higher rates;
+    /// scaling by 44100 / band rate keeps the cabinet's level the same at every rate.
+    static double bandGain(int band) noexcept { return 44100.0 / bandRates[band]; }
+
     /// The table of a model (0 ... 40) in a band (0 ... 3); the arguments are not checked.
     static const double* table(int model, int band) noexcept;
 
-    /// Makes the buffer refer to table [model][band]; copies nothing.
+    /// Makes the buffer refer to table [model][band] (with that band's gain); copies nothing.
     static void bindImpulse(ImpulseBuffer& buffer, int model, int band) noexcept;
 
     /// The selection every engine performs per side: out-of-range models become the default model,

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cmath>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -27,9 +29,21 @@ Stereo noiseInput(std::size_t length, std::uint32_t seed)
     return {signals::noise(length, seed, 0.8), signals::noise(length, seed + 77, 0.8)};
 }
 
+/// A band's table as the engines use it: scaled by the band's gain.
+const double* scaledTable(int model, int band)
+{
+    static std::map<std::pair<int, int>, std::vector<double>> tables;
+    auto& table = tables[{model, band}];
+    if (table.empty()) {
+        const double* raw = ImpulseLibrary::table(model, band);
+        for (int i = 0; i < impulseLength; ++i) table.push_back(raw[i] * ImpulseLibrary::bandGain(band));
+    }
+    return table.data();
+}
+
 const double* tableOf(int model, int rate)
 {
-    return ImpulseLibrary::table(model, *ImpulseLibrary::bandForRate(rate));
+    return scaledTable(model, *ImpulseLibrary::bandForRate(rate));
 }
 
 /// y(t) = sum over the impulse samples first ... first+count-1 of x(t - lag - (i - first)) h(i).
@@ -303,8 +317,8 @@ TEST(Convolvers, SelectionClampsModelsAndKeepsTablesAboveNinetySixKilohertz)
         SCOPED_TRACE(step.name);
         engine.reset(step.leftModel, step.rightModel, step.rate);
         const Stereo response = directImpulseResponse(engine);  // 128 samples: the ring is back at 0
-        EXPECT_EQ(response.left, head(ImpulseLibrary::table(step.expectLeftModel, step.expectBand)));
-        EXPECT_EQ(response.right, head(ImpulseLibrary::table(step.expectRightModel, step.expectBand)));
+        EXPECT_EQ(response.left, head(scaledTable(step.expectLeftModel, step.expectBand)));
+        EXPECT_EQ(response.right, head(scaledTable(step.expectRightModel, step.expectBand)));
     }
 }
 
