@@ -129,10 +129,12 @@ CMouseEventResult CAnimKnob::onMouseMoved (CPoint& where, const CButtonState& bu
 	return kMouseEventHandled;
 }
 
-CMouseEventResult CAnimKnob::onMouseUp (CPoint&, const CButtonState&)
+CMouseEventResult CAnimKnob::onMouseUp (CPoint& where, const CButtonState& buttons)
 {
 	if (!dragging)
 		return kMouseEventNotHandled;
+	// The release position counts too: the last motion may not have been reported.
+	onMouseMoved (where, buttons);
 	dragging = false;
 	endEdit ();
 	return kMouseEventHandled;

@@ -185,9 +185,15 @@ void X11Frame::dispatch (XEvent& event)
 			break;
 		case MotionNotify:
 		{
-			// Only the latest position of a burst of motion matters.
-			while (XCheckTypedWindowEvent (display, window, MotionNotify, &event))
+			// Only the latest of consecutive motions matters; a motion after a button event
+			// must not be pulled ahead of it.
+			while (XPending (display) > 0)
 			{
+				XEvent next;
+				XPeekEvent (display, &next);
+				if (next.type != MotionNotify || next.xmotion.window != window)
+					break;
+				XNextEvent (display, &event);
 			}
 			CPoint where (event.xmotion.x, event.xmotion.y);
 			frame.onMouseMoved (where, buttonState (event.xmotion.state));
