@@ -201,8 +201,8 @@ bool VST3Plugin::controlUpdate(ProcessData& data) {
         applied = true;
 
         const ParamID id = queue->getParameterId();
-        if (core->findParameter(id)) {
-            core->storeNormalizedValue(id, value, true);
+        if (PluginParameter* parameter = core->findParameter(id)) {
+            parameter->setNormalizedValue(value, true);
         } else if (id == bypassID) {
             bypass = value > 0.5;
         } else if (id >= firstMidiControllerID && id <= lastMidiControllerID) {
