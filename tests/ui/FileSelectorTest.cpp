@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,7 +17,9 @@ class FakeZenity : public ::testing::Test
 protected:
 	void SetUp () override
 	{
-		folder = ::testing::TempDir () + "cobalt-fake-zenity";
+		// One folder per test and process: ctest runs the tests in parallel.
+		folder = ::testing::TempDir () + "cobalt-fake-zenity-" +
+		         ::testing::UnitTest::GetInstance ()->current_test_info ()->name () + "-" + std::to_string (getpid ());
 		mkdir (folder.c_str (), 0755);
 		oldPath = std::getenv ("PATH") ? std::getenv ("PATH") : "";
 		setenv ("PATH", (folder + ":" + oldPath).c_str (), 1);
