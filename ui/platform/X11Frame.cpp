@@ -123,6 +123,10 @@ void X11Frame::scheduleRedraw ()
 
 void X11Frame::grabKeyboardFocus ()
 {
+	// Focusing a window that is not on screen is an X error, which would end the host.
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes (display, window, &attributes) || attributes.map_state != IsViewable)
+		return;
 	XSetInputFocus (display, window, RevertToParent, CurrentTime);
 	XFlush (display);
 }
