@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace Cobalt::Host {
 namespace {
@@ -179,18 +180,17 @@ int PlugViewWindow::run ()
 				result = 3;
 			break;
 		}
-		double wait = nextTick - now;
+		// Without a tick callback the loop sleeps until an event, a timer or the end.
+		double wait = options.onTick ? nextTick - now : 1000.;
 		if (options.afterMs >= 0)
 			wait = std::min (wait, options.afterMs - now);
-		loop->runOnce (static_cast<int> (std::max (0., wait)));
+		loop->runOnce (static_cast<int> (std::ceil (std::max (0., wait))));
 		if (options.onTick && elapsedMs () >= nextTick)
 		{
 			nextTick += options.tickMs;
 			if (!options.onTick (*this))
 				break;
 		}
-		else if (elapsedMs () >= nextTick)
-			nextTick += options.tickMs;
 	}
 	view->removed ();
 	view->setFrame (nullptr);
