@@ -1,0 +1,24 @@
+// The editor's four bitmaps. Each function paints a new ARGB32 cairo image surface that the
+// caller destroys; the same build always paints the same pixels.
+#pragma once
+
+#include <cairo.h>
+
+namespace bitmaps {
+
+/// "Cobalt_Container", 890 x 504: the amplifier panel behind pages 0 to 10. The controls sit on a
+/// brushed plate (y 190..452); the logo band above and the strip below stay free of them.
+cairo_surface_t* paintContainer();
+/// "Cobalt_About_V0040", 890 x 504: the about page with product, vendor and version.
+cairo_surface_t* paintAbout();
+/// "Knobs", 64 x 4032: 63 frames of 64 x 64 stacked top to bottom; the pointer turns clockwise
+/// from 135 degrees (7:30, frame 0) through 270 degrees to 45 degrees (4:30, frame 62).
+cairo_surface_t* paintKnobStrip();
+/// "Red", 16 x 32: a red LED, off in the upper 16 x 16 frame and lit in the lower one.
+cairo_surface_t* paintRedLed();
+
+/// Frames of the knob strip and their size.
+constexpr int knobFrames = 63;
+constexpr int knobSize = 64;
+
+}  // namespace bitmaps
