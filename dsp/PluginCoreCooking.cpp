@@ -14,6 +14,13 @@ constexpr double compressionRate = -3.2;
 /// Whether a value differs from the one a design was made from (a NaN never counts as a change).
 bool moved(double value, double cached) { return value < cached || value > cached; }
 
+/// Takes a moved value into its cache; true when it moved.
+bool follow(double value, double& cached) {
+    if (!moved(value, cached)) return false;
+    cached = value;
+    return true;
+}
+
 /// A plain value as a list index: truncated toward zero, NaN as 0, saturated to the int range.
 std::int32_t toIndex(double value) {
     if (!(value == value)) return 0;
@@ -141,24 +148,16 @@ void PluginCore::cookToneStack(int side, int) {
     SideCaches& cache = caches[side];
     AmpSide& amp = sides[side];
     const double bass = *v.bass, mids = *v.mids, treble = *v.treble, slope = *v.slope;
-    const bool slopeMoved = moved(slope, cache.slope);
-    if (moved(bass, cache.bass) || moved(mids, cache.mids) || slopeMoved) {
-        designMidBassFilter(amp.midBassFilter, mids, bass, slope, designRate);
-        if (moved(bass, cache.bass)) cache.bass = bass;
-        if (moved(mids, cache.mids)) cache.mids = mids;
-    }
-    if (moved(treble, cache.treble) || slopeMoved) {
-        designTrebleFilter(amp.trebleFilter, treble, slope, designRate);
-        if (moved(treble, cache.treble)) cache.treble = treble;
-    }
-    if (slopeMoved) cache.slope = slope;
+    const bool slopeMoved = follow(slope, cache.slope);
+    const bool bassMoved = follow(bass, cache.bass);
+    const bool midsMoved = follow(mids, cache.mids);
+    if (bassMoved || midsMoved || slopeMoved) designMidBassFilter(amp.midBassFilter, mids, bass, slope, designRate);
+    if (follow(treble, cache.treble) || slopeMoved) designTrebleFilter(amp.trebleFilter, treble, slope, designRate);
 }
 
 void PluginCore::cookGainFilter(int side, int) {
     const double gain = *variables[side].gain;
-    if (!moved(gain, caches[side].gain)) return;
-    designGainFilter(sides[side].gainFilter, gain, designRate);
-    caches[side].gain = gain;
+    if (follow(gain, caches[side].gain)) designGainFilter(sides[side].gainFilter, gain, designRate);
 }
 
 void PluginCore::designVoicing(int side) {
@@ -188,26 +187,19 @@ void PluginCore::cookStage(int side, int stage) {
     tube.setOffsetBoost(*s.offsetBoost);
     tube.setMakeupGain(*s.makeupGain);
     const double cutoff = *s.gridCutoff;
-    double& cached = caches[side].gridCutoff[stage];
-    if (moved(cutoff, cached)) {
-        tube.setGridCutoff(cutoff);
-        cached = cutoff;
-    }
+    if (follow(cutoff, caches[side].gridCutoff[stage])) tube.setGridCutoff(cutoff);
 }
 
 void PluginCore::cookDirt(int side, int) {
     const double dirt = *variables[side].dirt;
-    if (!moved(dirt, caches[side].dirt)) return;
+    if (!follow(dirt, caches[side].dirt)) return;
     sides[side].negativeScale = 1.0 - 0.9 * dirt;
     sides[side].outputScale = 1.0 + dirt;
-    caches[side].dirt = dirt;
 }
 
 void PluginCore::cookPowerPush(int side, int) {
     const double push = *variables[side].powerPush;
-    if (!moved(push, caches[side].powerPush)) return;
-    sides[side].powerOutputScale = 1.0 / std::sqrt(push);
-    caches[side].powerPush = push;
+    if (follow(push, caches[side].powerPush)) sides[side].powerOutputScale = 1.0 / std::sqrt(push);
 }
 
 void PluginCore::cookOutputFilters(int side, int) {
@@ -216,37 +208,27 @@ void PluginCore::cookOutputFilters(int side, int) {
     AmpSide& amp = sides[side];
 
     const double lowCut = *v.lowCut;
-    if (moved(lowCut, cache.lowCut)) {
-        amp.lowCutFilter.retune(lowCut, designRate);
-        cache.lowCut = lowCut;
-    }
+    if (follow(lowCut, cache.lowCut)) amp.lowCutFilter.retune(lowCut, designRate);
+
     const double highCut = *v.highCut;
-    if (moved(highCut, cache.highCut)) {
+    if (follow(highCut, cache.highCut)) {
         amp.highCutFilter1.retune(highCut, designRate);
         amp.highCutFilter2.retune(highCut, designRate);
-        cache.highCut = highCut;
     }
-    const double notchFrequency = *v.notchFrequency;
-    const double notchQ = *v.notchQ;
-    if (moved(notchFrequency, cache.notchFrequency) || moved(notchQ, cache.notchQ)) {
-        amp.notchFilter.retune(notchFrequency, designRate, notchQ);
-        if (moved(notchFrequency, cache.notchFrequency)) cache.notchFrequency = notchFrequency;
-        if (moved(notchQ, cache.notchQ)) cache.notchQ = notchQ;
-    }
-    const double lowShelfFrequency = *v.lowShelfFrequency;
-    const double lowShelfGain = *v.lowShelfGain;
-    if (moved(lowShelfFrequency, cache.lowShelfFrequency) || moved(lowShelfGain, cache.lowShelfGain)) {
+
+    const double notchFrequency = *v.notchFrequency, notchQ = *v.notchQ;
+    const bool notchFrequencyMoved = follow(notchFrequency, cache.notchFrequency);
+    if (follow(notchQ, cache.notchQ) || notchFrequencyMoved) amp.notchFilter.retune(notchFrequency, designRate, notchQ);
+
+    const double lowShelfFrequency = *v.lowShelfFrequency, lowShelfGain = *v.lowShelfGain;
+    const bool lowShelfFrequencyMoved = follow(lowShelfFrequency, cache.lowShelfFrequency);
+    if (follow(lowShelfGain, cache.lowShelfGain) || lowShelfFrequencyMoved)
         amp.lowShelf.designLowShelf(lowShelfFrequency, lowShelfGain, designRate);
-        if (moved(lowShelfFrequency, cache.lowShelfFrequency)) cache.lowShelfFrequency = lowShelfFrequency;
-        if (moved(lowShelfGain, cache.lowShelfGain)) cache.lowShelfGain = lowShelfGain;
-    }
-    const double highShelfFrequency = *v.highShelfFrequency;
-    const double highShelfGain = *v.highShelfGain;
-    if (moved(highShelfFrequency, cache.highShelfFrequency) || moved(highShelfGain, cache.highShelfGain)) {
+
+    const double highShelfFrequency = *v.highShelfFrequency, highShelfGain = *v.highShelfGain;
+    const bool highShelfFrequencyMoved = follow(highShelfFrequency, cache.highShelfFrequency);
+    if (follow(highShelfGain, cache.highShelfGain) || highShelfFrequencyMoved)
         amp.highShelf.designHighShelf(highShelfFrequency, highShelfGain, designRate);
-        if (moved(highShelfFrequency, cache.highShelfFrequency)) cache.highShelfFrequency = highShelfFrequency;
-        if (moved(highShelfGain, cache.highShelfGain)) cache.highShelfGain = highShelfGain;
-    }
 }
 
 void PluginCore::cookCabinet(int, int) {
