@@ -72,8 +72,9 @@ private:
 };
 using CFontRef = CFontDesc*;
 
-/// Family used by the predefined fonts (a Debian font that every install has).
-constexpr const char* kDefaultFontFamily = "DejaVu Sans";
+/// Family used by the predefined fonts: the narrow cut of DejaVu Sans (Debian's fonts-dejavu-extra),
+/// because plug-in labels and menus live in small boxes.
+constexpr const char* kDefaultFontFamily = "DejaVu Sans Condensed";
 /// Looks up "~ NormalFontVeryBig" (18 px), "~ NormalFont" (12 px) and "~ NormalFontSmall" (11 px).
 CFontDesc* getPredefinedFont (std::string_view name);
 /// The font views use when none is set ("~ NormalFont").
