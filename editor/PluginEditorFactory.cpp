@@ -1,7 +1,9 @@
-// Defines the shell's editor factory for the module. The plug-in has no editor view yet.
+// Defines the shell's editor factory for the module: the controller's "editor" view.
+#include "editor/PluginEditor.h"
 #include "shell/CoreFactory.h"
 
-Steinberg::IPlugView* createPluginEditor(PluginBase*, Steinberg::Vst::Shell::GUIPluginConnector*,
-                                         Steinberg::Vst::Shell::PluginHostConnector*, Steinberg::Vst::EditController*) {
-    return nullptr;
+Steinberg::IPlugView* createPluginEditor(PluginBase* core, Steinberg::Vst::Shell::GUIPluginConnector* editorConnector,
+                                         Steinberg::Vst::Shell::PluginHostConnector* hostConnector,
+                                         Steinberg::Vst::EditController* controller) {
+    return new VSTGUI::PluginEditor(core, editorConnector, hostConnector, controller);
 }

@@ -1,0 +1,127 @@
+// The editor controller: loads the description, builds the views in a frame, binds every
+// control to its parameter, zooms and drives the periodic refresh (user-interface thread).
+#pragma once
+
+#include "editor/ControlBinding.h"
+#include "editor/GUIInterfaces.h"
+#include "parameters/PluginParameter.h"
+#include "shell/Connectors.h"
+#include "ui/VSTGUI.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VSTGUI {
+
+class PluginGUI : public IController,
+                  public IViewAddedRemovedObserver,
+                  public IMouseObserver,
+                  public IKeyboardHook,
+                  public VSTGUIEditorInterface,
+                  public CBaseObject,
+                  public IGUIView,
+                  public BindingLookup {
+public:
+    static constexpr int32_t xyPadTag = 131073;        ///< two-tag XY pads
+    static constexpr int32_t writePresetTag = 131076;  ///< the "Write Preset" button
+    static constexpr int32_t scaleGuiTag = 131077;     ///< "Scale GUI", the zoom
+    /// Zoom of each "Scale GUI" entry, in percent.
+    static constexpr float zoomPercent[] = {65.f, 75.f, 85.f, 100.f, 125.f, 150.f};
+
+    /// Reads and parses the description registered (or stored) under `descriptionName`; without
+    /// a usable one the editor has no description and every open fails.
+    explicit PluginGUI(const std::string& descriptionName);
+    ~PluginGUI() override;
+    PluginGUI(const PluginGUI&) = delete;
+    PluginGUI& operator=(const PluginGUI&) = delete;
+
+    // ---- life cycle --------------------------------------------------------------------------
+    /// Copies the parameters (plus the "Preset" entry of the "Write Preset" button), creates a
+    /// frame, opens it in the X11 window `parent` with `runLoop` (a null parent keeps it off-screen)
+    /// and builds `templateName`. False without a parameter list, when the frame cannot open or
+    /// when the template cannot be built; nothing stays open then.
+    bool open(const std::string& templateName, void* parent, const std::vector<PluginParameter*>* parameters,
+              PlatformType platformType, IGUIPluginConnector* editorConnector, X11::IRunLoop* runLoop = nullptr);
+    /// Unbinds every control, forgets the copies, stops the timer and closes the frame.
+    void close();
+    /// IGUIView: the window frame to ask for size changes.
+    void attachWindowFrame(IGUIWindowFrame* newWindowFrame) override { windowFrame = newWindowFrame; }
+    /// One tick of the refresh timer: the connector's tick, meters, the frame's idle redraw.
+    virtual void refreshFromTimer();
+    /// Creates the template's views in the frame at the current zoom; false when there are none.
+    bool buildView();
+    /// Zooms to the "Scale GUI" entry `index` (1.0 for an unknown index) and asks for the window size.
+    void scaleView(int32_t index);
+    /// Reads the controller's current value of `tag` into its binding and controls.
+    void syncFromController(int32_t tag);
+    /// "Write Preset": asks for a file and writes the current settings into it as preset source text.
+    void writePresetFile();
+
+    // ---- state, for the view and for tests -------------------------------------------------------
+    bool hasDescription() const { return description != nullptr; }
+    double getZoom() const { return zoom; }
+    /// The template's size at zoom 1 (400 x 200 until a template says otherwise).
+    const CPoint& getTemplateSize() const { return templateSize; }
+    /// The binding of a tag, or null.
+    ControlBinding* findBinding(int32_t tag) const override;
+    const std::map<int32_t, std::unique_ptr<ControlBinding>>& getBindings() const { return bindings; }
+    /// The parameter copies taken by open, the "Preset" entry last.
+    const std::vector<std::unique_ptr<PluginParameter>>& getParameterCopies() const { return parameterCopies; }
+    bool isTimerRunning() const { return refreshTimer && refreshTimer->isRunning(); }
+    /// Number of live editor controllers in the process.
+    static int32_t liveCount();
+
+    // ---- IControlListener and IController ------------------------------------------------------
+    void valueChanged(CControl* control) override;
+    int32_t controlModifierClicked(CControl*, CButtonState) override { return 0; }
+    void controlBeginEdit(CControl*) override {}
+    void controlEndEdit(CControl*) override {}
+    void controlTagWillChange(CControl* control) override;
+    void controlTagDidChange(CControl* control) override;
+    int32_t getTagForName(UTF8StringPtr, int32_t registeredTag) const override { return registeredTag; }
+    IControlListener* getControlListener(UTF8StringPtr) override { return this; }
+    CView* createView(const UIAttributes& attributes, const IUIDescription* uiDescription) override;
+    CView* verifyView(CView* view, const UIAttributes&, const IUIDescription*) override { return view; }
+    IController* createSubController(UTF8StringPtr name, const IUIDescription* uiDescription) override;
+
+    // ---- frame callbacks ---------------------------------------------------------------------------
+    /// 0 circular, 1 relative circular, 2 linear for every other "KnobAction".
+    int32_t getKnobMode() const override;
+    void onViewAdded(CFrame*, CView*) override {}
+    void onViewRemoved(CFrame* frame, CView* view) override;
+    void onMouseEntered(CView*, CFrame*) override {}
+    void onMouseExited(CView*, CFrame*) override {}
+    int32_t onKeyDown(const VstKeyCode&, CFrame*) override { return -1; }
+    int32_t onKeyUp(const VstKeyCode&, CFrame*) override { return -1; }
+    /// The refresh timer's "timer fired".
+    CMessageResult notify(CBaseObject* sender, IdStringPtr message) override;
+
+protected:
+    /// Told when the first control of a tag created its binding (the view adds an update handler).
+    virtual void bindingCreated(int32_t, ControlBinding&) {}
+
+private:
+    void bindControl(CControl* control, int32_t tag);
+    void unbindControl(CControl* control);
+    /// A typed value edit; false when the text is rejected (then it shows the binding's text again).
+    bool readTextEntry(CTextLabel& entry, ControlBinding& binding, double& plain, double& normalized);
+    /// Scales the frame by the zoom and sizes it to `contentSize` (zoom 1) times the zoom.
+    void applyZoomToFrame(const CPoint& contentSize);
+
+    IGUIPluginConnector* connector = nullptr;
+    SharedPointer<UIDescription> description;
+    std::string templateName;
+    std::string descriptionName;
+    double zoom = 1.0;
+    SharedPointer<CVSTGUITimer> refreshTimer;
+    CPoint templateSize{400., 200.};
+    IGUIWindowFrame* windowFrame = nullptr;
+    int32_t knobMode = kLinearMode;
+    std::map<int32_t, std::unique_ptr<ControlBinding>> bindings;
+    std::vector<SharedPointer<CControl>> timerRefreshedControls;
+    std::vector<std::unique_ptr<PluginParameter>> parameterCopies;
+};
+
+}  // namespace VSTGUI

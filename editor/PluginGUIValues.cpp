@@ -1,0 +1,175 @@
+// The editor controller's value flow: controls join and leave bindings, read the controller's
+// values, and send the user's edits to the plug-in; the "Write Preset" action.
+#include "editor/PluginGUI.h"
+
+#include "editor/PresetFile.h"
+#include "editor/XYPad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+
+namespace VSTGUI {
+
+ControlBinding* PluginGUI::findBinding(int32_t tag) const {
+    const auto it = bindings.find(tag);
+    return it == bindings.end() ? nullptr : it->second.get();
+}
+
+void PluginGUI::controlTagDidChange(CControl* control) {
+    if (control == nullptr || control->getTag() == -1 || control->getListener() != this) return;
+    if (auto* pad = dynamic_cast<CXYPadEx*>(control); pad && control->getTag() == xyPadTag) {
+        for (const int32_t tag : {pad->getXTag(), pad->getYTag()})
+            if (tag != -1) bindControl(pad, tag);
+        for (const int32_t tag : {pad->getXTag(), pad->getYTag()})
+            if (tag != -1) syncFromController(tag);
+        return;
+    }
+    const int32_t tag = control->getTag();
+    bindControl(control, tag);
+    syncFromController(tag);
+}
+
+void PluginGUI::bindControl(CControl* control, int32_t tag) {
+    const auto copy = std::find_if(parameterCopies.begin(), parameterCopies.end(), [tag](const auto& parameter) {
+        return parameter->getControlID() == static_cast<uint32_t>(tag);
+    });
+    const PluginParameter* parameter = copy == parameterCopies.end() ? nullptr : copy->get();
+    if (parameter && parameter->getKind() == kindMeter &&
+        std::find(timerRefreshedControls.begin(), timerRefreshedControls.end(), control) ==
+            timerRefreshedControls.end())
+        timerRefreshedControls.emplace_back(control);
+
+    ControlBinding* binding = findBinding(tag);
+    if (binding) {
+        binding->addControl(control);
+    } else {
+        auto created = parameter ? std::make_unique<ControlBinding>(*parameter, *this)
+                                 : std::make_unique<ControlBinding>(*this);
+        created->addControl(control);
+        binding = created.get();
+        bindings.emplace(tag, std::move(created));
+        bindingCreated(tag, *binding);
+    }
+    if (binding->hasParameter()) control->setDefaultValue(static_cast<float>(binding->getNormalizedDefault()));
+}
+
+void PluginGUI::unbindControl(CControl* control) {
+    if (auto* pad = dynamic_cast<CXYPadEx*>(control); pad && control->getTag() == xyPadTag) {
+        for (const int32_t tag : {pad->getXTag(), pad->getYTag()})
+            if (ControlBinding* binding = findBinding(tag)) binding->removeControl(control);
+    } else if (ControlBinding* binding = findBinding(control->getTag())) {
+        binding->removeControl(control);
+    }
+    timerRefreshedControls.erase(std::remove(timerRefreshedControls.begin(), timerRefreshedControls.end(), control),
+                                 timerRefreshedControls.end());
+}
+
+void PluginGUI::controlTagWillChange(CControl* control) {
+    if (control && control->getTag() != -1 && control->getListener() == this) unbindControl(control);
+}
+
+void PluginGUI::onViewRemoved(CFrame*, CView* view) {
+    if (auto* custom = dynamic_cast<ICustomView*>(view); custom && connector) connector->detachCustomView(custom);
+    if (auto* control = dynamic_cast<CControl*>(view); control && control->getTag() != -1) unbindControl(control);
+}
+
+void PluginGUI::syncFromController(int32_t tag) {
+    ControlBinding* binding = findBinding(tag);
+    if (connector && binding) {
+        const auto normalized = static_cast<float>(connector->normalizedValueOf(static_cast<uint32_t>(tag)));
+        binding->applyPlainValue(binding->toPlain(normalized), nullptr);
+    }
+    if (tag == scaleGuiTag && binding) scaleView(static_cast<int32_t>(binding->getPlainValue()));
+}
+
+void PluginGUI::valueChanged(CControl* control) {
+    if (control == nullptr) return;
+    const int32_t tag = control->getTag();
+    if (connector && connector->filterValueChange(tag, control->getValueNormalized())) return;
+    // Only the user's gestures are forwarded; a binding announcing a value is not one.
+    if (!control->isEditing()) return;
+
+    if (tag == scaleGuiTag) {
+        scaleView(static_cast<int32_t>(control->getValue()));
+        if (ControlBinding* binding = findBinding(tag)) {
+            const float normalized = control->getValueNormalized();
+            binding->applyNormalizedValue(normalized, control);
+            if (connector)
+                connector->editorParameterChanged(static_cast<uint32_t>(tag), binding->toPlain(normalized), normalized);
+        }
+        return;
+    }
+    if (tag == writePresetTag) {
+        writePresetFile();
+        control->setValue(0.f);
+        return;
+    }
+    if (auto* pad = dynamic_cast<CXYPadEx*>(control); pad && tag == xyPadTag) {
+        for (const auto& [axisTag, position] : {std::pair{pad->getXTag(), pad->getX()}, std::pair{pad->getYTag(), pad->getY()}}) {
+            ControlBinding* binding = findBinding(axisTag);
+            if (binding == nullptr) continue;
+            binding->applyNormalizedValue(position, pad);
+            if (connector)
+                connector->editorParameterChanged(static_cast<uint32_t>(axisTag), binding->toPlain(position), position);
+        }
+        return;
+    }
+
+    ControlBinding* binding = findBinding(tag);
+    if (binding == nullptr) return;
+    double normalized = control->getValueNormalized();
+    double plain = 0.0;
+    if (auto* entry = dynamic_cast<CTextLabel*>(control)) {
+        if (!readTextEntry(*entry, *binding, plain, normalized)) return;
+    } else {
+        binding->applyNormalizedValue(static_cast<float>(normalized), control);
+        plain = binding->toPlain(static_cast<float>(normalized));
+    }
+    if (connector) connector->editorParameterChanged(static_cast<uint32_t>(tag), plain, normalized);
+}
+
+bool PluginGUI::readTextEntry(CTextLabel& entry, ControlBinding& binding, double& plain, double& normalized) {
+    const std::string text = entry.getText();
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    float read = 0.f;
+    stream >> read;
+    // A number beyond the float range reads as the largest float with the fail bit set.
+    const bool outOfRange = stream.fail() && read != 0.f;
+    float number = std::strtof(text.c_str(), nullptr);
+    const bool rejected = (read == 0.f && (text.empty() || text[0] != '0')) || outOfRange || !std::isfinite(number);
+    if (rejected) {
+        entry.setText(binding.getDisplayString());
+        entry.invalid();
+        return false;
+    }
+    number = std::min(number, static_cast<float>(binding.getMax()));
+    number = std::max(number, static_cast<float>(binding.getMin()));
+    binding.applyPlainValue(number, &entry);
+    entry.setText(binding.getDisplayString());
+    entry.invalid();
+    plain = number;
+    normalized = binding.getNormalizedValue(true);
+    return true;
+}
+
+void PluginGUI::writePresetFile() {
+    if (connector == nullptr) return;
+    const auto selector = owned(CNewFileSelector::create(frame, CNewFileSelector::kSelectSaveFile));
+    selector->setTitle("Save Preset File");
+    selector->setDefaultSaveName("Preset_X.txt");
+    if (!selector->runModal() || selector->getNumSelectedFiles() == 0) return;
+    const std::string path = selector->getSelectedFile(0);
+
+    // Every copy but the last, the "Preset" entry of the button itself.
+    std::vector<const PluginParameter*> parameters;
+    for (size_t i = 0; i + 1 < parameterCopies.size(); ++i) parameters.push_back(parameterCopies[i].get());
+    IGUIPluginConnector* plugin = connector;
+    writeTextFile(path, presetFileText(presetNameFromPath(path), parameters,
+                                       [plugin](uint32_t id) { return plugin->plainValueOf(id); }));
+}
+
+}  // namespace VSTGUI
