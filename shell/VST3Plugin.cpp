@@ -333,6 +333,12 @@ tresult VST3Plugin::setControllerPlainValue(ParamID id, double plain) {
     return SingleComponentEffect::setParamNormalized(id, parameter->toNormalized(plain));
 }
 
+tresult PLUGIN_API VST3Plugin::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+    // The SDK's container looks the index up with a throwing lookup; no exception may reach the host.
+    if (paramIndex < 0 || paramIndex >= getParameterCount()) return kResultFalse;
+    return SingleComponentEffect::getParameterInfo(paramIndex, info);
+}
+
 tresult PLUGIN_API VST3Plugin::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
     // List parameters index their entries with the value: keep it inside 0..1.
     if (!std::isfinite(valueNormalized)) valueNormalized = 0.0;

@@ -50,6 +50,7 @@ public:
 
     // IEditController; user-interface thread
     tresult PLUGIN_API setComponentState(IBStream* state) override;
+    tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) override;
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) override;
     tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) override;
     tresult PLUGIN_API getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override;
