@@ -347,7 +347,12 @@ tresult PLUGIN_API VST3Plugin::getParamStringByValue(ParamID id, ParamValue valu
 
 tresult PLUGIN_API VST3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
     if (!string) return kInvalidArgument;
-    return SingleComponentEffect::getParamValueByString(id, string, valueNormalized);
+    // The SDK's linear and list parameters read "nan" as a number; no control position matches it.
+    ParamValue parsed = 0.0;
+    const tresult result = SingleComponentEffect::getParamValueByString(id, string, parsed);
+    if (result != kResultOk || !std::isfinite(parsed)) return result == kResultOk ? kResultFalse : result;
+    valueNormalized = std::clamp(parsed, 0.0, 1.0);
+    return kResultOk;
 }
 
 IPlugView* PLUGIN_API VST3Plugin::createView(FIDString name) {

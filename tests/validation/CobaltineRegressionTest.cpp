@@ -30,4 +30,30 @@ TEST(CobaltineRegression, ParameterInformationOutsideTheListIsRefusedNotThrown) 
     EXPECT_EQ(controller->getParameterInfo(count - 1, last), kResultOk);
 }
 
+// Typed-in text that is not a finite number must not become a parameter value: the SDK's linear and
+// list parameters read "nan" as a number and answered a NaN normalised value.
+TEST(CobaltineRegression, TextThatIsNoFiniteNumberIsRefusedForEveryParameter) {
+    Loaded plugin;
+    IEditController* controller = plugin.instance.controller();
+    for (const ParameterInfo& info : plugin.instance.parameterInfos()) {
+        for (const char16_t* text : {u"nan", u"NaN", u"-nan", u"nan(0x1)"}) {
+            SCOPED_TRACE(toUtf8(info.title) + " <- " + std::string(text, text + std::char_traits<char16_t>::length(text)));
+            String128 typed{};
+            std::char_traits<char16_t>::copy(typed, text, std::char_traits<char16_t>::length(text));
+            ParamValue value = 0.25;
+            const tresult result = controller->getParamValueByString(info.id, typed, value);
+            if (result == kResultOk) {
+                EXPECT_TRUE(value >= 0.0 && value <= 1.0) << value;
+            }
+        }
+    }
+    // Numbers still go through, clamped to the control's travel.
+    const ParamID bass = plugin.instance.parameterByTitle("Bass");
+    String128 typed{};
+    std::char_traits<char16_t>::copy(typed, u"1e300", 5);
+    ParamValue value = -1.0;
+    EXPECT_EQ(controller->getParamValueByString(bass, typed, value), kResultOk);
+    EXPECT_EQ(value, 1.0);
+}
+
 }  // namespace
