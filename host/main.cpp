@@ -13,7 +13,9 @@ void printUsage() {
                  "  cobalt-host info BUNDLE [--json]\n"
                  "  cobalt-host render BUNDLE --in IN --out OUT [--rate R] [--block N] [--set NAME=VALUE ...]\n"
                  "                     [--preset N] [--bypass] [--tail SECONDS] [--state-in FILE] [--state-out FILE]\n"
-                 "                     [--inputs 1|2] [--outputs 1|2]\n";
+                 "                     [--inputs 1|2] [--outputs 1|2]\n"
+                 "  cobalt-host editor BUNDLE [--set NAME=VALUE ...] [--screenshot FILE] [--after MS]\n"
+                 "  cobalt-host validate BUNDLE [--strictness 1..10] [--seed N] [--only TEXT] [--timeout SECONDS]\n";
 }
 
 }  // namespace
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
     try {
         if (command == "info") return cobalt::host::runInfo(arguments);
         if (command == "render") return cobalt::host::runRender(arguments);
+        if (command == "editor") return cobalt::host::runEditor(arguments);
+        if (command == "validate") return cobalt::host::runValidate(arguments);
         if (command == "--help" || command == "-h" || command == "help") {
             printUsage();
             return 0;

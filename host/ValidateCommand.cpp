@@ -1,0 +1,57 @@
+// cobalt-host validate: the conformance and stress battery on a plug-in bundle.
+#include "host/Commands.h"
+#include "host/PluginModule.h"
+#include "host/validation/Battery.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+namespace cobalt::host {
+namespace {
+
+long parseWhole(const std::string& text, const std::string& what, long low, long high) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || value < low || value > high)
+        throw HostError("validate: " + what + " must be a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not '" + text + "'");
+    return value;
+}
+
+validation::BatteryOptions parseOptions(const std::vector<std::string>& arguments) {
+    validation::BatteryOptions options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= arguments.size()) throw HostError("validate: " + argument + " needs a value");
+            return arguments[++i];
+        };
+        if (argument == "--strictness") options.strictness = static_cast<int>(parseWhole(value(), "--strictness", 1, 10));
+        else if (argument == "--seed") options.seed = static_cast<std::uint32_t>(parseWhole(value(), "--seed", 0, 4294967295L));
+        else if (argument == "--only") options.only = value();
+        else if (argument == "--timeout") options.timeoutSeconds = static_cast<int>(parseWhole(value(), "--timeout", 1, 86400));
+        else if (options.bundle.empty() && argument.rfind("--", 0) != 0) options.bundle = argument;
+        else throw HostError("validate: unexpected argument '" + argument + "'");
+    }
+    if (options.bundle.empty()) throw HostError("validate: missing BUNDLE");
+    return options;
+}
+
+}  // namespace
+
+int runValidate(const std::vector<std::string>& arguments) {
+    const validation::BatteryOptions options = parseOptions(arguments);
+    {
+        // A bundle that cannot be loaded at all is a usage problem, not a list of failed checks.
+        PluginModule module(options.bundle);
+        if (module.firstAudioClass() < 0) throw HostError("plug-in '" + options.bundle + "' has no audio effect class");
+    }
+    std::cout << "validating " << options.bundle << " at strictness " << options.strictness << ", seed "
+              << options.seed << std::endl;
+    return validation::runBattery(options, std::cout);
+}
+
+}  // namespace cobalt::host

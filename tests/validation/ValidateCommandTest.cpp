@@ -1,0 +1,151 @@
+// `cobalt-host validate` as CI runs it, on probe plug-ins that each carry one deliberate fault: the
+// battery must fail exactly the check that concerns the fault, pass the rest, and say so in its
+// exit status. A clean probe passes everything, its editor check included.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+Outcome runHost(const std::vector<std::string>& arguments) {
+    const fs::path folder = fs::path(::testing::TempDir()) / ("validate-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::string command = quoted(COBALT_HOST);
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    command += " >" + quoted((folder / "out").string()) + " 2>" + quoted((folder / "err").string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = readText(folder / "out");
+    outcome.err = readText(folder / "err");
+    fs::remove_all(folder);
+    return outcome;
+}
+
+std::string probe(const std::string& name) { return std::string(COBALT_PROBES) + "/" + name + ".vst3"; }
+
+/// The battery's report taken apart.
+struct Report {
+    std::set<std::string> passed, failed, skipped;
+    std::string failedLines;
+    int summaryPassed = -1, summaryFailed = -1;
+};
+
+Report parse(const std::string& output) {
+    Report report;
+    std::istringstream lines(output);
+    const std::regex check(R"(^(PASS|FAIL|SKIP)  (\S+)(  .*)?$)");
+    const std::regex summary(R"(^(\d+) passed, (\d+) failed(, \d+ skipped)?$)");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, check)) {
+            const std::string kind = match[1];
+            (kind == "PASS" ? report.passed : kind == "FAIL" ? report.failed : report.skipped).insert(match[2]);
+            if (kind == "FAIL") report.failedLines += line + "\n";
+        } else if (std::regex_match(line, match, summary)) {
+            report.summaryPassed = std::stoi(match[1]);
+            report.summaryFailed = std::stoi(match[2]);
+        }
+    }
+    return report;
+}
+
+TEST(ValidateCommand, EachDeliberateFaultFailsItsOwnCheckAndNothingElse) {
+    const bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    struct Row {
+        const char* bundle;
+        std::set<std::string> failing;
+        const char* says;  ///< part of the failure lines
+    };
+    const Row rows[] = {
+        {"ValidationProbe", {}, ""},
+        {"ProbeAllocates", {"realtime.no-allocation"}, "allocations (the first of"},
+        {"ProbeShortReads", {"state.short-chunks"}, "depends on bytes past the end"},
+        {"ProbeKeepsNan", {"processing.non-finite-input"}, "is still felt after a second"},
+        // A crash fails the checks that provoke it; the battery itself carries on to the end.
+        {"ProbeNoBuffers", {"processing.empty-blocks-and-flushes", "realtime.no-allocation"},
+         "crashed: Segmentation fault"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bundle);
+        const Outcome outcome = runHost({"validate", probe(row.bundle), "--strictness", "10", "--seed", "3"});
+        const Report report = parse(outcome.out);
+        EXPECT_EQ(report.failed, row.failing) << outcome.out << outcome.err;
+        EXPECT_NE(report.failedLines.find(row.says), std::string::npos) << report.failedLines;
+        EXPECT_EQ(outcome.status, row.failing.empty() ? 0 : 1);
+        EXPECT_EQ(report.summaryPassed, static_cast<int>(report.passed.size()));
+        EXPECT_EQ(report.summaryFailed, static_cast<int>(report.failed.size()));
+        EXPECT_GE(report.passed.size() + report.failed.size() + report.skipped.size(), 25u);
+        // Only the clean probe has an editor; the others report the skip.
+        const bool opened = row.bundle == std::string("ValidationProbe") && display;
+        EXPECT_EQ(report.passed.count("editor.open-resize-close"), opened ? 1u : 0u);
+        EXPECT_EQ(report.skipped.count("editor.open-resize-close"), opened ? 0u : 1u);
+    }
+}
+
+TEST(ValidateCommand, TheSameSeedGivesTheSameReportAndLowStrictnessSkipsTheHeavyChecks) {
+    const std::vector<std::string> arguments = {"validate", probe("ProbeKeepsNan"), "--strictness", "1", "--seed", "11"};
+    const Outcome first = runHost(arguments);
+    const Outcome second = runHost(arguments);
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_NE(first.out.find("SKIP  processing.in-place  skipped: runs from strictness 2"), std::string::npos)
+        << first.out;
+    EXPECT_EQ(first.status, 1);
+}
+
+TEST(ValidateCommand, UsageErrorsGiveOneLineAndANonZeroStatus) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"no bundle", {"validate"}, "missing BUNDLE"},
+        {"strictness too high", {"validate", probe("ValidationProbe"), "--strictness", "11"}, "--strictness"},
+        {"strictness not a number", {"validate", probe("ValidationProbe"), "--strictness", "high"}, "--strictness"},
+        {"seed missing", {"validate", probe("ValidationProbe"), "--seed"}, "needs a value"},
+        {"unknown option", {"validate", probe("ValidationProbe"), "--fast"}, "unexpected argument"},
+        {"no such bundle", {"validate", probe("Nowhere")}, "cannot load plug-in"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome outcome = runHost(row.arguments);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+    }
+}
+
+}  // namespace
