@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -46,10 +47,15 @@ void editorViews(CheckContext& context) {
     ParameterInfo scale{};
     const bool scalable = findScaleParameter(*instance, scale);
     const double initialScale = scalable ? controller->getParamNormalized(scale.id) : 0.0;
+    std::map<int32, std::pair<int, int>> sizeAtOpening;  // per "Scale GUI" entry
     std::set<std::pair<int, int>> sizes;
     const int openings = context.scaled(20, 2);
     for (int opening = 0; opening < openings && !context.failed(); ++opening) {
         const std::string which = "opening " + std::to_string(opening + 1);
+        // Each opening starts at the next "Scale GUI" entry and moves through all of them while open.
+        const int32 entries = scalable ? scale.stepCount + 1 : 0;
+        const int32 first = scalable ? opening % entries : 0;
+        if (scalable) controller->setParamNormalized(scale.id, static_cast<double>(first) / scale.stepCount);
         IPlugView* view = controller->createView(ViewType::kEditor);
         if (!context.expect(view != nullptr, which + ": createView answered null after answering a view before")) return;
         context.expect(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue,
@@ -58,26 +64,36 @@ void editorViews(CheckContext& context) {
         context.expect(view->getSize(&initial) == kResultOk && initial.getWidth() > 0 && initial.getHeight() > 0,
                        which + ": no usable size before attaching");
 
-        int step = 0;
-        const int steps = scalable ? scale.stepCount + 1 : 0;
+        int tick = 0;
         Cobalt::Host::PlugViewWindowOptions options;
         options.title = "cobalt-host validate";
         options.tickMs = 20;
         options.afterMs = 20000;  // a view that never settles ends the opening
         options.onTick = [&](Cobalt::Host::PlugViewWindowSession& session) {
-            // Each tick checks the size the last step asked for, then takes the next step.
+            // Each tick checks that view and window agree on the size, then takes the next step.
             ViewRect now{};
             view->getSize(&now);
-            if (!context.expect(now.getWidth() == session.width() && now.getHeight() == session.height(),
-                                which + ": the view is " + std::to_string(now.getWidth()) + "x" +
-                                    std::to_string(now.getHeight()) + " in a window of " +
+            const std::pair<int, int> size{now.getWidth(), now.getHeight()};
+            if (!context.expect(size.first == session.width() && size.second == session.height(),
+                                which + ": the view is " + std::to_string(size.first) + "x" +
+                                    std::to_string(size.second) + " in a window of " +
                                     std::to_string(session.width()) + "x" + std::to_string(session.height())))
                 return false;
-            sizes.insert({now.getWidth(), now.getHeight()});
+            sizes.insert(size);
+            if (tick == 0 && scalable) {
+                // The same entry opens at the same size every time.
+                const auto known = sizeAtOpening.emplace(first, size);
+                context.expect(known.first->second == size,
+                               which + ": \"Scale GUI\" entry " + std::to_string(first) + " opens at " +
+                                   std::to_string(size.first) + "x" + std::to_string(size.second) + ", before at " +
+                                   std::to_string(known.first->second.first) + "x" +
+                                   std::to_string(known.first->second.second));
+            }
             // A few quiet ticks at the end let a late resize show before the window closes.
-            if (step >= steps + 5) return false;
-            if (step < steps) controller->setParamNormalized(scale.id, static_cast<double>(step) / scale.stepCount);
-            ++step;
+            if (tick >= entries + 5) return false;
+            if (tick < entries)
+                controller->setParamNormalized(scale.id, static_cast<double>((first + tick + 1) % entries) / scale.stepCount);
+            ++tick;
             return true;
         };
         // Opening a display connection can fail for a moment (EAGAIN) when connections come fast;
@@ -89,9 +105,9 @@ void editorViews(CheckContext& context) {
         }
         context.expect(result == 0, which + ": the window answered " + std::to_string(result) +
                                         (result == 2 ? " (the view could not be attached)" : ""));
-        if (scalable) controller->setParamNormalized(scale.id, initialScale);
         view->release();
     }
+    if (scalable) controller->setParamNormalized(scale.id, initialScale);
     context.note(std::to_string(openings) + " openings, " + std::to_string(sizes.size()) + " sizes seen" +
                  (scalable ? "" : "; no \"Scale GUI\" list to resize through"));
 }
