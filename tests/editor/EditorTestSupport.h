@@ -1,0 +1,119 @@
+// Fixtures for the editor tests: a plug-in object initialised as a host does, its editor view
+// attached off-screen (or in a window), a plug frame that records resize requests, and lookups
+// of the controls the editor built.
+#pragma once
+
+#include "editor/PluginEditor.h"
+#include "host/HostObjects.h"
+#include "shell/VST3Plugin.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace EditorTest {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Steinberg::Vst::Shell::VST3Plugin;
+using namespace VSTGUI;
+
+/// Control ids the tests use.
+namespace id {
+constexpr ParamID Volume = 0, Bass = 1, Treble = 2, Gain = 4, Trim = 9, LS1GCondOFFON = 10, LS1GCTh = 11,
+                  LS1Push = 17, OutFLowShelfGaindB = 36, VIEW = 39, InputChannel = 8, ToneGainL = 100, ToneL = 101,
+                  WritePreset = 131076, ScaleGUI = 131077;
+}
+
+/// Page indices of VIEW.
+namespace page {
+constexpr int MainL = 0, Stage1L = 2, OutFL = 8, Options = 10;
+}
+
+/// The host's side of a plug view: records every resizeView and answers it with onSize, as hosts
+/// do; offers a run loop when one is given. Lives on the stack: reference counts are for form.
+class RecordingPlugFrame : public IPlugFrame {
+public:
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
+    tresult PLUGIN_API queryInterface(const TUID queried, void** object) override;
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<ViewRect> requests;
+    Linux::IRunLoop* runLoop = nullptr;
+};
+
+/// A VST3Plugin initialised with a host context and a component handler that records edits.
+class PluginWithEditor {
+public:
+    PluginWithEditor();
+    ~PluginWithEditor();
+    PluginWithEditor(const PluginWithEditor&) = delete;
+    PluginWithEditor& operator=(const PluginWithEditor&) = delete;
+
+    /// Creates the "editor" view, gives it the plug frame and attaches it to `parent`
+    /// (null: off-screen, the frame draws into images only).
+    PluginEditor& open(void* parent = nullptr);
+    /// Removes and releases the view.
+    void close();
+    PluginEditor& editor() const { return *view; }
+    CFrame* frame() const { return view ? view->getFrame() : nullptr; }
+
+    /// The host sets a parameter (automation, a preset, a project): setParamNormalized.
+    void setFromHost(ParamID id, double normalized);
+    /// The host shows a page: VIEW = index / 11.
+    void showPage(int index) { setFromHost(id::VIEW, index / 11.); }
+    double controllerNormalized(ParamID id) const;
+    /// The core parameter's plain value.
+    double corePlain(ParamID id) const;
+
+    /// The n-th control of type T with that tag in the frame (depth first), or null.
+    template <typename T = CControl>
+    T* find(int32_t tag, int n = 0) const {
+        return dynamic_cast<T*>(findControl(tag, n, [](CControl* c) { return dynamic_cast<T*>(c) != nullptr; }));
+    }
+    CControl* findControl(int32_t tag, int n, const std::function<bool(CControl*)>& accept) const;
+    /// A view's centre in window pixels at the current zoom.
+    CPoint windowCentreOf(const CView* view) const;
+
+    VST3Plugin* plugin;
+    cobalt::host::HostApplication* context;
+    cobalt::host::ComponentHandler* handler;
+    RecordingPlugFrame plugFrame;
+    /// Every performEdit the host received, in order.
+    std::vector<std::pair<ParamID, ParamValue>> edits;
+
+private:
+    PluginEditor* view = nullptr;
+};
+
+/// Pointer input in window pixels, as the platform delivers it.
+void press(CFrame* frame, CPoint where, int32_t buttons = kLButton);
+void drag(CFrame* frame, CPoint where, int32_t buttons = kLButton);
+void release(CFrame* frame, CPoint where, int32_t buttons = kLButton);
+/// Clicks a text edit, types `text` and presses Return.
+void typeInto(CFrame* frame, CPoint where, const std::string& text);
+
+/// A folder of its own with a stand-in "zenity" first on PATH: it answers with the full path of
+/// `chosenFile` inside that folder (nothing when empty) and exits with `status`. Removed, with
+/// PATH restored, when the object goes.
+class FakeZenity {
+public:
+    FakeZenity(const std::string& chosenFile, int status);
+    ~FakeZenity();
+    FakeZenity(const FakeZenity&) = delete;
+    FakeZenity& operator=(const FakeZenity&) = delete;
+    /// The folder, for files the test writes.
+    const std::string& folder() const { return directory; }
+    /// The arguments zenity was called with, one per line.
+    std::string arguments() const;
+
+private:
+    std::string directory;
+    std::string oldPath;
+};
+
+/// A whole file, or empty text when it cannot be read.
+std::string readFile(const std::string& path);
+
+}  // namespace EditorTest

@@ -1,0 +1,102 @@
+// The built bundle's editor in a real X11 window (Xvfb): a page button clicked and a knob dragged
+// with real pointer events from xdotool, and the parameters changed on the controller.
+#include "host/PluginModule.h"
+#include "host/window/PlugViewWindow.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace cobalt::host;
+using namespace Steinberg;
+
+constexpr ParamID viewID = 39;
+constexpr ParamID stage1GainID = 17;  // "Stage 1 Gain L" on the page "Stage 1L"
+
+pid_t spawn(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
+}
+
+/// Runs xdotool and reports, tick by tick, whether it has finished.
+class Pointer {
+public:
+    bool start(const std::vector<std::string>& script) {
+        std::vector<std::string> arguments{"xdotool"};
+        arguments.insert(arguments.end(), script.begin(), script.end());
+        child = spawn(arguments);
+        return child > 0;
+    }
+    bool finished() {
+        if (child > 0 && waitpid(child, nullptr, WNOHANG) == child) child = 0;
+        return child == 0;
+    }
+    ~Pointer() {
+        if (child > 0) waitpid(child, nullptr, 0);
+    }
+
+private:
+    pid_t child = 0;
+};
+
+TEST(EditorWindow, APageButtonClickAndAKnobDragChangeTheControllersParameters) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
+    PluginModule module(COBALT_BUNDLE);
+    PluginInstance instance(module, module.firstAudioClass());
+    IEditController* controller = instance.controller();
+    const double gainBefore = controller->getParamNormalized(stage1GainID);
+    IPlugView* view = controller->createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+
+    // Window pixels at zoom 1: the third of twelve page buttons along the bottom row, and the
+    // centre of the 64-pixel knob whose corner sits at (105, 273) on the page.
+    const std::string button[] = {std::to_string(890 * 5 / 24), "515"};
+    const int knobX = 105 + 32, knobY = 273 + 32;
+
+    Pointer pointer;
+    int phase = 0;
+    bool spawnFailed = false;
+    Cobalt::Host::PlugViewWindowOptions options;
+    options.title = "editor window test";
+    options.afterMs = 20000;
+    options.tickMs = 50;
+    options.onTick = [&](Cobalt::Host::PlugViewWindowSession& session) {
+        const std::string window = std::to_string(session.windowId());
+        if (phase == 0 && session.elapsedMs() > 300) {
+            spawnFailed = !pointer.start({"mousemove", "--window", window, button[0], button[1], "click", "1"});
+            phase = 1;
+        } else if (phase == 1 && pointer.finished() && controller->getParamNormalized(viewID) > 0) {
+            spawnFailed = !pointer.start({"mousemove", "--window", window, std::to_string(knobX), std::to_string(knobY),
+                                          "mousedown", "1", "mousemove", "--window", window, std::to_string(knobX),
+                                          std::to_string(knobY - 40), "mouseup", "1"});
+            phase = 2;
+        } else if (phase == 2 && pointer.finished() && controller->getParamNormalized(stage1GainID) != gainBefore) {
+            return false;
+        }
+        return !spawnFailed;
+    };
+    const int result = Cobalt::Host::runPlugViewWindow(view, options);
+    view->release();
+    ASSERT_FALSE(spawnFailed) << "xdotool could not be started";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(phase, 2) << "the page did not change";
+    EXPECT_NEAR(controller->getParamNormalized(viewID), 2. / 11., 1e-6);  // a float position
+    // Linear knobs: 40 pixels of a 200-pixel range.
+    EXPECT_NEAR(controller->getParamNormalized(stage1GainID), gainBefore + 0.2, 0.01);
+    EXPECT_GE(instance.handler().performedEdits(), 2);
+}
+
+}  // namespace

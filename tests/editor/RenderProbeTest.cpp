@@ -1,0 +1,96 @@
+// The editor's frame rendered off-screen after the host set values: knobs show the strip frame of
+// their value, LEDs their state, the page buttons the page shown.
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace EditorTest {
+namespace {
+
+int difference(const CColor& a, const CColor& b) {
+    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+}
+
+/// The top-left corner of a view in frame pixels (zoom 1).
+CPoint originOf(const CView* view) {
+    CPoint origin = view->getViewSize().getTopLeft();
+    view->localToFrame(origin);
+    return origin;
+}
+
+/// The picture of a film strip that the rendered square at `origin` resembles most, comparing the
+/// pixels where the strip is opaque.
+int closestPicture(const CBitmap& image, const CPoint& origin, const CBitmap& strip, int size, int pictures) {
+    int best = -1;
+    long bestDistance = std::numeric_limits<long>::max();
+    for (int picture = 0; picture < pictures; ++picture) {
+        long distance = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const CColor expected = strip.getPixel(x, picture * size + y);
+                if (expected.alpha == 255)
+                    distance += difference(image.getPixel(static_cast<int32_t>(origin.x) + x,
+                                                          static_cast<int32_t>(origin.y) + y),
+                                           expected);
+            }
+        if (distance < bestDistance) bestDistance = distance, best = picture;
+    }
+    return best;
+}
+
+TEST(RenderedPages, ShowTheValuesTheHostSet) {
+    PluginWithEditor plugin;
+    plugin.open();
+    // The description's own pictures, read as the editor reads them.
+    auto description = VSTGUI::owned(new UIDescription(CResourceDescription(PluginEditor::descriptionResource)));
+    ASSERT_TRUE(description->parse());
+    const CBitmap* knobs = description->getBitmap("Knobs");
+    const CBitmap* led = description->getBitmap("Red");
+    ASSERT_TRUE(knobs && led);
+
+    struct Row {
+        const char* what;
+        int page;
+        ParamID id;
+        double normalized;
+        const CBitmap* strip;
+        int size, pictures, expected;
+    };
+    const Row rows[] = {
+        {"Input knob at its minimum", page::MainL, id::Trim, 0.0, knobs, 64, 63, 0},
+        {"Input knob in the middle", page::MainL, id::Trim, 0.5, knobs, 64, 63, 31},
+        {"Input knob at its maximum", page::MainL, id::Trim, 1.0, knobs, 64, 63, 62},
+        {"Gain knob at three tenths", page::MainL, id::Gain, 0.3, knobs, 64, 63, 19},
+        {"Stage 1 Boost off", page::Stage1L, id::LS1GCondOFFON, 0.0, led, 16, 2, 0},
+        {"Stage 1 Boost on", page::Stage1L, id::LS1GCondOFFON, 1.0, led, 16, 2, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        plugin.showPage(row.page);
+        plugin.setFromHost(row.id, row.normalized);
+        CControl* control = plugin.find(static_cast<int32_t>(row.id));
+        ASSERT_NE(control, nullptr);
+        const SharedPointer<CBitmap> image = plugin.frame()->renderOffscreen();
+        EXPECT_EQ(closestPicture(*image, originOf(control), *row.strip, row.size, row.pictures), row.expected);
+    }
+
+    // The page buttons: the page shown has the dark gradient, every other the light one.
+    for (const int shown : {page::MainL, page::Stage1L, page::Options, 11}) {
+        SCOPED_TRACE("page " + std::to_string(shown));
+        plugin.showPage(shown);
+        auto* buttons = plugin.find<CSegmentButton>(static_cast<int32_t>(id::VIEW));
+        const SharedPointer<CBitmap> image = plugin.frame()->renderOffscreen();
+        for (int button = 0; button < 12; ++button) {
+            const CRect segment = buttons->getSegmentRect(static_cast<uint32_t>(button));
+            const CColor seen = image->getPixel(static_cast<int32_t>(segment.left + 4), static_cast<int32_t>(segment.top + 3));
+            const CColor expected = button == shown ? CColor(0x64, 0x64, 0x64) : CColor(0xc8, 0xc8, 0xc8);
+            EXPECT_LE(difference(seen, expected), 6) << "button " << button;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace EditorTest
