@@ -99,4 +99,51 @@ TEST(EditorWindow, APageButtonClickAndAKnobDragChangeTheControllersParameters) {
     EXPECT_GE(instance.handler().performedEdits(), 2);
 }
 
+TEST(EditorWindow, TheZoomStaysWhenTheHostTurnsToAnotherPage) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
+    constexpr ParamID scaleID = 131077;
+    struct Row {
+        const char* entry;
+        int index;
+        int width, height;
+    };
+    for (const Row& row : {Row{"Tiny", 0, 578, 341}, Row{"Giant", 5, 1335, 787}}) {
+        SCOPED_TRACE(row.entry);
+        PluginModule module(COBALT_BUNDLE);
+        PluginInstance instance(module, module.firstAudioClass());
+        IEditController* controller = instance.controller();
+        // The zoom applies when the options page binds "Scale GUI"; then the host shows the main page.
+        controller->setParamNormalized(scaleID, row.index / 5.);
+        controller->setParamNormalized(viewID, 10. / 11.);
+        IPlugView* view = controller->createView(ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        const std::string screenshot = std::string(COBALT_SCREENSHOT_FOLDER) + "/editor-MainL-" + row.entry + ".png";
+        bool onMainPage = false;
+        bool saved = false;
+        Cobalt::Host::PlugViewWindowOptions options;
+        options.title = "editor zoom test";
+        options.afterMs = 10000;
+        options.tickMs = 50;
+        options.onTick = [&](Cobalt::Host::PlugViewWindowSession& session) {
+            if (!onMainPage && session.elapsedMs() > 200) {
+                EXPECT_EQ(session.width(), row.width);
+                controller->setParamNormalized(viewID, 0.);
+                onMainPage = true;
+            } else if (onMainPage && session.elapsedMs() > 500) {
+                EXPECT_EQ(session.width(), row.width);
+                EXPECT_EQ(session.height(), row.height);
+                saved = session.saveScreenshot(screenshot);
+                return false;
+            }
+            return true;
+        };
+        EXPECT_EQ(Cobalt::Host::runPlugViewWindow(view, options), 0);
+        ViewRect size;
+        view->getSize(&size);
+        EXPECT_EQ(size.getWidth(), row.width);
+        view->release();
+        EXPECT_TRUE(saved) << screenshot;
+    }
+}
+
 }  // namespace
