@@ -29,6 +29,26 @@ void toString128(const std::string& text, String128 out) {
     UString(out, str16BufferSize(String128)).fromAscii(text.c_str());
 }
 
+/// Copies host text into `out` with every unpaired UTF-16 surrogate replaced by U+FFFD: the SDK's
+/// number reader converts text with a converter that throws on them.
+void wellFormedText(const TChar* text, String128 out) {
+    const auto isHigh = [](TChar c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto isLow = [](TChar c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    size_t length = 0;
+    while (length < 127 && text[length] != 0) ++length;
+    for (size_t i = 0; i < length; ++i) {
+        const TChar c = text[i];
+        if (isHigh(c) && i + 1 < length && isLow(text[i + 1])) {
+            out[i] = c;
+            out[i + 1] = text[i + 1];
+            ++i;
+        } else {
+            out[i] = isHigh(c) || isLow(c) ? static_cast<TChar>(0xFFFD) : c;
+        }
+    }
+    out[length] = 0;
+}
+
 /// Number of channels a host actually delivered on bus 0, capped by what the arrangement says.
 uint32 deliveredChannels(const AudioBusBuffers* buses, int32 busCount, uint32 arrangementChannels) {
     if (!buses || busCount < 1 || !buses[0].channelBuffers32) return 0;
@@ -347,9 +367,11 @@ tresult PLUGIN_API VST3Plugin::getParamStringByValue(ParamID id, ParamValue valu
 
 tresult PLUGIN_API VST3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
     if (!string) return kInvalidArgument;
+    String128 text{};
+    wellFormedText(string, text);
     // The SDK's linear and list parameters read "nan" as a number; no control position matches it.
     ParamValue parsed = 0.0;
-    const tresult result = SingleComponentEffect::getParamValueByString(id, string, parsed);
+    const tresult result = SingleComponentEffect::getParamValueByString(id, text, parsed);
     if (result != kResultOk || !std::isfinite(parsed)) return result == kResultOk ? kResultFalse : result;
     valueNormalized = std::clamp(parsed, 0.0, 1.0);
     return kResultOk;

@@ -56,4 +56,29 @@ TEST(CobaltineRegression, TextThatIsNoFiniteNumberIsRefusedForEveryParameter) {
     EXPECT_EQ(value, 1.0);
 }
 
+// The SDK reads numbers by converting the text to UTF-8 with a converter that throws on an unpaired
+// surrogate, so such text took the host down with an uncaught exception (found by fuzzing).
+TEST(CobaltineRegression, TextWithUnpairedSurrogatesIsReadWithoutAnException) {
+    Loaded plugin;
+    IEditController* controller = plugin.instance.controller();
+    const std::u16string texts[] = {u"\xD9D9", u"12\xDC00", u"\xD800\xD800 3", u"0.5\xDBFF"};
+    for (const ParameterInfo& info : plugin.instance.parameterInfos()) {
+        for (const std::u16string& text : texts) {
+            SCOPED_TRACE(toUtf8(info.title));
+            String128 typed{};
+            std::char_traits<char16_t>::copy(typed, text.data(), text.size());
+            ParamValue value = 0.25;
+            if (controller->getParamValueByString(info.id, typed, value) == kResultOk) {
+                EXPECT_TRUE(value >= 0.0 && value <= 1.0) << value;
+            }
+        }
+    }
+    // The digits in front of a broken character still count, as they do in front of any other text.
+    String128 typed{};
+    std::char_traits<char16_t>::copy(typed, u"0.5\xDBFF", 4);
+    ParamValue value = -1.0;
+    EXPECT_EQ(controller->getParamValueByString(plugin.instance.parameterByTitle("Volume"), typed, value), kResultOk);
+    EXPECT_GT(value, 0.0);
+}
+
 }  // namespace
