@@ -16,12 +16,13 @@ int hexDigit (char c)
 	return -1;
 }
 
-// Predefined fonts live for the whole process: their initial reference is never dropped.
+// Predefined fonts live until the toolkit's code is unloaded (process exit, or a plug-in module
+// closed by its host); views still holding one keep it alive until they go.
 CFontDesc* predefinedFont (std::string_view n)
 {
-	static CFontDesc* const veryBig = new CFontDesc (kDefaultFontFamily, 18.);
-	static CFontDesc* const normal = new CFontDesc (kDefaultFontFamily, 12.);
-	static CFontDesc* const small = new CFontDesc (kDefaultFontFamily, 11.);
+	static const SharedPointer<CFontDesc> veryBig = owned (new CFontDesc (kDefaultFontFamily, 18.));
+	static const SharedPointer<CFontDesc> normal = owned (new CFontDesc (kDefaultFontFamily, 12.));
+	static const SharedPointer<CFontDesc> small = owned (new CFontDesc (kDefaultFontFamily, 11.));
 	if (n == "~ NormalFontVeryBig")
 		return veryBig;
 	if (n == "~ NormalFont")
