@@ -187,7 +187,14 @@ class PluginParameter {
   std::vector<std::string> listEntries;
   std::string listText;
 
-  // current value, shared between threads
+  // current value, shared between threads.
+  // Written by the audio thread (host automation in process) and by the user-interface thread
+  // (controller edits, state loading, preset selection, the editor); read by both (the audio
+  // thread's bound-variable refresh, getState). Each is one lock-free 32-bit atomic, stored and
+  // loaded whole (the smoothing target by exchange), so a reader sees the old or the new value and
+  // never a torn one. No invariant spans two cells: a block that sees some parameters old and some
+  // new is what a host change arriving mid-way would give anyway. Everything else in this class is
+  // written at construction, while processing is stopped, or (the smoother) by the audio thread only.
   std::atomic<float> value{0.0f};
   std::atomic<float> smoothingTarget{0.0f};
 

@@ -98,6 +98,10 @@ private:
     std::unique_ptr<GUIPluginConnector> editorConnector;
     std::unique_ptr<PluginHostConnector> hostConnector;
     std::unique_ptr<VSTMIDIEventQueue> midiQueue;
+    /// Processor-side bypass. Written by the audio thread (the "Bypass" parameter in process) and
+    /// the user-interface thread (setState, setComponentState); read by process and getState. One
+    /// lock-free byte, loaded and stored whole; nothing else is published through it, so relaxed
+    /// ordering is enough: each read sees the flag before or after a switch, never anything else.
     std::atomic<bool> bypass{false};
     bool sideChainEnabled = false;
     uint32 latency = 0;
