@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <locale>
 #include <sstream>
 
@@ -133,14 +132,14 @@ void PluginGUI::valueChanged(CControl* control) {
 
 bool PluginGUI::readTextEntry(CTextLabel& entry, ControlBinding& binding, double& plain, double& normalized) {
     const std::string text = entry.getText();
+    // Read in the "C" locale whatever the host process set: a point is the decimal mark.
     std::istringstream stream(text);
     stream.imbue(std::locale::classic());
-    float read = 0.f;
-    stream >> read;
+    float number = 0.f;
+    stream >> number;
     // A number beyond the float range reads as the largest float with the fail bit set.
-    const bool outOfRange = stream.fail() && read != 0.f;
-    float number = std::strtof(text.c_str(), nullptr);
-    const bool rejected = (read == 0.f && (text.empty() || text[0] != '0')) || outOfRange || !std::isfinite(number);
+    const bool outOfRange = stream.fail() && number != 0.f;
+    const bool rejected = (number == 0.f && (text.empty() || text[0] != '0')) || outOfRange || !std::isfinite(number);
     if (rejected) {
         entry.setText(binding.getDisplayString());
         entry.invalid();
