@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -65,6 +66,13 @@ CheckStatus CheckContext::status() const {
 }
 
 std::string CheckContext::detail() const {
+    std::string text = composeDetail();
+    // One line per check, whatever a message holds.
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+std::string CheckContext::composeDetail() const {
     std::string text;
     auto join = [&text](const std::string& part) {
         if (!text.empty()) text += "; ";
@@ -171,8 +179,8 @@ Outcome runIsolated(const Check& check, const BatteryOptions& options) {
             return {CheckStatus::failed, "did not finish within " + std::to_string(options.timeoutSeconds) + " s"};
         return {CheckStatus::failed, std::string("crashed: ") + strsignal(signal)};
     }
-    if (reply.empty())
-        return {CheckStatus::failed, "ended without a result (exit status " + std::to_string(WEXITSTATUS(status)) + ")"};
+    // A sanitizer reports a crash itself and ends the process with a status instead of the signal.
+    if (reply.empty()) return {CheckStatus::failed, "crashed: exit status " + std::to_string(WEXITSTATUS(status))};
     const CheckStatus parsed =
         reply[0] == 'P' ? CheckStatus::passed : reply[0] == 'S' ? CheckStatus::skipped : CheckStatus::failed;
     return {parsed, reply.substr(1)};

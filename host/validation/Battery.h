@@ -69,6 +69,8 @@ public:
     std::string detail() const;
 
 private:
+    std::string composeDetail() const;
+
     const BatteryOptions& battery;
     std::mt19937 generator;
     std::unique_ptr<host::PluginModule> loaded;

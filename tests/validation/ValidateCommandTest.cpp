@@ -93,9 +93,9 @@ TEST(ValidateCommand, EachDeliberateFaultFailsItsOwnCheckAndNothingElse) {
         {"ProbeAllocates", {"realtime.no-allocation"}, "allocations (the first of"},
         {"ProbeShortReads", {"state.short-chunks"}, "depends on bytes past the end"},
         {"ProbeKeepsNan", {"processing.non-finite-input"}, "is still felt after a second"},
-        // A crash fails the checks that provoke it; the battery itself carries on to the end.
-        {"ProbeNoBuffers", {"processing.empty-blocks-and-flushes", "realtime.no-allocation"},
-         "crashed: Segmentation fault"},
+        // A crash fails the checks that provoke it (a sanitizer build reports an exit status instead of
+        // the signal); the battery itself carries on to the end.
+        {"ProbeNoBuffers", {"processing.empty-blocks-and-flushes", "realtime.no-allocation"}, "crashed: "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bundle);

@@ -356,10 +356,19 @@ IPluginFactory* makeFactory() {
 
 }  // namespace probe
 
+namespace {
+/// The module's own reference to its factory, from the first GetPluginFactory to ModuleExit.
+Steinberg::IPluginFactory* moduleFactory = nullptr;
+}  // namespace
+
 PROBE_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
-    static Steinberg::IPluginFactory* factory = probe::makeFactory();
-    factory->addRef();
-    return factory;
+    if (!moduleFactory) moduleFactory = probe::makeFactory();
+    moduleFactory->addRef();
+    return moduleFactory;
 }
 PROBE_EXPORT bool ModuleEntry(void*) { return true; }
-PROBE_EXPORT bool ModuleExit() { return true; }
+PROBE_EXPORT bool ModuleExit() {
+    if (moduleFactory) moduleFactory->release();
+    moduleFactory = nullptr;
+    return true;
+}
