@@ -15,6 +15,15 @@ using ModuleEntryFunction = bool (*)(void*);
 using ModuleExitFunction = bool (*)();
 using GetFactoryFunction = IPluginFactory* (*)();
 
+// In an AddressSanitizer build the module stays mapped after dlclose (its exit functions still run):
+// the leak check at process exit can then name the plug-in's own frames, and libraries it pulled in
+// keep the tables they allocated when loaded instead of having them reported as leaks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int keepMapped = RTLD_NODELETE;
+#else
+constexpr int keepMapped = 0;
+#endif
+
 bool isDirectory(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -60,7 +69,7 @@ std::string PluginModule::moduleFileOf(const std::string& bundleOrModule) {
 }
 
 PluginModule::PluginModule(const std::string& bundlePath) : path(moduleFileOf(bundlePath)) {
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | keepMapped);
     if (!handle) throw HostError("cannot load plug-in '" + bundlePath + "': " + dlerror());
     if (auto entry = reinterpret_cast<ModuleEntryFunction>(dlsym(handle, "ModuleEntry"))) {
         if (!entry(handle)) {
