@@ -17,27 +17,20 @@ namespace cobalt::validation {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-/// A growable in-memory IBStream (reads, writes, seeks) with poisoned short reads.
-class ChunkStream : public host::HostObject<IBStream> {
+/// An in-memory stream (see host::MemoryStream) whose short reads are poisoned.
+class ChunkStream : public host::MemoryStream {
 public:
     static constexpr std::uint8_t nanPoison = 0xFF;  ///< 0xFFFFFFFF is a float NaN, 0xFF..FF a double NaN
 
     ChunkStream() = default;
     /// A stream over `bytes`; a short read fills the rest of the caller's buffer with `poison`.
     explicit ChunkStream(std::vector<std::uint8_t> bytes, std::uint8_t poison = nanPoison)
-        : data(std::move(bytes)), poisonByte(poison) {}
+        : MemoryStream(std::move(bytes)), poisonByte(poison) {}
 
     tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override;
-    tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override;
-    tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override;
-    tresult PLUGIN_API tell(int64* pos) override;
-
-    const std::vector<std::uint8_t>& bytes() const { return data; }
 
 private:
-    std::vector<std::uint8_t> data;
     std::uint8_t poisonByte = nanPoison;
-    int64 position = 0;
 };
 
 /// IComponent::getState into a fresh stream; `ok` tells whether the plug-in answered kResultOk.

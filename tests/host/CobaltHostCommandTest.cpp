@@ -3,6 +3,8 @@
 #include "host/AudioFile.h"
 #include "tools/signals/Signals.h"
 
+#include "tests/support/Process.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -25,22 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using cobalt::host::Audio;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testprocess::Outcome;
+using testprocess::readText;
 
 std::vector<std::uint8_t> readBytes(const fs::path& path) {
     const std::string text = readText(path);
@@ -79,17 +67,7 @@ protected:
     fs::path file(const std::string& name) const { return folder / name; }
 
     Outcome run(const std::vector<std::string>& arguments) const {
-        std::string command = quoted(COBALT_HOST);
-        for (const std::string& argument : arguments) command += " " + quoted(argument);
-        const fs::path out = file("stdout.txt");
-        const fs::path err = file("stderr.txt");
-        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
-        const int raw = std::system(command.c_str());
-        Outcome outcome;
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        outcome.out = readText(out);
-        outcome.err = readText(err);
-        return outcome;
+        return testprocess::run(COBALT_HOST, arguments, folder);
     }
 
     /// A short stereo input file for commands that need one.
@@ -131,12 +109,10 @@ print(t['OutFCutFreq']['id'], t['OutFCutFreq']['units'], t['Bypass']['id'], t['M
 print(json.dumps(d['programLists']))
 print(len(d['buses']), d['buses'][0]['name'])
 )";
-    const std::string python = "python3 " + quoted(file("summary.py").string()) + " " +
-                               quoted(file("info.json").string()) + " >" + quoted(file("summary.txt").string()) +
-                               " 2>&1";
-    ASSERT_EQ(std::system(python.c_str()), 0) << readText(file("summary.txt"));
+    const Outcome python = testprocess::run("python3", {file("summary.py").string(), file("info.json").string()}, folder);
+    ASSERT_EQ(python.status, 0) << python.err;
 
-    std::istringstream summary(readText(file("summary.txt")));
+    std::istringstream summary(python.out);
     const char* expected[] = {
         "buses classes factory parameters programLists",
         "1 CobaltMini Audio Module Class Fx 1.0.0.001 VST 3.7.2",

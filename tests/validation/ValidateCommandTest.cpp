@@ -1,6 +1,8 @@
 // `cobalt-host validate` as CI runs it, on probe plug-ins that each carry one deliberate fault: the
 // battery must fail exactly the check that concerns the fault, pass the rest, and say so in its
 // exit status. A clean probe passes everything, its editor check included.
+#include "tests/support/Process.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -21,34 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testprocess::Outcome;
 
 Outcome runHost(const std::vector<std::string>& arguments) {
     const fs::path folder = fs::path(::testing::TempDir()) / ("validate-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    std::string command = quoted(COBALT_HOST);
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
-    command += " >" + quoted((folder / "out").string()) + " 2>" + quoted((folder / "err").string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = readText(folder / "out");
-    outcome.err = readText(folder / "err");
+    Outcome outcome = testprocess::run(COBALT_HOST, arguments, folder);
     fs::remove_all(folder);
     return outcome;
 }
