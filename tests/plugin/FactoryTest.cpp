@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 namespace cobalt::test {
@@ -114,6 +116,26 @@ TEST(ModuleFactory, SecondGetPluginFactoryReturnsTheSameObjectWithOneMoreReferen
     held->release();
     EXPECT_EQ(after, before + 1);
     again->release();
+}
+
+TEST(ModuleFactory, AFactoryReleasedByEveryHolderIsBuiltAnewOnTheNextCall) {
+    // Loaded without the test loader, so that this test holds the factory's only reference.
+    void* handle = dlopen(PluginModule::moduleFileOf(COBALT_BUNDLE).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
+    auto getFactory = reinterpret_cast<FactoryGetter>(dlsym(handle, "GetPluginFactory"));
+    ASSERT_NE(getFactory, nullptr);
+    IPluginFactory* first = getFactory();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->release(), 0u);  // gone: the module must not hand it out again
+
+    IPluginFactory* second = getFactory();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->countClasses(), 1);
+    PClassInfo info{};
+    EXPECT_EQ(second->getClassInfo(0, &info), kResultOk);
+    EXPECT_STREQ(info.name, "CobaltMini");
+    EXPECT_EQ(second->release(), 0u);
+    dlclose(handle);
 }
 
 // The module counter is shared by both pairs of entry points. The loaded module has been entered

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sstream>
 
 namespace cobalt::test {
@@ -115,6 +117,23 @@ TEST(ProcessorSetUp, SampleSizeTailLatencyAndContextRequirements) {
     auto requirements = queryInterfaceOf<IProcessContextRequirements>(plugin.component());
     ASSERT_TRUE(requirements);
     EXPECT_EQ(requirements->getProcessContextRequirements(), 0x40u);
+}
+
+TEST(ProcessorSetUp, RatesTheDesignsCannotUseAreRefused) {
+    LoadedPlugin plugin;
+    IAudioProcessor* processor = plugin.processor();
+    const double rows[] = {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity()};
+    for (const double rate : rows) {
+        SCOPED_TRACE(rate);
+        ProcessSetup setup{kRealtime, kSample32, 512, rate};
+        EXPECT_EQ(processor->setupProcessing(setup), kInvalidArgument);
+    }
+    // The refusals changed nothing: a proper set-up afterwards processes as usual.
+    SessionConfig config;
+    ProcessingSession session(plugin.instance, config);
+    const auto out = session.render(noiseChannels(2, 4096, 5), 256);
+    EXPECT_TRUE(allFinite(out));
 }
 
 TEST(ProcessorSetUp, ControllerOwnStateIsNotImplemented) {
