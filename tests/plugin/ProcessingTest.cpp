@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 
 namespace cobalt::test {
 namespace {
@@ -117,6 +119,68 @@ TEST(BlockParameterChanges, NullBuffersStillApplyTheChanges) {
     EXPECT_EQ(state.bypass, 1);
     const auto input = noiseChannels(2, 64, 9);
     EXPECT_EQ(renderBlocks(session, input, {64}).outputs, input);
+}
+
+TEST(BlockParameterChanges, ValuesOutsideTheNormalisedRangeAreClampedAndNonFiniteOnesIgnored) {
+    LoadedPlugin plugin;
+    ProcessingSession session(plugin.instance, layout(2, 2));
+    const double bassBefore = processorState(plugin).values[position::Bass];
+    struct Row {
+        double normalized;
+        double expectedBass;
+    };
+    const Row rows[] = {{std::numeric_limits<double>::quiet_NaN(), bassBefore},
+                        {std::numeric_limits<double>::infinity(), bassBefore},
+                        {1.5, 1.0},
+                        {-0.5, 0.1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.normalized);
+        session.nextChanges().add(1, 0, row.normalized);  // Bass, 0.1 ... 1
+        const auto out = renderBlocks(session, noiseChannels(2, 64, 3), {64}).outputs;
+        EXPECT_TRUE(allFinite(out));
+        EXPECT_NEAR(processorState(plugin).values[position::Bass], row.expectedBass, 1e-6);
+    }
+}
+
+TEST(OddProcessData, FewerBuffersThanTheLayoutAndWideSamplesAreHandled) {
+    LoadedPlugin plugin;
+    ProcessingSession session(plugin.instance, layout(2, 2));
+    std::vector<float> in(64, 0.25f);
+    std::vector<float> out[2] = {std::vector<float>(64, 7.0f), std::vector<float>(64, 7.0f)};
+    float* inputs[1] = {in.data()};
+    float* outputs[2] = {out[0].data(), out[1].data()};
+    AudioBusBuffers inputBus{};
+    inputBus.numChannels = 1;  // the layout says stereo
+    inputBus.channelBuffers32 = inputs;
+    AudioBusBuffers outputBus{};
+    outputBus.numChannels = 2;
+    outputBus.channelBuffers32 = outputs;
+    ProcessData data{};
+    data.processMode = kOffline;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = 64;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    EXPECT_EQ(plugin.processor()->process(data), kResultOk);
+    EXPECT_TRUE(allFinite({out[0], out[1]}));
+
+    // 64-bit buffers are refused, as the set-up refused them, and nothing is written.
+    std::fill(out[0].begin(), out[0].end(), 7.0f);
+    data.symbolicSampleSize = kSample64;
+    EXPECT_EQ(plugin.processor()->process(data), kResultFalse);
+    EXPECT_EQ(out[0], std::vector<float>(64, 7.0f));
+}
+
+TEST(Bypass, MonoInputStereoOutputLeavesNothingOfTheHostInTheSecondChannel) {
+    LoadedPlugin plugin;
+    ProcessingSession session(plugin.instance, layout(1, 2));
+    session.nextChanges().add(bypassID, 0, 1.0);
+    const auto input = noiseChannels(1, 256, 4);
+    const RenderResult result = renderBlocks(session, input, {64});  // outputs start as NaN
+    EXPECT_EQ(result.outputs[0], input[0]);
+    EXPECT_EQ(result.outputs[1], std::vector<float>(256, 0.0f));
 }
 
 // The amplifier ignores MIDI: controller parameters and note events leave the sound and the values alone.
