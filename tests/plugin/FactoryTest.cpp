@@ -135,7 +135,8 @@ TEST(ModuleFactory, AFactoryReleasedByEveryHolderIsBuiltAnewOnTheNextCall) {
     EXPECT_EQ(second->getClassInfo(0, &info), kResultOk);
     EXPECT_STREQ(info.name, "CobaltMini");
     EXPECT_EQ(second->release(), 0u);
-    dlclose(handle);
+    // The handle stays open: unloading here would hide the module's code from the leak check of
+    // sanitizer builds, which then reports the libraries it pulled in as lost.
 }
 
 // The module counter is shared by both pairs of entry points. The loaded module has been entered
