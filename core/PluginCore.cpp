@@ -1,4 +1,4 @@
-#include "dsp/PluginCore.h"
+#include "core/PluginCore.h"
 
 #include "cabinet/ImpulseLibrary.h"
 #include "dsp/VoicingDesigns.h"

@@ -1,4 +1,4 @@
-#include "dsp/AmpSide.h"
+#include "core/AmpSide.h"
 
 #include "dsp/TubeCurves.h"
 

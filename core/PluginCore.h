@@ -3,7 +3,7 @@
 
 #include "cabinet/BlockConvolver.h"
 #include "cabinet/DirectConvolver.h"
-#include "dsp/AmpSide.h"
+#include "core/AmpSide.h"
 #include "parameters/AmpParameterTable.h"
 #include "shell/PluginBase.h"
 

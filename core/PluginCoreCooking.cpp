@@ -1,5 +1,5 @@
 // Turning parameter values into filter designs, stage settings, scales and impulse selections.
-#include "dsp/PluginCore.h"
+#include "core/PluginCore.h"
 
 #include "dsp/VoicingDesigns.h"
 

@@ -1,5 +1,5 @@
 // Defines the shell's core factory for the module.
-#include "dsp/PluginCore.h"
+#include "core/PluginCore.h"
 #include "shell/CoreFactory.h"
 
 #include <new>

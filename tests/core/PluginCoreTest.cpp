@@ -1,6 +1,6 @@
 // The amplifier core through its frame interface: routing, voicing orders, section switches,
 // input conditioning, output stage and what the editor and the refresh write.
-#include "tests/dsp/CoreRig.h"
+#include "tests/core/CoreRig.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A small harness that drives the amplifier core as the frame driver does, block by block.
 #pragma once
 
-#include "dsp/PluginCore.h"
+#include "core/PluginCore.h"
 
 #include <cstdint>
 #include <memory>
