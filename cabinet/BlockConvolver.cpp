@@ -10,8 +10,7 @@ namespace {
 bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 /// Checked before any member that depends on the geometry is built.
-int checkedBlockSize(int impulseLength, int coveredLength, int blockSize, int start)
-{
+int checkedBlockSize(int impulseLength, int coveredLength, int blockSize, int start) {
     if (!isPowerOfTwo(blockSize) || blockSize < 2 || !isPowerOfTwo(coveredLength) || coveredLength < blockSize ||
         start < 0 || impulseLength > ImpulseLibrary::impulseLength || start + coveredLength > impulseLength)
         throw std::invalid_argument(
@@ -21,8 +20,8 @@ int checkedBlockSize(int impulseLength, int coveredLength, int blockSize, int st
 
 }  // namespace
 
-BlockConvolver::BlockConvolver(int leftModel, int rightModel, int sampleRate, int impulseLength,
-                               int coveredLength, int blockSize, int start)
+BlockConvolver::BlockConvolver(int leftModel, int rightModel, int sampleRate, int impulseLength, int coveredLength,
+                               int blockSize, int start)
     : partitionCount_(coveredLength / checkedBlockSize(impulseLength, coveredLength, blockSize, start)),
       blockSize_(blockSize),
       fftSize_(2 * blockSize),
@@ -40,25 +39,22 @@ BlockConvolver::BlockConvolver(int leftModel, int rightModel, int sampleRate, in
       impulseTransform_(fftSize_),
       inputTransform_(fftSize_),
       outputTransform_(fftSize_),
-      delayLine_(coveredLength, blockSize)
-{
+      delayLine_(coveredLength, blockSize) {
     selectImpulses(leftModel, rightModel, sampleRate);
 }
 
-void BlockConvolver::selectImpulses(int leftModel, int rightModel, int sampleRate) noexcept
-{
+void BlockConvolver::selectImpulses(int leftModel, int rightModel, int sampleRate) noexcept {
     ImpulseLibrary::selectImpulse(leftImpulse_, leftModel, sampleRate);
     ImpulseLibrary::selectImpulse(rightImpulse_, rightModel, sampleRate);
-    for (int i = start_; i < end_; ++i) impulseCopy_[i] = {leftImpulse_[i] * leftImpulse_.gain, rightImpulse_[i] * rightImpulse_.gain};
+    for (int i = start_; i < end_; ++i)
+        impulseCopy_[i] = {leftImpulse_[i] * leftImpulse_.gain, rightImpulse_[i] * rightImpulse_.gain};
 }
 
-void BlockConvolver::reset(int leftModel, int rightModel, int sampleRate) noexcept
-{
+void BlockConvolver::reset(int leftModel, int rightModel, int sampleRate) noexcept {
     selectImpulses(leftModel, rightModel, sampleRate);
 }
 
-void BlockConvolver::finishBlock() noexcept
-{
+void BlockConvolver::finishBlock() noexcept {
     impulseTransform_.forward(impulseBlock_.data());
     inputTransform_.forward(inputBlock_.data());
 
@@ -81,8 +77,7 @@ void BlockConvolver::finishBlock() noexcept
     if (partitionOffset_ >= end_) partitionOffset_ = start_;
 }
 
-void BlockConvolver::clear() noexcept
-{
+void BlockConvolver::clear() noexcept {
     count_ = 0;
     partitionOffset_ = start_;
     for (auto* frames : {&impulseBlock_, &inputBlock_, &output_, &tail_})

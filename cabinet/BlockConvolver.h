@@ -18,8 +18,8 @@ public:
     /// Binds (leftModel, rightModel) for `sampleRate` and covers impulse samples
     /// start ... start+coveredLength-1 in partitions of `blockSize`. Block size and covered length
     /// must be powers of two with the covered stretch inside the impulse, else std::invalid_argument.
-    BlockConvolver(int leftModel, int rightModel, int sampleRate, int impulseLength, int coveredLength,
-                   int blockSize, int start);
+    BlockConvolver(int leftModel, int rightModel, int sampleRate, int impulseLength, int coveredLength, int blockSize,
+                   int start);
 
     /// Rebinds both impulses and recopies the covered samples; the stored spectra are kept, so the new
     /// impulses take over partition by partition. Not while process runs.
@@ -45,16 +45,16 @@ private:
     // settings
     int partitionCount_;  ///< covered length / block size
     int blockSize_;
-    int fftSize_;         ///< 2 * block size
+    int fftSize_;  ///< 2 * block size
     int start_;
-    int end_;             ///< start + covered length
+    int end_;  ///< start + covered length
     // impulses
     ImpulseBuffer leftImpulse_;
     ImpulseBuffer rightImpulse_;
     std::vector<StereoFrame> impulseCopy_;  ///< entries start ... end-1 hold the bound impulses
     // state
-    int count_ = 0;            ///< position inside the current block
-    int partitionOffset_;      ///< impulse index of the partition being gathered
+    int count_ = 0;                          ///< position inside the current block
+    int partitionOffset_;                    ///< impulse index of the partition being gathered
     std::vector<StereoFrame> impulseBlock_;  ///< partition samples, zero-padded to the FFT size
     std::vector<StereoFrame> inputBlock_;    ///< block samples, zero-padded to the FFT size
     std::vector<StereoFrame> output_;        ///< last block result, overlap already added
@@ -66,8 +66,7 @@ private:
     SpectralDelayLine delayLine_;
 };
 
-inline void BlockConvolver::process(double left, double right) noexcept
-{
+inline void BlockConvolver::process(double left, double right) noexcept {
     const int c = count_;
     inputBlock_[c] = {left, right};
     impulseBlock_[c] = impulseCopy_[partitionOffset_ + c];
@@ -86,8 +85,8 @@ inline void BlockConvolver::process(double left, double right) noexcept
         inputBin.left.imag(inputSpectrum[nyquist].left.real());
         inputBin.right.imag(inputSpectrum[nyquist].right.real());
     }
-    delayLine_.pushAndAccumulate(partitionOffset_ - start_ + c, inputBin.left, inputBin.right,
-                                 partitionBin.left, partitionBin.right);
+    delayLine_.pushAndAccumulate(partitionOffset_ - start_ + c, inputBin.left, inputBin.right, partitionBin.left,
+                                 partitionBin.right);
 
     const std::complex<double> sumLeft = delayLine_.accumulatedLeft();
     const std::complex<double> sumRight = delayLine_.accumulatedRight();

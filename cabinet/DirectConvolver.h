@@ -44,8 +44,7 @@ private:
     double rightOutput_ = 0.0;
 };
 
-inline void DirectConvolver::process(double left, double right) noexcept
-{
+inline void DirectConvolver::process(double left, double right) noexcept {
     const StereoFrame* coefficients = coefficients_.data();
     StereoFrame* history = history_.data();
     const int w = writePosition_;

@@ -8,8 +8,7 @@ extern "C" const double cobaltImpulseLibraryData[] __attribute__((visibility("hi
 namespace {
 
 /// True when joining `names` with commas gives exactly `list`.
-constexpr bool namesMatchList(const std::array<const char*, ImpulseLibrary::modelCount>& names, const char* list)
-{
+constexpr bool namesMatchList(const std::array<const char*, ImpulseLibrary::modelCount>& names, const char* list) {
     std::size_t position = 0;
     for (std::size_t model = 0; model < names.size(); ++model) {
         if (model > 0 && list[position++] != ',') return false;
@@ -25,30 +24,24 @@ static_assert(namesMatchList(ImpulseLibrary::modelNames, ImpulseLibrary::modelLi
 }  // namespace
 
 ImpulseBuffer::ImpulseBuffer(int impulseLength) noexcept
-    : length(impulseLength), samples(ImpulseLibrary::table(ImpulseLibrary::defaultModel, 0))
-{
-}
+    : length(impulseLength), samples(ImpulseLibrary::table(ImpulseLibrary::defaultModel, 0)) {}
 
-std::optional<int> ImpulseLibrary::bandForRate(int sampleRate) noexcept
-{
+std::optional<int> ImpulseLibrary::bandForRate(int sampleRate) noexcept {
     for (int band = 0; band < bandCount; ++band)
         if (sampleRate <= bandRates[band]) return band;
     return std::nullopt;
 }
 
-const double* ImpulseLibrary::table(int model, int band) noexcept
-{
+const double* ImpulseLibrary::table(int model, int band) noexcept {
     return cobaltImpulseLibraryData + (static_cast<std::ptrdiff_t>(model) * bandCount + band) * impulseLength;
 }
 
-void ImpulseLibrary::bindImpulse(ImpulseBuffer& buffer, int model, int band) noexcept
-{
+void ImpulseLibrary::bindImpulse(ImpulseBuffer& buffer, int model, int band) noexcept {
     buffer.samples = table(model, band);
     buffer.gain = bandGain(band);
 }
 
-void ImpulseLibrary::selectImpulse(ImpulseBuffer& buffer, int model, int sampleRate) noexcept
-{
+void ImpulseLibrary::selectImpulse(ImpulseBuffer& buffer, int model, int sampleRate) noexcept {
     if (model < 0 || model >= modelCount) model = defaultModel;
     if (const auto band = bandForRate(sampleRate)) bindImpulse(buffer, model, *band);
 }

@@ -16,8 +16,8 @@ struct ImpulseBuffer {
     /// Sample i of the bound table.
     double operator[](int i) const noexcept { return samples[i]; }
 
-    int length;              ///< samples the owner reads (at most the table length)
-    const double* samples;   ///< the bound table inside the library, never owned
+    int length;             ///< samples the owner reads (at most the table length)
+    const double* samples;  ///< the bound table inside the library, never owned
     /// Level correction of the bound table's band (see ImpulseLibrary::bandGain).
     double gain = 1.0;
 };
@@ -40,12 +40,11 @@ public:
 
     /// The same names one by one.
     static constexpr std::array<const char*, modelCount> modelNames = {
-        "AB3525",   "AB9525",  "ABUL",     "BD2C2540", "BD2O2540", "BR60",     "BR70",
-        "ABAK9540", "AB9540",  "ABAK3525", "ABR",      "BYCR",     "BYCSM",    "BYSSM",
-        "CC9540",   "CD9540",  "CV9525",   "DL29525",  "GRD2540",  "IB3525",   "IB9525",
-        "IB95400",  "IB95550", "M9525",    "BB35254",  "BB352555", "BB9540",   "MCLN2540",
-        "DL9540",   "BEF9540", "ME9540",   "TW9540",   "OPAC9540", "PNCL",     "PR9540",
-        "PRH9540",  "RAD2540", "SSS1",     "SSS2",     "SS29525",  "V9525"};
+        "AB3525",   "AB9525", "ABUL",    "BD2C2540", "BD2O2540", "BR60",     "BR70",    "ABAK9540", "AB9540",
+        "ABAK3525", "ABR",    "BYCR",    "BYCSM",    "BYSSM",    "CC9540",   "CD9540",  "CV9525",   "DL29525",
+        "GRD2540",  "IB3525", "IB9525",  "IB95400",  "IB95550",  "M9525",    "BB35254", "BB352555", "BB9540",
+        "MCLN2540", "DL9540", "BEF9540", "ME9540",   "TW9540",   "OPAC9540", "PNCL",    "PR9540",   "PRH9540",
+        "RAD2540",  "SSS1",   "SSS2",    "SS29525",  "V9525"};
 
     /// Nominal rate of each band: 44.1, 48, 88.2 and 96 kHz.
     static constexpr std::array<int, bandCount> bandRates = {44100, 48000, 88200, 96000};

@@ -19,16 +19,14 @@ inline Complex timesI(Complex z) noexcept { return {-z.imag(), z.real()}; }
 inline Complex timesMinusI(Complex z) noexcept { return {z.imag(), -z.real()}; }
 
 /// Both channel values set to exp(i * angle).
-StereoComplex unitStereo(double angle)
-{
+StereoComplex unitStereo(double angle) {
     const Complex value{std::cos(angle), std::sin(angle)};
     return {value, value};
 }
 
 }  // namespace
 
-STRFFT::STRFFT(int size)
-{
+STRFFT::STRFFT(int size) {
     config_.size = size;
     config_.half = size / 2;
     config_.stages = 0;
@@ -42,8 +40,7 @@ STRFFT::STRFFT(int size)
     for (int k = 0; k <= size / 2; ++k) halfCircleTwiddles_[k] = unitStereo(-static_cast<double>(k) * step);
 }
 
-void STRFFT::fillSpanTwiddles(std::vector<StereoComplex>& table, double sign) const
-{
+void STRFFT::fillSpanTwiddles(std::vector<StereoComplex>& table, double sign) const {
     table.assign(static_cast<std::size_t>(config_.size), StereoComplex{});
     // Only the power-of-two spans 2 ... N/2 are read; entry 0 (a span of nothing) stays zero.
     for (std::size_t span = 1; span < table.size(); ++span)
@@ -56,8 +53,7 @@ void STRFFT::printAll() const { printRange(0, size()); }
 
 void STRFFT::normalizeInverse() noexcept { scaleInverse(1.0); }
 
-void STRFFT::scaleInverse(double factor) noexcept
-{
+void STRFFT::scaleInverse(double factor) noexcept {
     const double scale = factor / static_cast<double>(config_.size);
     for (auto& element : inverseOutput_) {
         element.left *= scale;
@@ -65,24 +61,21 @@ void STRFFT::scaleInverse(double factor) noexcept
     }
 }
 
-void STRFFT::toMagnitude() noexcept
-{
+void STRFFT::toMagnitude() noexcept {
     for (auto& bin : forwardOutput_) {
         bin.left.real(std::abs(bin.left));
         bin.right.real(std::abs(bin.right));
     }
 }
 
-void STRFFT::toDecibels() noexcept
-{
+void STRFFT::toDecibels() noexcept {
     for (auto& bin : forwardOutput_) {
         bin.left.real(20.0 * std::log10(std::abs(bin.left)));
         bin.right.real(20.0 * std::log10(std::abs(bin.right)));
     }
 }
 
-void STRFFT::bitReverse(int count, StereoComplex* values) noexcept
-{
+void STRFFT::bitReverse(int count, StereoComplex* values) noexcept {
     int reversed = 0;
     for (int i = 0; i < count; ++i) {
         if (i < reversed) std::swap(values[i], values[reversed]);
@@ -96,8 +89,7 @@ void STRFFT::bitReverse(int count, StereoComplex* values) noexcept
 }
 
 void STRFFT::complexTransform(const StereoComplex* values, StereoComplex* work,
-                              const StereoComplex* spanTwiddles) noexcept
-{
+                              const StereoComplex* spanTwiddles) noexcept {
     const int points = static_cast<int>(config_.half);
     for (int i = 0; i < points; ++i) work[i] = values[i];
 
@@ -125,8 +117,7 @@ void STRFFT::complexTransform(const StereoComplex* values, StereoComplex* work,
     bitReverse(points, work);
 }
 
-void STRFFT::printBins(char tag, const StereoComplex* bins, int start, int count) const
-{
+void STRFFT::printBins(char tag, const StereoComplex* bins, int start, int count) const {
     if (start < 0 || count <= 0 || static_cast<std::int64_t>(start) + count > config_.size) return;
     for (int i = start; i < start + count; ++i) {
         std::cout << tag << '[' << i << "] = " << bins[i].left << " Left " << '\n';
@@ -134,14 +125,12 @@ void STRFFT::printBins(char tag, const StereoComplex* bins, int start, int count
     }
 }
 
-STARFFT::STARFFT(int size) : STRFFT(size)
-{
+STARFFT::STARFFT(int size) : STRFFT(size) {
     packed_.assign(static_cast<std::size_t>(size / 2), StereoComplex{});
     fillSpanTwiddles(spanTwiddles_, -1.0);
 }
 
-void STARFFT::forward(const StereoFrame* frames) noexcept
-{
+void STARFFT::forward(const StereoFrame* frames) noexcept {
     const int half = static_cast<int>(config_.half);
     for (int i = 0; i < half; ++i) {
         packed_[i].left = {frames[2 * i].left, frames[2 * i + 1].left};
@@ -178,8 +167,7 @@ void STARFFT::printRange(int start, int count) const { printBins('F', forwardOut
 
 STBRFFT::STBRFFT(int size) : STRFFT(size) { fillSpanTwiddles(spanTwiddles_, +1.0); }
 
-void STBRFFT::inverse(StereoComplex* spectrum) noexcept
-{
+void STBRFFT::inverse(StereoComplex* spectrum) noexcept {
     const int half = static_cast<int>(config_.half);
     // Undo the split: rebuild the packed spectrum Z in place from bins 0 ... N/2.
     const auto join = [](Complex xk, Complex xm, Complex twiddle) {
@@ -209,8 +197,7 @@ void STBRFFT::inverse(StereoComplex* spectrum) noexcept
 
 void STBRFFT::printRange(int start, int count) const { printBins('f', inverseOutput_.data(), start, count); }
 
-void STRFFT::clearOutputs() noexcept
-{
+void STRFFT::clearOutputs() noexcept {
     std::fill(inverseOutput_.begin(), inverseOutput_.end(), StereoComplex{});
     std::fill(forwardOutput_.begin(), forwardOutput_.end(), StereoComplex{});
 }

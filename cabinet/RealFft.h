@@ -58,8 +58,7 @@ public:
 protected:
     /// Radix-2 decimation-in-frequency FFT of N/2 points: copies `values` into `work`, transforms in
     /// place with the running twiddles of `spanTwiddles`, then puts the result in natural order.
-    void complexTransform(const StereoComplex* values, StereoComplex* work,
-                          const StereoComplex* spanTwiddles) noexcept;
+    void complexTransform(const StereoComplex* values, StereoComplex* work, const StereoComplex* spanTwiddles) noexcept;
     /// Writes the two lines per bin (tag, index, value, channel) when the range lies inside 0 ... N.
     void printBins(char tag, const StereoComplex* bins, int start, int count) const;
     /// Fills a span-twiddle table: entry s holds exp(sign * i * 2 pi / s); entry 0 is never read.

@@ -38,10 +38,8 @@ private:
 };
 
 inline void SpectralDelayLine::pushAndAccumulate(int position, std::complex<double> inputLeft,
-                                                 std::complex<double> inputRight,
-                                                 std::complex<double> partitionLeft,
-                                                 std::complex<double> partitionRight) noexcept
-{
+                                                 std::complex<double> inputRight, std::complex<double> partitionLeft,
+                                                 std::complex<double> partitionRight) noexcept {
     const int mask = capacity_ - 1;
     const int entry = position & mask;
     inputSpectra_[entry] = {inputLeft, inputRight};

@@ -16,7 +16,6 @@ struct StereoComplex {
 };
 
 /// Complex product written out, so the audio path never goes through the library's NaN-checking multiply.
-inline std::complex<double> multiplyComplex(std::complex<double> a, std::complex<double> b) noexcept
-{
+inline std::complex<double> multiplyComplex(std::complex<double> a, std::complex<double> b) noexcept {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }

@@ -18,7 +18,7 @@ struct SideFrameSettings {
     bool stage1FilterFirst = false;     ///< the 3750 Hz low-pass sits before the stage (after it otherwise)
     bool stage2GridConduction = false;
     bool stage2FilterFirst = false;
-    bool modernOrder = false;           ///< stage 2 before the tone stack
+    bool modernOrder = false;  ///< stage 2 before the tone stack
     bool powerStageOn = true;
     bool outputFiltersOn = false;
     bool notchOn = false;

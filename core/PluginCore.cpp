@@ -62,22 +62,58 @@ bool PluginCore::declareParameters() { return declareAmpParameters(*this, *this)
 bool PluginCore::declarePresets() { return declareFactoryPreset(*this); }
 
 void PluginCore::bindSideVariables() {
-    variables[0] = {&m_dTrim, &m_dLS1Push, &m_dLS2Push, &m_dPAPush, &m_dVolume, &m_dToneGainL, &m_dDirtyKnob,
-                    &m_dGain, &m_dBass, &m_dMids, &m_dTreble, &m_dSlopeShift,
-                    &m_uLS1GCLPFPreOFFON, &m_uLS2GCLPFPreOFFON, &m_uOutFCutOffOn,
-                    &m_dOutFLowFreq, &m_dOutFHiFreq, &m_dOutFCutFreq, &m_dOutFCutQ,
-                    &m_dOutFLowShelfFreq, &m_dOutFLowShelfGaindB, &m_dOutFHighShelfFreq, &m_dOutFHighShelfGaindB,
+    variables[0] = {&m_dTrim,
+                    &m_dLS1Push,
+                    &m_dLS2Push,
+                    &m_dPAPush,
+                    &m_dVolume,
+                    &m_dToneGainL,
+                    &m_dDirtyKnob,
+                    &m_dGain,
+                    &m_dBass,
+                    &m_dMids,
+                    &m_dTreble,
+                    &m_dSlopeShift,
+                    &m_uLS1GCLPFPreOFFON,
+                    &m_uLS2GCLPFPreOFFON,
+                    &m_uOutFCutOffOn,
+                    &m_dOutFLowFreq,
+                    &m_dOutFHiFreq,
+                    &m_dOutFCutFreq,
+                    &m_dOutFCutQ,
+                    &m_dOutFLowShelfFreq,
+                    &m_dOutFLowShelfGaindB,
+                    &m_dOutFHighShelfFreq,
+                    &m_dOutFHighShelfGaindB,
                     {{&m_uLS1GCondOFFON, &m_dLS1GCTh, &m_dLS1CompConst, &m_dLS1TubeGain, &m_dLS1OffsetBoost,
                       &m_dLS1GridLPFc, &m_dLS1MakeupGain},
                      {&m_uLS2GCondOFFON, &m_dLS2GCTh, &m_dLS2CompConst, &m_dLS2TubeGain, &m_dLS2OffsetBoost,
                       &m_dLS2GridLPFc, &m_dLS2MakeupGain},
-                     {&m_uPAGCondOFFON, &m_dPAGCTh, &m_dPACompConst, &m_dPATubeGain, &m_dPAOffsetBoost,
-                      &m_dPAGridLPFc, &m_dPAMakeupGain}}};
-    variables[1] = {&m_dTrimR, &m_dLS1PushR, &m_dLS2PushR, &m_dPAPushR, &m_dVolumeR, &m_dToneGainR, &m_dDirtyKnobR,
-                    &m_dGainR, &m_dBassR, &m_dMidsR, &m_dTrebleR, &m_dSlopeShiftR,
-                    &m_uLS1GCLPFPreOFFONR, &m_uLS2GCLPFPreOFFONR, &m_uOutFCutOffOnR,
-                    &m_dOutFLowFreqR, &m_dOutFHiFreqR, &m_dOutFCutFreqR, &m_dOutFCutQR,
-                    &m_dOutFLowShelfFreqR, &m_dOutFLowShelfGaindBR, &m_dOutFHighShelfFreqR, &m_dOutFHighShelfGaindBR,
+                     {&m_uPAGCondOFFON, &m_dPAGCTh, &m_dPACompConst, &m_dPATubeGain, &m_dPAOffsetBoost, &m_dPAGridLPFc,
+                      &m_dPAMakeupGain}}};
+    variables[1] = {&m_dTrimR,
+                    &m_dLS1PushR,
+                    &m_dLS2PushR,
+                    &m_dPAPushR,
+                    &m_dVolumeR,
+                    &m_dToneGainR,
+                    &m_dDirtyKnobR,
+                    &m_dGainR,
+                    &m_dBassR,
+                    &m_dMidsR,
+                    &m_dTrebleR,
+                    &m_dSlopeShiftR,
+                    &m_uLS1GCLPFPreOFFONR,
+                    &m_uLS2GCLPFPreOFFONR,
+                    &m_uOutFCutOffOnR,
+                    &m_dOutFLowFreqR,
+                    &m_dOutFHiFreqR,
+                    &m_dOutFCutFreqR,
+                    &m_dOutFCutQR,
+                    &m_dOutFLowShelfFreqR,
+                    &m_dOutFLowShelfGaindBR,
+                    &m_dOutFHighShelfFreqR,
+                    &m_dOutFHighShelfGaindBR,
                     {{&m_uLS1GCondOFFONR, &m_dLS1GCThR, &m_dLS1CompConstR, &m_dLS1TubeGainR, &m_dLS1OffsetBoostR,
                       &m_dLS1GridLPFcR, &m_dLS1MakeupGainR},
                      {&m_uLS2GCondOFFONR, &m_dLS2GCThR, &m_dLS2CompConstR, &m_dLS2TubeGainR, &m_dLS2OffsetBoostR,
@@ -168,8 +204,8 @@ bool PluginCore::processFrame(FrameRecord& frame) {
     double right = sides[1].process(rightInput, frameSettings(1));
     runCabinet(left, right);
     frame.outputFrame[0] = static_cast<float>(m_dVolume * sides[0].outputScale * left);
-    frame.outputFrame[1] = m_uOutputChannel == 0 ? static_cast<float>(m_dVolumeR * sides[1].outputScale * right)
-                                                 : frame.outputFrame[0];
+    frame.outputFrame[1] =
+        m_uOutputChannel == 0 ? static_cast<float>(m_dVolumeR * sides[1].outputScale * right) : frame.outputFrame[0];
     return true;
 }
 

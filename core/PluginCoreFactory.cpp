@@ -4,6 +4,4 @@
 
 #include <new>
 
-std::unique_ptr<PluginBase> createPluginCore() {
-    return std::unique_ptr<PluginBase>(new (std::nothrow) PluginCore());
-}
+std::unique_ptr<PluginBase> createPluginCore() { return std::unique_ptr<PluginBase>(new (std::nothrow) PluginCore()); }

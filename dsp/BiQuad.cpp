@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-void BiQuad::designAnalog(double A, double B, double C, double D, double E, double F, double rate) noexcept
-{
+void BiQuad::designAnalog(double A, double B, double C, double D, double E, double F, double rate) noexcept {
     // s = h·(1 − z⁻¹)/(1 + z⁻¹), then numerator and denominator times (1 + z⁻¹)².
     const double h = 2.0 * rate;
     const double hh = h * h;
@@ -21,14 +20,12 @@ void BiQuad::designAnalog(double A, double B, double C, double D, double E, doub
     na2 = a2 * inverseA0;
 }
 
-void BiQuad::designAnalog(const AnalogPrototype& prototype, double rate) noexcept
-{
+void BiQuad::designAnalog(const AnalogPrototype& prototype, double rate) noexcept {
     designAnalog(prototype.A, prototype.B, prototype.C, prototype.D, prototype.E, prototype.F, rate);
 }
 
 void BiQuad::setCoefficients(double newB2, double newB1, double newB0, double newA2, double newA1,
-                             double newA0) noexcept
-{
+                             double newA0) noexcept {
     b0 = newB0;
     b1 = newB1;
     b2 = newB2;
@@ -46,15 +43,13 @@ void BiQuad::setCoefficients(double newB2, double newB1, double newB0, double ne
 namespace {
 
 /// Terms shared by both shelves: Ag = 10^(gainDb/40), cos(w0) and 2·√Ag·α with α = sin(w0)/√2.
-struct ShelfTerms
-{
+struct ShelfTerms {
     double ag;
     double cosine;
     double e;
 };
 
-ShelfTerms shelfTerms(double freqHz, double gainDb, double rate) noexcept
-{
+ShelfTerms shelfTerms(double freqHz, double gainDb, double rate) noexcept {
     const double ag = std::pow(10.0, gainDb * 0.025);
     const double w0 = 6.283185307179586 * freqHz / rate;
     return {ag, std::cos(w0), std::sin(w0) * std::sqrt(ag) * 1.4142135623730951};
@@ -62,8 +57,7 @@ ShelfTerms shelfTerms(double freqHz, double gainDb, double rate) noexcept
 
 }  // namespace
 
-void BiQuad::designLowShelf(double freqHz, double gainDb, double rate) noexcept
-{
+void BiQuad::designLowShelf(double freqHz, double gainDb, double rate) noexcept {
     const auto [ag, c, e] = shelfTerms(freqHz, gainDb, rate);
     const double newB0 = ag * ((ag + 1.0) - (ag - 1.0) * c + e);
     const double newB1 = 2.0 * ag * ((ag - 1.0) - (ag + 1.0) * c);
@@ -74,8 +68,7 @@ void BiQuad::designLowShelf(double freqHz, double gainDb, double rate) noexcept
     setCoefficients(newB2, newB1, newB0, newA2, newA1, newA0);
 }
 
-void BiQuad::designHighShelf(double freqHz, double gainDb, double rate) noexcept
-{
+void BiQuad::designHighShelf(double freqHz, double gainDb, double rate) noexcept {
     const auto [ag, c, e] = shelfTerms(freqHz, gainDb, rate);
     const double newB0 = ag * ((ag + 1.0) + (ag - 1.0) * c + e);
     const double newB1 = -2.0 * ag * ((ag - 1.0) + (ag + 1.0) * c);
@@ -86,8 +79,7 @@ void BiQuad::designHighShelf(double freqHz, double gainDb, double rate) noexcept
     setCoefficients(newB2, newB1, newB0, newA2, newA1, newA0);
 }
 
-void BiQuad::reset() noexcept
-{
+void BiQuad::reset() noexcept {
     x1 = x2 = 0.0;
     y1 = y2 = 0.0;
 }

@@ -9,8 +9,7 @@
 /// Outputs within ±1e-37 are returned and stored as exactly 0, so decaying tails end in true
 /// silence instead of denormals; a NaN is not caught and passes through.
 /// Designs and `reset` may run on the audio thread between samples; nothing here allocates.
-class BiQuad
-{
+class BiQuad {
 public:
     BiQuad() = default;
     BiQuad(const BiQuad&) = default;
@@ -57,11 +56,9 @@ private:
     double y1 = 0.0, y2 = 0.0;
 };
 
-inline double BiQuad::processSample(double x) noexcept
-{
+inline double BiQuad::processSample(double x) noexcept {
     double y = nb0 * x + nb1 * x1 + nb2 * x2 - na1 * y1 - na2 * y2;
-    if (y >= deadZoneLower && y <= deadZoneUpper)
-        y = 0.0;
+    if (y >= deadZoneLower && y <= deadZoneUpper) y = 0.0;
     y2 = y1;
     y1 = y;
     x2 = x1;

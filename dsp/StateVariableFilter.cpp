@@ -2,46 +2,30 @@
 
 #include <cmath>
 
-StateVariableFilter::StateVariableFilter(double cutoffHz, double rate) noexcept
-{
-    setup(cutoffHz, rate);
-}
+StateVariableFilter::StateVariableFilter(double cutoffHz, double rate) noexcept { setup(cutoffHz, rate); }
 
-StateVariableFilter::StateVariableFilter(double cutoffHz, double rate, double q) noexcept
-{
-    setup(cutoffHz, rate, q);
-}
+StateVariableFilter::StateVariableFilter(double cutoffHz, double rate, double q) noexcept { setup(cutoffHz, rate, q); }
 
-void StateVariableFilter::setup(double cutoffHz, double rate) noexcept
-{
+void StateVariableFilter::setup(double cutoffHz, double rate) noexcept {
     design(cutoffHz, rate, 0.5);
     reset();
 }
 
-void StateVariableFilter::setup(double cutoffHz, double rate, double q) noexcept
-{
+void StateVariableFilter::setup(double cutoffHz, double rate, double q) noexcept {
     design(cutoffHz, rate, 0.5 / q);
     reset();
 }
 
-void StateVariableFilter::retune(double cutoffHz, double rate) noexcept
-{
-    design(cutoffHz, rate, 0.5);
-}
+void StateVariableFilter::retune(double cutoffHz, double rate) noexcept { design(cutoffHz, rate, 0.5); }
 
-void StateVariableFilter::retune(double cutoffHz, double rate, double q) noexcept
-{
-    design(cutoffHz, rate, 0.5 / q);
-}
+void StateVariableFilter::retune(double cutoffHz, double rate, double q) noexcept { design(cutoffHz, rate, 0.5 / q); }
 
-void StateVariableFilter::reset() noexcept
-{
+void StateVariableFilter::reset() noexcept {
     lowpassOut = bandpassOut = bandrejectOut = highpassOut = 0.0;
     s1 = s2 = 0.0;
 }
 
-void StateVariableFilter::design(double cutoffHz, double rate, double dampingR) noexcept
-{
+void StateVariableFilter::design(double cutoffHz, double rate, double dampingR) noexcept {
     // 2π rounded to ten decimals: the amplifier was voiced with this tuning.
     cutoffRadians = 6.2831853072 * cutoffHz;
     period = 1.0 / rate;

@@ -7,8 +7,7 @@
 /// `setup` designs and clears the state (construction, sample-rate change); `retune` designs and
 /// keeps it (a knob move while audio runs). Both may run on the audio thread between samples.
 /// Preconditions: rate > 0 and 0 < cutoffHz < rate / 2, q > 0.
-class StateVariableFilter
-{
+class StateVariableFilter {
 public:
     /// Same as `setup`(cutoffHz, rate): damping 0.5 (Q = 1).
     StateVariableFilter(double cutoffHz, double rate) noexcept;
@@ -64,8 +63,7 @@ private:
     double s2 = 0.0;
 };
 
-inline double StateVariableFilter::processSample(double x) noexcept
-{
+inline double StateVariableFilter::processSample(double x) noexcept {
     highpassOut = (x - k * s1 - s2) * h;
     const double u1 = g * highpassOut;
     bandpassOut = u1 + s1;

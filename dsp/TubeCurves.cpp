@@ -6,11 +6,9 @@
 namespace {
 
 template <std::size_t n>
-constexpr bool fallsToMinusOne(const std::array<double, n>& curve)
-{
+constexpr bool fallsToMinusOne(const std::array<double, n>& curve) {
     for (std::size_t i = 0; i + 1 < n; ++i)
-        if (curve[i + 1] > curve[i])
-            return false;
+        if (curve[i + 1] > curve[i]) return false;
     return curve[n - 1] == -1.0;
 }
 

@@ -1,8 +1,7 @@
 #include "dsp/TubeStage.h"
 
-GridConductionStage::GridConductionStage(double rate, double gain, double level, double ratio,
-                                         double exponentRate, double boost, bool on, double cutoffHz,
-                                         double makeup) noexcept
+GridConductionStage::GridConductionStage(double rate, double gain, double level, double ratio, double exponentRate,
+                                         double boost, bool on, double cutoffHz, double makeup) noexcept
     : sampleRate(rate),
       tubeGain(gain),
       inverseTubeGain(1.0 / gain),
@@ -13,12 +12,9 @@ GridConductionStage::GridConductionStage(double rate, double gain, double level,
       gridConductionOn(on),
       gridCutoffHz(cutoffHz),
       makeupGain(makeup),
-      gridFilter(cutoffHz, rate)
-{
-}
+      gridFilter(cutoffHz, rate) {}
 
-void GridConductionStage::setTubeGain(double gain) noexcept
-{
+void GridConductionStage::setTubeGain(double gain) noexcept {
     tubeGain = gain;
     inverseTubeGain = 1.0 / gain;
 }
@@ -35,20 +31,17 @@ void GridConductionStage::setMakeupGain(double gain) noexcept { makeupGain = gai
 
 void GridConductionStage::setGridConduction(bool on) noexcept { gridConductionOn = on; }
 
-void GridConductionStage::setGridCutoff(double cutoffHz) noexcept
-{
+void GridConductionStage::setGridCutoff(double cutoffHz) noexcept {
     gridCutoffHz = cutoffHz;
     gridFilter.retune(gridCutoffHz, sampleRate);
 }
 
-void GridConductionStage::setSampleRate(double rate) noexcept
-{
+void GridConductionStage::setSampleRate(double rate) noexcept {
     sampleRate = rate;
     gridFilter.retune(gridCutoffHz, sampleRate);
 }
 
-void GridConductionStage::reset() noexcept
-{
+void GridConductionStage::reset() noexcept {
     gridFilter.reset();
     lastOutput = 0.0;
 }

@@ -11,13 +11,11 @@
 /// drives the bias shift) and the last output. With grid conduction off a stage passes its input
 /// through and its grid filter does not advance, so switching back on resumes where it left off.
 /// Setters may run on the audio thread between samples. Preconditions: tube gain ≠ 0, rate > 0.
-class GridConductionStage
-{
+class GridConductionStage {
 public:
     /// Stores the settings and sets up the grid filter (cleared) at gridCutoffHz and rate.
-    GridConductionStage(double rate, double tubeGain, double threshold, double minGainRatio,
-                        double compressionRate, double offsetBoost, bool gridConductionOn,
-                        double gridCutoffHz, double makeupGain) noexcept;
+    GridConductionStage(double rate, double tubeGain, double threshold, double minGainRatio, double compressionRate,
+                        double offsetBoost, bool gridConductionOn, double gridCutoffHz, double makeupGain) noexcept;
 
     /// Drive into the grid model; the small-signal gain stays makeup gain (drive is undone after).
     void setTubeGain(double gain) noexcept;
@@ -66,8 +64,7 @@ protected:
 };
 
 /// Preamp stage: compresses positive excursions only; a negative slow component shifts the output up.
-class TubeStage : public GridConductionStage
-{
+class TubeStage : public GridConductionStage {
 public:
     using GridConductionStage::GridConductionStage;
 
@@ -76,8 +73,7 @@ public:
 };
 
 /// Power stage: compresses both polarities alike; the slow component shifts the output either way.
-class PowerTubeStage : public GridConductionStage
-{
+class PowerTubeStage : public GridConductionStage {
 public:
     using GridConductionStage::GridConductionStage;
 
@@ -87,38 +83,31 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 
-inline double GridConductionStage::compressionFactor(double overshoot) const noexcept
-{
+inline double GridConductionStage::compressionFactor(double overshoot) const noexcept {
     return minGainRatio + (1.0 - minGainRatio) * std::exp(compressionRate * overshoot);
 }
 
-inline void TubeStage::processSample(double x) noexcept
-{
-    if (!gridConductionOn)
-    {
+inline void TubeStage::processSample(double x) noexcept {
+    if (!gridConductionOn) {
         lastOutput = x;
         return;
     }
     double u = x * tubeGain;
-    if (u > threshold)
-        u *= compressionFactor(u - threshold);  // negative excursions are never compressed
+    if (u > threshold) u *= compressionFactor(u - threshold);  // negative excursions are never compressed
     u *= makeupGain * inverseTubeGain;
     gridFilter.processSample(u);
     // Only a negative slow component counts, and it always pushes the output upwards.
     lastOutput = u + std::fabs(std::min(gridFilter.lowpass(), 0.0) * offsetBoost);
 }
 
-inline void PowerTubeStage::processSample(double x) noexcept
-{
-    if (!gridConductionOn)
-    {
+inline void PowerTubeStage::processSample(double x) noexcept {
+    if (!gridConductionOn) {
         lastOutput = x;
         return;
     }
     double u = x * tubeGain;
     const double magnitude = std::fabs(u);
-    if (magnitude > threshold)
-        u *= compressionFactor(magnitude - threshold);
+    if (magnitude > threshold) u *= compressionFactor(magnitude - threshold);
     u *= makeupGain * inverseTubeGain;
     gridFilter.processSample(u);
     lastOutput = u + gridFilter.lowpass() * offsetBoost;

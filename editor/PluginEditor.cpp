@@ -48,8 +48,8 @@ tresult PLUGIN_API PluginEditor::attached(void* parent, FIDString type) {
     // The toolkit runs its window events and timers on the host's run loop.
     SharedPointer<X11::IRunLoop> runLoop;
     Linux::IRunLoop* hostLoop = nullptr;
-    if (plugFrame && plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&hostLoop)) == kResultOk &&
-        hostLoop) {
+    if (plugFrame &&
+        plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&hostLoop)) == kResultOk && hostLoop) {
         runLoop = VSTGUI::owned(new RunLoopAdapter(hostLoop));
         hostLoop->release();
     }

@@ -34,8 +34,8 @@ public:
 
     /// None of the pointers is owned; the controller gets a reference for the view's lifetime.
     PluginEditor(PluginBase* core, Steinberg::Vst::Shell::GUIPluginConnector* editorConnector,
-                 Steinberg::Vst::Shell::PluginHostConnector* hostConnector,
-                 Steinberg::Vst::EditController* controller, const std::string& descriptionName = descriptionResource);
+                 Steinberg::Vst::Shell::PluginHostConnector* hostConnector, Steinberg::Vst::EditController* controller,
+                 const std::string& descriptionName = descriptionResource);
     ~PluginEditor() override;
 
     // IPlugView

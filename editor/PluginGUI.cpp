@@ -55,9 +55,8 @@ bool PluginGUI::open(const std::string& name, void* parent, const std::vector<Pl
     parameterCopies.clear();
     for (const PluginParameter* parameter : *parameters)
         if (parameter) parameterCopies.push_back(std::make_unique<PluginParameter>(*parameter));
-    parameterCopies.push_back(
-        std::make_unique<PluginParameter>(static_cast<uint32_t>(writePresetTag), "Preset", "SWITCH_OFF,SWITCH_ON",
-                                          "SWITCH_OFF"));
+    parameterCopies.push_back(std::make_unique<PluginParameter>(static_cast<uint32_t>(writePresetTag), "Preset",
+                                                                "SWITCH_OFF,SWITCH_ON", "SWITCH_OFF"));
 
     if (description) {
         if (const UIAttributes* settings = description->getCustomAttributes("Settings")) {
@@ -163,7 +162,8 @@ void PluginGUI::refreshFromTimer() {
     if (connector) {
         connector->editorTimerTick();
         for (const SharedPointer<CControl>& control : timerRefreshedControls) {
-            control->setValue(static_cast<float>(connector->normalizedValueOf(static_cast<uint32_t>(control->getTag()))));
+            control->setValue(
+                static_cast<float>(connector->normalizedValueOf(static_cast<uint32_t>(control->getTag()))));
             control->invalid();
         }
     }

@@ -45,8 +45,8 @@ void PluginGUI::bindControl(CControl* control, int32_t tag) {
     if (binding) {
         binding->addControl(control);
     } else {
-        auto created = parameter ? std::make_unique<ControlBinding>(*parameter, *this)
-                                 : std::make_unique<ControlBinding>(*this);
+        auto created =
+            parameter ? std::make_unique<ControlBinding>(*parameter, *this) : std::make_unique<ControlBinding>(*this);
         created->addControl(control);
         binding = created.get();
         bindings.emplace(tag, std::move(created));
@@ -107,7 +107,8 @@ void PluginGUI::valueChanged(CControl* control) {
         return;
     }
     if (auto* pad = dynamic_cast<CXYPadEx*>(control); pad && tag == xyPadTag) {
-        for (const auto& [axisTag, position] : {std::pair{pad->getXTag(), pad->getX()}, std::pair{pad->getYTag(), pad->getY()}}) {
+        for (const auto& [axisTag, position] :
+             {std::pair{pad->getXTag(), pad->getX()}, std::pair{pad->getYTag(), pad->getY()}}) {
             ControlBinding* binding = findBinding(axisTag);
             if (binding == nullptr) continue;
             binding->applyNormalizedValue(position, pad);

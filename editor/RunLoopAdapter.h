@@ -10,8 +10,7 @@
 
 namespace VSTGUI {
 
-class RunLoopAdapter final : public VSTGUI::ReferenceCounted<VSTGUI::X11::IRunLoop>
-{
+class RunLoopAdapter final : public VSTGUI::ReferenceCounted<VSTGUI::X11::IRunLoop> {
 public:
     /// Keeps a reference to the host's loop until destroyed.
     explicit RunLoopAdapter(Steinberg::Linux::IRunLoop* hostLoop);

@@ -17,7 +17,8 @@ ParamValue editorSetting(PluginInstance& plugin, const std::string& name, const 
     IEditController* controller = plugin.controller();
     const ParamID id = plugin.parameterByTitle(name);
     String128 text16{};
-    for (size_t i = 0; i < text.size() && i < 127; ++i) text16[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
+    for (size_t i = 0; i < text.size() && i < 127; ++i)
+        text16[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
     ParamValue normalized = 0.0;
     for (const ParameterInfo& info : plugin.parameterInfos()) {
         if (info.id != id || (info.flags & ParameterInfo::kIsList) == 0) continue;
@@ -52,7 +53,8 @@ int runEditor(const std::vector<std::string>& arguments) {
             const std::string& text = value();
             char* end = nullptr;
             const long ms = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || ms < 0 || ms > 3600000) throw HostError("editor: --after takes milliseconds");
+            if (text.empty() || *end != '\0' || ms < 0 || ms > 3600000)
+                throw HostError("editor: --after takes milliseconds");
             options.afterMs = static_cast<int>(ms);
         } else if (argument == "--set") {
             const std::string& setting = value();
@@ -79,10 +81,14 @@ int runEditor(const std::vector<std::string>& arguments) {
     const int status = Cobalt::Host::runPlugViewWindow(view, options);
     view->release();
     switch (status) {
-        case 0: return 0;
-        case 1: throw HostError("editor: cannot open the X display (is DISPLAY set?)");
-        case 2: throw HostError("editor: the plug-in's view cannot be attached to an X11 window");
-        default: throw HostError("editor: cannot write the screenshot '" + options.screenshotPath + "'");
+        case 0:
+            return 0;
+        case 1:
+            throw HostError("editor: cannot open the X display (is DISPLAY set?)");
+        case 2:
+            throw HostError("editor: the plug-in's view cannot be attached to an X11 window");
+        default:
+            throw HostError("editor: cannot write the screenshot '" + options.screenshotPath + "'");
     }
 }
 

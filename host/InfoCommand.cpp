@@ -92,23 +92,22 @@ void printText(IPluginFactory* factory, const std::vector<PClassInfo2>& classes,
                const std::vector<ParameterReport>& parameters, const std::vector<ProgramListReport>& lists) {
     PFactoryInfo factoryInfo{};
     factory->getFactoryInfo(&factoryInfo);
-    std::cout << "Factory: " << factoryInfo.vendor << "  " << factoryInfo.url << "  " << factoryInfo.email
-              << "  flags " << factoryInfo.flags << "\n";
+    std::cout << "Factory: " << factoryInfo.vendor << "  " << factoryInfo.url << "  " << factoryInfo.email << "  flags "
+              << factoryInfo.flags << "\n";
     for (const PClassInfo2& info : classes)
         std::cout << "Class: \"" << info.name << "\"  category \"" << info.category << "\"  sub-categories \""
-                  << info.subCategories << "\"  version " << info.version << "  " << info.sdkVersion
-                  << "  vendor \"" << info.vendor << "\"  cid " << cidText(info.cid) << "\n";
+                  << info.subCategories << "\"  version " << info.version << "  " << info.sdkVersion << "  vendor \""
+                  << info.vendor << "\"  cid " << cidText(info.cid) << "\n";
     for (const BusInfo& bus : buses)
         std::cout << "Bus: " << (bus.mediaType == kAudio ? "audio " : "event ")
                   << (bus.direction == kInput ? "input  " : "output ") << (bus.busType == kMain ? "main " : "aux  ")
-                  << "\"" << toUtf8(bus.name) << "\"  " << bus.channelCount << " channels  flags " << bus.flags
-                  << "\n";
+                  << "\"" << toUtf8(bus.name) << "\"  " << bus.channelCount << " channels  flags " << bus.flags << "\n";
     std::cout << "Parameters: " << parameters.size() << "\n";
     for (const ParameterReport& p : parameters) {
         std::cout << "  " << p.info.id << "  \"" << toUtf8(p.info.title) << "\"  units \"" << toUtf8(p.info.units)
-                  << "\"  steps " << p.info.stepCount << "  flags " << p.info.flags << "  range " << p.minimum
-                  << " .. " << p.maximum << "  default " << p.defaultPlain << " (" << p.info.defaultNormalizedValue
-                  << ") \"" << p.defaultText << "\"";
+                  << "\"  steps " << p.info.stepCount << "  flags " << p.info.flags << "  range " << p.minimum << " .. "
+                  << p.maximum << "  default " << p.defaultPlain << " (" << p.info.defaultNormalizedValue << ") \""
+                  << p.defaultText << "\"";
         if (!p.entries.empty()) {
             std::cout << "  entries:";
             for (const std::string& entry : p.entries) std::cout << " \"" << entry << "\"";
@@ -127,23 +126,24 @@ void printJson(IPluginFactory* factory, const std::vector<PClassInfo2>& classes,
     PFactoryInfo factoryInfo{};
     factory->getFactoryInfo(&factoryInfo);
     std::ostringstream out;
-    out << "{\n  \"factory\": {\"vendor\": " << jsonString(factoryInfo.vendor) << ", \"url\": "
-        << jsonString(factoryInfo.url) << ", \"email\": " << jsonString(factoryInfo.email)
+    out << "{\n  \"factory\": {\"vendor\": " << jsonString(factoryInfo.vendor)
+        << ", \"url\": " << jsonString(factoryInfo.url) << ", \"email\": " << jsonString(factoryInfo.email)
         << ", \"flags\": " << factoryInfo.flags << "},\n  \"classes\": [";
     for (size_t i = 0; i < classes.size(); ++i) {
         const PClassInfo2& c = classes[i];
-        out << (i ? ",\n" : "\n") << "    {\"cid\": " << jsonString(cidText(c.cid)) << ", \"category\": "
-            << jsonString(c.category) << ", \"name\": " << jsonString(c.name) << ", \"subCategories\": "
-            << jsonString(c.subCategories) << ", \"vendor\": " << jsonString(c.vendor) << ", \"version\": "
-            << jsonString(c.version) << ", \"sdkVersion\": " << jsonString(c.sdkVersion)
+        out << (i ? ",\n" : "\n") << "    {\"cid\": " << jsonString(cidText(c.cid))
+            << ", \"category\": " << jsonString(c.category) << ", \"name\": " << jsonString(c.name)
+            << ", \"subCategories\": " << jsonString(c.subCategories) << ", \"vendor\": " << jsonString(c.vendor)
+            << ", \"version\": " << jsonString(c.version) << ", \"sdkVersion\": " << jsonString(c.sdkVersion)
             << ", \"cardinality\": " << c.cardinality << ", \"classFlags\": " << c.classFlags << "}";
     }
     out << "\n  ],\n  \"buses\": [";
     for (size_t i = 0; i < buses.size(); ++i) {
         const BusInfo& b = buses[i];
         out << (i ? ",\n" : "\n") << "    {\"direction\": " << jsonString(b.direction == kInput ? "input" : "output")
-            << ", \"type\": " << jsonString(std::string(b.mediaType == kAudio ? "audio" : "event") +
-                                            (b.busType == kMain ? "/main" : "/aux"))
+            << ", \"type\": "
+            << jsonString(std::string(b.mediaType == kAudio ? "audio" : "event") +
+                          (b.busType == kMain ? "/main" : "/aux"))
             << ", \"name\": " << jsonString(toUtf8(b.name)) << ", \"channels\": " << b.channelCount
             << ", \"flags\": " << b.flags << "}";
     }
@@ -165,9 +165,10 @@ void printJson(IPluginFactory* factory, const std::vector<PClassInfo2>& classes,
     }
     out << "\n  ],\n  \"programLists\": [";
     for (size_t i = 0; i < lists.size(); ++i) {
-        out << (i ? ",\n" : "\n") << "    {\"id\": " << lists[i].info.id << ", \"name\": "
-            << jsonString(toUtf8(lists[i].info.name)) << ", \"programs\": [";
-        for (size_t p = 0; p < lists[i].programs.size(); ++p) out << (p ? ", " : "") << jsonString(lists[i].programs[p]);
+        out << (i ? ",\n" : "\n") << "    {\"id\": " << lists[i].info.id
+            << ", \"name\": " << jsonString(toUtf8(lists[i].info.name)) << ", \"programs\": [";
+        for (size_t p = 0; p < lists[i].programs.size(); ++p)
+            out << (p ? ", " : "") << jsonString(lists[i].programs[p]);
         out << "]}";
     }
     out << "\n  ]\n}\n";

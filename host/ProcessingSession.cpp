@@ -76,8 +76,8 @@ tresult ProcessingSession::process(float* const* inputs, float* const* outputs, 
     data.inputEvents = &inputEvents;
     data.processContext = &processContext;
 
-    processContext.projectTimeMusic = static_cast<double>(processContext.projectTimeSamples) / sessionConfig.sampleRate *
-                                      sessionConfig.tempo / 60.0;
+    processContext.projectTimeMusic =
+        static_cast<double>(processContext.projectTimeSamples) / sessionConfig.sampleRate * sessionConfig.tempo / 60.0;
     const tresult result = plugin.processor()->process(data);
     processContext.projectTimeSamples += frames;
     processContext.continousTimeSamples += frames;
@@ -87,10 +87,11 @@ tresult ProcessingSession::process(float* const* inputs, float* const* outputs, 
 }
 
 std::vector<std::vector<float>> ProcessingSession::render(const std::vector<std::vector<float>>& inputs,
-                                                           int32 blockSize, void (*progress)(double)) {
+                                                          int32 blockSize, void (*progress)(double)) {
     const size_t length = inputs.empty() ? 0 : inputs.front().size();
     std::vector<std::vector<float>> outputs(outputPointers.size(), std::vector<float>(length, 0.0f));
-    std::vector<std::vector<float>> inputBlock(inputPointers.size(), std::vector<float>(static_cast<size_t>(blockSize)));
+    std::vector<std::vector<float>> inputBlock(inputPointers.size(),
+                                               std::vector<float>(static_cast<size_t>(blockSize)));
     std::vector<float*> in(inputPointers.size());
     std::vector<float*> out(outputPointers.size());
     for (size_t done = 0; done < length;) {

@@ -110,7 +110,8 @@ ParamValue settingValue(PluginInstance& plugin, ParamID id, const std::string& n
     if (isList) {
         // List parameters take their entry text.
         String128 text16{};
-        for (size_t i = 0; i < text.size() && i < 127; ++i) text16[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
+        for (size_t i = 0; i < text.size() && i < 127; ++i)
+            text16[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
         ParamValue normalized = 0.0;
         if (controller->getParamValueByString(id, text16, normalized) == kResultOk) {
             String128 shown{};
@@ -164,7 +165,8 @@ int runRender(const std::vector<std::string>& arguments) {
     SessionConfig config;
     config.sampleRate = options.rate > 0.0 ? options.rate : input.sampleRate;
     config.maxBlockSize = options.blockSize;
-    config.inputChannels = options.inputs > 0 ? options.inputs : std::min<int32>(2, static_cast<int32>(input.channels.size()));
+    config.inputChannels =
+        options.inputs > 0 ? options.inputs : std::min<int32>(2, static_cast<int32>(input.channels.size()));
     config.outputChannels = options.outputs;
 
     // Resolve every setting before touching the plug-in's state, so a bad one changes nothing.

@@ -29,10 +29,13 @@ validation::BatteryOptions parseOptions(const std::vector<std::string>& argument
             if (i + 1 >= arguments.size()) throw HostError("validate: " + argument + " needs a value");
             return arguments[++i];
         };
-        if (argument == "--strictness") options.strictness = static_cast<int>(parseWhole(value(), "--strictness", 1, 10));
-        else if (argument == "--seed") options.seed = static_cast<std::uint32_t>(parseWhole(value(), "--seed", 0, 4294967295L));
+        if (argument == "--strictness")
+            options.strictness = static_cast<int>(parseWhole(value(), "--strictness", 1, 10));
+        else if (argument == "--seed")
+            options.seed = static_cast<std::uint32_t>(parseWhole(value(), "--seed", 0, 4294967295L));
         else if (argument == "--only") options.only = value();
-        else if (argument == "--timeout") options.timeoutSeconds = static_cast<int>(parseWhole(value(), "--timeout", 1, 86400));
+        else if (argument == "--timeout")
+            options.timeoutSeconds = static_cast<int>(parseWhole(value(), "--timeout", 1, 86400));
         else if (options.bundle.empty() && argument.rfind("--", 0) != 0) options.bundle = argument;
         else throw HostError("validate: unexpected argument '" + argument + "'");
     }
@@ -49,8 +52,8 @@ int runValidate(const std::vector<std::string>& arguments) {
         PluginModule module(options.bundle);
         if (module.firstAudioClass() < 0) throw HostError("plug-in '" + options.bundle + "' has no audio effect class");
     }
-    std::cout << "validating " << options.bundle << " at strictness " << options.strictness << ", seed "
-              << options.seed << std::endl;
+    std::cout << "validating " << options.bundle << " at strictness " << options.strictness << ", seed " << options.seed
+              << std::endl;
     return validation::runBattery(options, std::cout);
 }
 

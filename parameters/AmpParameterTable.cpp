@@ -9,49 +9,48 @@ constexpr double declarationRate = 44100.0;
 // ---- compile-time checks of the table ------------------------------------------------------------
 
 constexpr size_t countRows(bool lists, bool bound) {
-  size_t count = 0;
-  for (const AmpParameterRow& row : ampParameterRows)
-    if (row.isList() == lists && row.isBound() == bound) ++count;
-  return count;
+    size_t count = 0;
+    for (const AmpParameterRow& row : ampParameterRows)
+        if (row.isList() == lists && row.isBound() == bound) ++count;
+    return count;
 }
 
 constexpr bool idsAreUnique() {
-  for (size_t i = 0; i < ampParameterCount; ++i)
-    for (size_t j = i + 1; j < ampParameterCount; ++j)
-      if (ampParameterRows[i].controlID == ampParameterRows[j].controlID) return false;
-  return true;
+    for (size_t i = 0; i < ampParameterCount; ++i)
+        for (size_t j = i + 1; j < ampParameterCount; ++j)
+            if (ampParameterRows[i].controlID == ampParameterRows[j].controlID) return false;
+    return true;
 }
 
 constexpr bool defaultsAreInRange() {
-  for (const AmpParameterRow& row : ampParameterRows) {
-    if (row.isList() && listEntryIndex(row.entries, row.defaultEntry) < 0) return false;
-    if (!(row.minimum < row.maximum)) return false;
-    if (row.defaultValue < row.minimum || row.defaultValue > row.maximum) return false;
-    if (row.inFactoryPreset && (row.factoryValue < row.minimum || row.factoryValue > row.maximum))
-      return false;
-  }
-  return true;
+    for (const AmpParameterRow& row : ampParameterRows) {
+        if (row.isList() && listEntryIndex(row.entries, row.defaultEntry) < 0) return false;
+        if (!(row.minimum < row.maximum)) return false;
+        if (row.defaultValue < row.minimum || row.defaultValue > row.maximum) return false;
+        if (row.inFactoryPreset && (row.factoryValue < row.minimum || row.factoryValue > row.maximum)) return false;
+    }
+    return true;
 }
 
 // The shell owns 1000..1129 (MIDI controllers), 131072..131076 (bypass and editor tags) and
 // 1886548852 (program change).
 constexpr bool idsAvoidShellIds() {
-  for (const AmpParameterRow& row : ampParameterRows) {
-    const uint32_t id = row.controlID;
-    if (id >= 1000 && id <= 1129) return false;
-    if (id >= 131072 && id <= 131076) return false;
-    if (id == 1886548852u) return false;
-  }
-  return true;
+    for (const AmpParameterRow& row : ampParameterRows) {
+        const uint32_t id = row.controlID;
+        if (id >= 1000 && id <= 1129) return false;
+        if (id >= 131072 && id <= 131076) return false;
+        if (id == 1886548852u) return false;
+    }
+    return true;
 }
 
 constexpr bool unboundRowsComeLast() {
-  bool seenUnbound = false;
-  for (const AmpParameterRow& row : ampParameterRows) {
-    if (!row.isBound()) seenUnbound = true;
-    else if (seenUnbound) return false;
-  }
-  return true;
+    bool seenUnbound = false;
+    for (const AmpParameterRow& row : ampParameterRows) {
+        if (!row.isBound()) seenUnbound = true;
+        else if (seenUnbound) return false;
+    }
+    return true;
 }
 
 static_assert(ampParameterCount == 103, "the amplifier has 103 controls");
@@ -64,36 +63,35 @@ static_assert(idsAvoidShellIds(), "control ids must not collide with the shell's
 static_assert(unboundRowsComeLast(), "unbound controls are declared after the bound ones");
 
 PluginParameter* constructParameter(const AmpParameterRow& row) {
-  if (row.isList())
-    return new PluginParameter(row.controlID, row.name, row.entries, row.defaultEntry);
-  auto* parameter = new PluginParameter(row.controlID, row.name, row.units, kindDouble,
-                                        row.minimum, row.maximum, row.defaultValue, row.taper, 2);
-  parameter->setSmoothing(false);
-  parameter->setSmoothingTimeMs(row.smoothingMs);
-  return parameter;
+    if (row.isList()) return new PluginParameter(row.controlID, row.name, row.entries, row.defaultEntry);
+    auto* parameter = new PluginParameter(row.controlID, row.name, row.units, kindDouble, row.minimum, row.maximum,
+                                          row.defaultValue, row.taper, 2);
+    parameter->setSmoothing(false);
+    parameter->setSmoothingTimeMs(row.smoothingMs);
+    return parameter;
 }
 
 }  // namespace
 
 bool declareAmpParameters(ParameterRegistry& registry, AmpControls& controls) {
-  if (registry.parameterCount() > 0) return false;
+    if (registry.parameterCount() > 0) return false;
 
-  for (const AmpParameterRow& row : ampParameterRows) {
-    if (!row.isBound()) continue;
-    PluginParameter* parameter = constructParameter(row);
-    if (row.doubleMember != nullptr) parameter->bindVariable(&(controls.*row.doubleMember));
-    if (row.intMember != nullptr) parameter->bindVariable(&(controls.*row.intMember));
-    registry.addParameter(parameter, declarationRate);
-  }
+    for (const AmpParameterRow& row : ampParameterRows) {
+        if (!row.isBound()) continue;
+        PluginParameter* parameter = constructParameter(row);
+        if (row.doubleMember != nullptr) parameter->bindVariable(&(controls.*row.doubleMember));
+        if (row.intMember != nullptr) parameter->bindVariable(&(controls.*row.intMember));
+        registry.addParameter(parameter, declarationRate);
+    }
 
-  for (const AmpParameterRow& row : ampParameterRows)
-    if (row.isBound())
-      registry.setParameterAttribute(
-          row.controlID, ParameterAttribute::fromUnsigned(ampAttributeID, row.attribute));
+    for (const AmpParameterRow& row : ampParameterRows)
+        if (row.isBound())
+            registry.setParameterAttribute(row.controlID,
+                                           ParameterAttribute::fromUnsigned(ampAttributeID, row.attribute));
 
-  for (const AmpParameterRow& row : ampParameterRows)
-    if (!row.isBound()) registry.addParameter(constructParameter(row), declarationRate);
+    for (const AmpParameterRow& row : ampParameterRows)
+        if (!row.isBound()) registry.addParameter(constructParameter(row), declarationRate);
 
-  registry.buildParameterArrays();
-  return true;
+    registry.buildParameterArrays();
+    return true;
 }

@@ -32,18 +32,17 @@ inline constexpr char scaleSizeEntries[] = "Tiny,Small,Medium,Normal,Large,Giant
 /// the special ids that carry no core member.
 namespace controlID {
 enum ID : uint32_t {
-#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) \
-  m_d##name = id,
+#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) m_d##name = id,
 #define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) m_u##name = id,
 #define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry) tag = id,
 #include "parameters/AmpParameterTable.def"
 #undef AMP_DOUBLE
 #undef AMP_LIST
 #undef AMP_UNBOUND_LIST
-  XY_TRACKPAD = 131073,        ///< editor-only XY pad tag; no parameter
-  VECTOR_JOYSTICK = 131074,    ///< declared tag; unused
-  PRESET_NAME = 131075,        ///< id of the host program list "Factory Presets"
-  WRITE_PRESET_FILE = 131076,  ///< editor-only "Preset" button that writes a preset file
+    XY_TRACKPAD = 131073,        ///< editor-only XY pad tag; no parameter
+    VECTOR_JOYSTICK = 131074,    ///< declared tag; unused
+    PRESET_NAME = 131075,        ///< id of the host program list "Factory Presets"
+    WRITE_PRESET_FILE = 131076,  ///< editor-only "Preset" button that writes a preset file
 };
 }  // namespace controlID
 
@@ -62,9 +61,8 @@ enum ID : uint32_t {
 /// host changes gives anyway, and the next refresh cooks again.
 struct AmpControls {
 #define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) \
-  std::atomic<double> m_d##name{0.0};
-#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) \
-  std::atomic<int32_t> m_u##name{0};
+    std::atomic<double> m_d##name{0.0};
+#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) std::atomic<int32_t> m_u##name{0};
 #define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry)
 #include "parameters/AmpParameterTable.def"
 #undef AMP_DOUBLE
@@ -85,75 +83,114 @@ inline constexpr uint32_t ampAttributeNamedList = 0x30000000u;
 
 /// Number of entries in a ","-separated list text (a trailing "," adds an empty entry).
 constexpr int listEntryCount(const char* entries) {
-  int count = 1;
-  for (const char* c = entries; *c != '\0'; ++c)
-    if (*c == ',') ++count;
-  return count;
+    int count = 1;
+    for (const char* c = entries; *c != '\0'; ++c)
+        if (*c == ',') ++count;
+    return count;
 }
 
 /// Index of the entry equal to `entry` in a ","-separated list text, -1 when none is.
 constexpr int listEntryIndex(const char* entries, const char* entry) {
-  int index = 0;
-  const char* start = entries;
-  for (;;) {
-    const char* c = start;
-    const char* e = entry;
-    while (*c != ',' && *c != '\0' && *e != '\0' && *c == *e) {
-      ++c;
-      ++e;
+    int index = 0;
+    const char* start = entries;
+    for (;;) {
+        const char* c = start;
+        const char* e = entry;
+        while (*c != ',' && *c != '\0' && *e != '\0' && *c == *e) {
+            ++c;
+            ++e;
+        }
+        if (*e == '\0' && (*c == ',' || *c == '\0')) return index;
+        while (*c != ',' && *c != '\0') ++c;
+        if (*c == '\0') return -1;
+        start = c + 1;
+        ++index;
     }
-    if (*e == '\0' && (*c == ',' || *c == '\0')) return index;
-    while (*c != ',' && *c != '\0') ++c;
-    if (*c == '\0') return -1;
-    start = c + 1;
-    ++index;
-  }
 }
 
 /// What a row declares.
 enum class AmpRowKind : uint8_t {
-  continuous,   ///< kindDouble bound to a double member
-  list,         ///< string list bound to an int member
-  unboundList,  ///< string list driving no member
+    continuous,   ///< kindDouble bound to a double member
+    list,         ///< string list bound to an int member
+    unboundList,  ///< string list driving no member
 };
 
 /// One control as declared.
 struct AmpParameterRow {
-  AmpRowKind kind;           ///< continuous, list or unbound list
-  uint32_t controlID;        ///< the control id
-  const char* name;          ///< title, e.g. "Volume"
-  const char* units;         ///< continuous controls: "", "Hz" or "dB"
-  const char* entries;       ///< list controls: ","-separated entries; null for continuous
-  const char* defaultEntry;  ///< list controls: the default entry text
-  double minimum;            ///< plain minimum (0 for lists)
-  double maximum;            ///< plain maximum (entries - 1 for lists)
-  double defaultValue;       ///< plain default (entry index for lists)
-  ValueTaper taper;          ///< linear or volt/octave
-  double smoothingMs;        ///< declared smoothing time (smoothing stays off)
-  uint32_t attribute;        ///< value of attribute 6; 0 for the unbound row
-  std::atomic<double> AmpControls::*doubleMember;  ///< bound member of a continuous control
-  std::atomic<int32_t> AmpControls::*intMember;    ///< bound member of a list control
-  bool inFactoryPreset;      ///< whether the factory preset sets this control
-  double factoryValue;       ///< its value there
+    AmpRowKind kind;                                 ///< continuous, list or unbound list
+    uint32_t controlID;                              ///< the control id
+    const char* name;                                ///< title, e.g. "Volume"
+    const char* units;                               ///< continuous controls: "", "Hz" or "dB"
+    const char* entries;                             ///< list controls: ","-separated entries; null for continuous
+    const char* defaultEntry;                        ///< list controls: the default entry text
+    double minimum;                                  ///< plain minimum (0 for lists)
+    double maximum;                                  ///< plain maximum (entries - 1 for lists)
+    double defaultValue;                             ///< plain default (entry index for lists)
+    ValueTaper taper;                                ///< linear or volt/octave
+    double smoothingMs;                              ///< declared smoothing time (smoothing stays off)
+    uint32_t attribute;                              ///< value of attribute 6; 0 for the unbound row
+    std::atomic<double> AmpControls::*doubleMember;  ///< bound member of a continuous control
+    std::atomic<int32_t> AmpControls::*intMember;    ///< bound member of a list control
+    bool inFactoryPreset;                            ///< whether the factory preset sets this control
+    double factoryValue;                             ///< its value there
 
-  constexpr bool isList() const { return kind != AmpRowKind::continuous; }
-  constexpr bool isBound() const { return kind != AmpRowKind::unboundList; }
+    constexpr bool isList() const { return kind != AmpRowKind::continuous; }
+    constexpr bool isBound() const { return kind != AmpRowKind::unboundList; }
 };
 
 /// The rows in declaration order.
 inline constexpr AmpParameterRow ampParameterRows[] = {
 #define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) \
-  {AmpRowKind::continuous, id, #name, units, nullptr, nullptr, minimum, maximum, defaultValue,   \
-   taper##Taper, smoothingMs, ampAttributeContinuous, &AmpControls::m_d##name, nullptr, true,    \
-   factory},
-#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory)                   \
-  {AmpRowKind::list, id, #name, "", entries, defaultEntry, 0.0,                        \
-   double(listEntryCount(entries) - 1), double(listEntryIndex(entries, defaultEntry)), \
-   linearTaper, 100.0, ampAttribute##attribute, nullptr, &AmpControls::m_u##name, true, factory},
-#define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry)                         \
-  {AmpRowKind::unboundList, id, title, "", entries, defaultEntry, 0.0,                 \
-   double(listEntryCount(entries) - 1), double(listEntryIndex(entries, defaultEntry)), \
-   linearTaper, 100.0, 0, nullptr, nullptr, false, 0.0},
+    {AmpRowKind::continuous,                                                                     \
+     id,                                                                                         \
+     #name,                                                                                      \
+     units,                                                                                      \
+     nullptr,                                                                                    \
+     nullptr,                                                                                    \
+     minimum,                                                                                    \
+     maximum,                                                                                    \
+     defaultValue,                                                                               \
+     taper##Taper,                                                                               \
+     smoothingMs,                                                                                \
+     ampAttributeContinuous,                                                                     \
+     &AmpControls::m_d##name,                                                                    \
+     nullptr,                                                                                    \
+     true,                                                                                       \
+     factory},
+#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) \
+    {AmpRowKind::list,                                                \
+     id,                                                              \
+     #name,                                                           \
+     "",                                                              \
+     entries,                                                         \
+     defaultEntry,                                                    \
+     0.0,                                                             \
+     double(listEntryCount(entries) - 1),                             \
+     double(listEntryIndex(entries, defaultEntry)),                   \
+     linearTaper,                                                     \
+     100.0,                                                           \
+     ampAttribute##attribute,                                         \
+     nullptr,                                                         \
+     &AmpControls::m_u##name,                                         \
+     true,                                                            \
+     factory},
+#define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry) \
+    {AmpRowKind::unboundList,                                   \
+     id,                                                        \
+     title,                                                     \
+     "",                                                        \
+     entries,                                                   \
+     defaultEntry,                                              \
+     0.0,                                                       \
+     double(listEntryCount(entries) - 1),                       \
+     double(listEntryIndex(entries, defaultEntry)),             \
+     linearTaper,                                               \
+     100.0,                                                     \
+     0,                                                         \
+     nullptr,                                                   \
+     nullptr,                                                   \
+     false,                                                     \
+     0.0},
 #include "parameters/AmpParameterTable.def"
 #undef AMP_DOUBLE
 #undef AMP_LIST

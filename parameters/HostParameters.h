@@ -18,75 +18,75 @@ namespace Vst {
 /// A plain range whose normalised <-> plain conversions follow a taper shape; shows the plain
 /// value at the parameter's precision and parses a plain number. Base of the three range classes.
 class TaperedRangeParameter : public Parameter {
- public:
-  /// Plain minimum.
-  virtual ParamValue getMin() const { return minimumPlain; }
-  /// Sets the plain minimum.
-  virtual void setMin(ParamValue value) { minimumPlain = value; }
-  /// Plain maximum.
-  virtual ParamValue getMax() const { return maximumPlain; }
-  /// Sets the plain maximum.
-  virtual void setMax(ParamValue value) { maximumPlain = value; }
+public:
+    /// Plain minimum.
+    virtual ParamValue getMin() const { return minimumPlain; }
+    /// Sets the plain minimum.
+    virtual void setMin(ParamValue value) { minimumPlain = value; }
+    /// Plain maximum.
+    virtual ParamValue getMax() const { return maximumPlain; }
+    /// Sets the plain maximum.
+    virtual void setMax(ParamValue value) { maximumPlain = value; }
 
-  /// The plain value of `normalized` printed at the precision; no units.
-  void toString(ParamValue normalized, String128 text) const SMTG_OVERRIDE;
-  /// Reads a plain number and answers its normalised value; false when the text is no finite number.
-  bool fromString(const TChar* text, ParamValue& normalized) const SMTG_OVERRIDE;
+    /// The plain value of `normalized` printed at the precision; no units.
+    void toString(ParamValue normalized, String128 text) const SMTG_OVERRIDE;
+    /// Reads a plain number and answers its normalised value; false when the text is no finite number.
+    bool fromString(const TChar* text, ParamValue& normalized) const SMTG_OVERRIDE;
 
-  OBJ_METHODS(TaperedRangeParameter, Parameter)
+    OBJ_METHODS(TaperedRangeParameter, Parameter)
 
- protected:
-  /// Fills the information record and the range; the concrete class sets the default.
-  TaperedRangeParameter(const TChar* title, ParamID tag, const TChar* units, ParamValue minimum,
-                        ParamValue maximum, int32 stepCount, int32 flags, UnitID unitID);
-  /// Sets the default and current normalised value from a plain default.
-  void setPlainDefault(ParamValue defaultPlain);
+protected:
+    /// Fills the information record and the range; the concrete class sets the default.
+    TaperedRangeParameter(const TChar* title, ParamID tag, const TChar* units, ParamValue minimum, ParamValue maximum,
+                          int32 stepCount, int32 flags, UnitID unitID);
+    /// Sets the default and current normalised value from a plain default.
+    void setPlainDefault(ParamValue defaultPlain);
 
-  ParamValue minimumPlain;
-  ParamValue maximumPlain;
+    ParamValue minimumPlain;
+    ParamValue maximumPlain;
 };
 
 /// Log taper: rises fast at the start of its travel.
 class LogParameter : public TaperedRangeParameter {
- public:
-  LogParameter(const TChar* title, ParamID tag, const TChar* units, ParamValue minimum,
-               ParamValue maximum, ParamValue defaultPlain, int32 stepCount = 0,
-               int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId);
-  ParamValue toPlain(ParamValue normalized) const SMTG_OVERRIDE;    ///< float-step log shape
-  ParamValue toNormalized(ParamValue plain) const SMTG_OVERRIDE;    ///< its inverse, 0..1
-  OBJ_METHODS(LogParameter, TaperedRangeParameter)
+public:
+    LogParameter(const TChar* title, ParamID tag, const TChar* units, ParamValue minimum, ParamValue maximum,
+                 ParamValue defaultPlain, int32 stepCount = 0, int32 flags = ParameterInfo::kCanAutomate,
+                 UnitID unitID = kRootUnitId);
+    ParamValue toPlain(ParamValue normalized) const SMTG_OVERRIDE;  ///< float-step log shape
+    ParamValue toNormalized(ParamValue plain) const SMTG_OVERRIDE;  ///< its inverse, 0..1
+    OBJ_METHODS(LogParameter, TaperedRangeParameter)
 };
 
 /// Anti-log taper: starts slowly.
 class AntiLogParameter : public TaperedRangeParameter {
- public:
-  AntiLogParameter(const TChar* title, ParamID tag, const TChar* units, ParamValue minimum,
-                   ParamValue maximum, ParamValue defaultPlain, int32 stepCount = 0,
-                   int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId);
-  ParamValue toPlain(ParamValue normalized) const SMTG_OVERRIDE;    ///< float-step anti-log shape
-  ParamValue toNormalized(ParamValue plain) const SMTG_OVERRIDE;    ///< its inverse, 0..1
-  OBJ_METHODS(AntiLogParameter, TaperedRangeParameter)
+public:
+    AntiLogParameter(const TChar* title, ParamID tag, const TChar* units, ParamValue minimum, ParamValue maximum,
+                     ParamValue defaultPlain, int32 stepCount = 0, int32 flags = ParameterInfo::kCanAutomate,
+                     UnitID unitID = kRootUnitId);
+    ParamValue toPlain(ParamValue normalized) const SMTG_OVERRIDE;  ///< float-step anti-log shape
+    ParamValue toNormalized(ParamValue plain) const SMTG_OVERRIDE;  ///< its inverse, 0..1
+    OBJ_METHODS(AntiLogParameter, TaperedRangeParameter)
 };
 
 /// Volt/octave taper: equal travel per doubling of the plain value.
 class VoltOctaveParameter : public TaperedRangeParameter {
- public:
-  VoltOctaveParameter(const TChar* title, ParamID tag, const TChar* units, ParamValue minimum,
-                      ParamValue maximum, ParamValue defaultPlain, int32 stepCount = 0,
-                      int32 flags = ParameterInfo::kCanAutomate, UnitID unitID = kRootUnitId);
-  ParamValue toPlain(ParamValue normalized) const SMTG_OVERRIDE;    ///< float-step exponential
-  ParamValue toNormalized(ParamValue plain) const SMTG_OVERRIDE;    ///< its inverse, limited to 0..1
-  OBJ_METHODS(VoltOctaveParameter, TaperedRangeParameter)
+public:
+    VoltOctaveParameter(const TChar* title, ParamID tag, const TChar* units, ParamValue minimum, ParamValue maximum,
+                        ParamValue defaultPlain, int32 stepCount = 0, int32 flags = ParameterInfo::kCanAutomate,
+                        UnitID unitID = kRootUnitId);
+    ParamValue toPlain(ParamValue normalized) const SMTG_OVERRIDE;  ///< float-step exponential
+    ParamValue toNormalized(ParamValue plain) const SMTG_OVERRIDE;  ///< its inverse, limited to 0..1
+    OBJ_METHODS(VoltOctaveParameter, TaperedRangeParameter)
 };
 
 /// Read-only level display: the normalised value as "%.3f", or "-∞" at (near) zero.
 class PeakParameter : public Parameter {
- public:
-  /// Default normalised 0.5, current value 1.0.
-  PeakParameter(int32 flags, ParamID tag, const TChar* title);
-  void toString(ParamValue normalized, String128 text) const SMTG_OVERRIDE;  ///< "0.500", "-∞"
-  bool fromString(const TChar* text, ParamValue& normalized) const SMTG_OVERRIDE;  ///< always false
-  OBJ_METHODS(PeakParameter, Parameter)
+public:
+    /// Default normalised 0.5, current value 1.0.
+    PeakParameter(int32 flags, ParamID tag, const TChar* title);
+    void toString(ParamValue normalized, String128 text) const SMTG_OVERRIDE;        ///< "0.500", "-∞"
+    bool fromString(const TChar* text, ParamValue& normalized) const SMTG_OVERRIDE;  ///< always false
+    OBJ_METHODS(PeakParameter, Parameter)
 };
 
 /// The host parameter object for a core parameter: PeakParameter for meters and display-only

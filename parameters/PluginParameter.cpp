@@ -13,10 +13,10 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 
 // Truncation toward zero that stays defined for NaN and for values beyond the int range.
 int32_t truncateToInt(float v) noexcept {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
 }
 
 }  // namespace
@@ -24,16 +24,16 @@ int32_t truncateToInt(float v) noexcept {
 // ---- ParameterAttribute --------------------------------------------------------------------------
 
 ParameterAttribute ParameterAttribute::fromUnsigned(uint32_t attributeID, uint32_t number) noexcept {
-  ParameterAttribute attribute;
-  std::memcpy(attribute.value, &number, sizeof number);
-  attribute.attributeID = attributeID;
-  return attribute;
+    ParameterAttribute attribute;
+    std::memcpy(attribute.value, &number, sizeof number);
+    attribute.attributeID = attributeID;
+    return attribute;
 }
 
 uint32_t ParameterAttribute::unsignedValue() const noexcept {
-  uint32_t number = 0;
-  std::memcpy(&number, value, sizeof number);
-  return number;
+    uint32_t number = 0;
+    std::memcpy(&number, value, sizeof number);
+    return number;
 }
 
 // ---- construction ----------------------------------------------------------------------------------
@@ -41,9 +41,8 @@ uint32_t ParameterAttribute::unsignedValue() const noexcept {
 PluginParameter::PluginParameter() = default;
 
 PluginParameter::PluginParameter(uint32_t id, std::string controlName, std::string controlUnits,
-                                 ParameterKind controlKind, double minimumValue,
-                                 double maximumValue, double defaultPlain, ValueTaper controlTaper,
-                                 uint32_t decimals)
+                                 ParameterKind controlKind, double minimumValue, double maximumValue,
+                                 double defaultPlain, ValueTaper controlTaper, uint32_t decimals)
     : controlID(id),
       name(std::move(controlName)),
       units(std::move(controlUnits)),
@@ -59,227 +58,223 @@ PluginParameter::PluginParameter(uint32_t id, std::string controlName, std::stri
 PluginParameter::PluginParameter(uint32_t id, std::string controlName, const std::string& text,
                                  const std::string& defaultEntry)
     : controlID(id), name(std::move(controlName)), kind(kindStringList) {
-  splitListText(text);
-  maximum = static_cast<double>(listEntries.size() - 1);
-  const int index = findListEntry(defaultEntry);
-  defaultValue = index < 0 ? 0.0 : static_cast<double>(index);
-  value.store(static_cast<float>(defaultValue), std::memory_order_relaxed);
-  smoothingTarget.store(static_cast<float>(defaultValue), std::memory_order_relaxed);
+    splitListText(text);
+    maximum = static_cast<double>(listEntries.size() - 1);
+    const int index = findListEntry(defaultEntry);
+    defaultValue = index < 0 ? 0.0 : static_cast<double>(index);
+    value.store(static_cast<float>(defaultValue), std::memory_order_relaxed);
+    smoothingTarget.store(static_cast<float>(defaultValue), std::memory_order_relaxed);
 }
 
 PluginParameter::PluginParameter(const PluginParameter& other) { copyDeclarationFrom(other); }
 
 PluginParameter& PluginParameter::operator=(const PluginParameter& other) {
-  if (this != &other) copyDeclarationFrom(other);
-  return *this;
+    if (this != &other) copyDeclarationFrom(other);
+    return *this;
 }
 
 void PluginParameter::copyDeclarationFrom(const PluginParameter& other) {
-  controlID = other.controlID;
-  name = other.name;
-  units = other.units;
-  listText = other.listText;
-  kind = other.kind;
-  minimum = other.minimum;
-  maximum = other.maximum;
-  defaultValue = other.defaultValue;
-  value.store(other.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  taper = other.taper;
-  precision = other.precision;
-  listEntries = other.listEntries;
-  smoothing = other.smoothing;
-  smoother.timeMs = other.smoother.timeMs;
-  sampleAccurate = true;
+    controlID = other.controlID;
+    name = other.name;
+    units = other.units;
+    listText = other.listText;
+    kind = other.kind;
+    minimum = other.minimum;
+    maximum = other.maximum;
+    defaultValue = other.defaultValue;
+    value.store(other.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    taper = other.taper;
+    precision = other.precision;
+    listEntries = other.listEntries;
+    smoothing = other.smoothing;
+    smoother.timeMs = other.smoother.timeMs;
+    sampleAccurate = true;
 }
 
 void PluginParameter::splitListText(const std::string& text) {
-  listEntries.clear();
-  std::string::size_type start = 0;
-  for (;;) {
-    const std::string::size_type comma = text.find(',', start);
-    if (comma == std::string::npos) {
-      listEntries.push_back(text.substr(start));  // a trailing "," leaves a last, empty entry
-      break;
+    listEntries.clear();
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type comma = text.find(',', start);
+        if (comma == std::string::npos) {
+            listEntries.push_back(text.substr(start));  // a trailing "," leaves a last, empty entry
+            break;
+        }
+        listEntries.push_back(text.substr(start, comma - start));
+        start = comma + 1;
     }
-    listEntries.push_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  joinListEntries();
+    joinListEntries();
 }
 
 // ---- values ----------------------------------------------------------------------------------------
 
 void PluginParameter::setPlainValue(double plain, bool ignoreSmoothing) noexcept {
-  const float narrowed = static_cast<float>(plain);
-  if (isContinuousKind(kind) && smoothing && !ignoreSmoothing)
-    smoothingTarget.store(narrowed, std::memory_order_relaxed);
-  else
-    value.store(narrowed, std::memory_order_relaxed);
+    const float narrowed = static_cast<float>(plain);
+    if (isContinuousKind(kind) && smoothing && !ignoreSmoothing)
+        smoothingTarget.store(narrowed, std::memory_order_relaxed);
+    else value.store(narrowed, std::memory_order_relaxed);
 }
 
 double PluginParameter::getPlainValue() const noexcept {
-  return static_cast<double>(value.load(std::memory_order_relaxed));
+    return static_cast<double>(value.load(std::memory_order_relaxed));
 }
 
 double PluginParameter::getSmoothingTarget() const noexcept {
-  return static_cast<double>(smoothingTarget.load(std::memory_order_relaxed));
+    return static_cast<double>(smoothingTarget.load(std::memory_order_relaxed));
 }
 
-double PluginParameter::setNormalizedValue(double normalized, bool applyTaper,
-                                           bool ignoreSmoothing) noexcept {
-  const double plain =
-      tapers::toPlain(applyTaper ? taper : linearTaper, normalized, minimum, maximum);
-  setPlainValue(plain, ignoreSmoothing);
-  return plain;
+double PluginParameter::setNormalizedValue(double normalized, bool applyTaper, bool ignoreSmoothing) noexcept {
+    const double plain = tapers::toPlain(applyTaper ? taper : linearTaper, normalized, minimum, maximum);
+    setPlainValue(plain, ignoreSmoothing);
+    return plain;
 }
 
 double PluginParameter::getNormalizedValue(bool applyTaper) const noexcept {
-  return tapers::toNormalized(applyTaper ? taper : linearTaper, getPlainValue(), minimum, maximum);
+    return tapers::toNormalized(applyTaper ? taper : linearTaper, getPlainValue(), minimum, maximum);
 }
 
 double PluginParameter::getNormalizedDefault() const noexcept {
-  return tapers::toNormalized(taper, defaultValue, minimum, maximum);
+    return tapers::toNormalized(taper, defaultValue, minimum, maximum);
 }
 
 // ---- text ------------------------------------------------------------------------------------------
 
 std::string PluginParameter::getDisplayString() const {
-  const float current = value.load(std::memory_order_relaxed);
-  if (kind == kindStringList) {
-    const float index = std::trunc(current);
-    if (!(index >= 0.0f) || index >= static_cast<float>(listEntries.size())) return std::string();
-    return listEntries[static_cast<size_t>(index)];
-  }
+    const float current = value.load(std::memory_order_relaxed);
+    if (kind == kindStringList) {
+        const float index = std::trunc(current);
+        if (!(index >= 0.0f) || index >= static_cast<float>(listEntries.size())) return std::string();
+        return listEntries[static_cast<size_t>(index)];
+    }
 
-  double v = static_cast<double>(current);
-  if (std::fabs(v) < std::pow(10.0, -static_cast<double>(precision))) v = 0.0;  // no "-0.00"
+    double v = static_cast<double>(current);
+    if (std::fabs(v) < std::pow(10.0, -static_cast<double>(precision))) v = 0.0;  // no "-0.00"
 
-  char buffer[352];
-  std::snprintf(buffer, sizeof buffer, "%f", v);
-  std::string text(buffer);
-  // Not-a-number texts are passed through like the infinities rather than padded into "nan.00".
-  if (text == "inf" || text == "-inf" || text == "nan" || text == "-nan") return text;
+    char buffer[352];
+    std::snprintf(buffer, sizeof buffer, "%f", v);
+    std::string text(buffer);
+    // Not-a-number texts are passed through like the infinities rather than padded into "nan.00".
+    if (text == "inf" || text == "-inf" || text == "nan" || text == "-nan") return text;
 
-  if (text.find('.') == std::string::npos) text += ".00000000";
-  text.append(32, '0');
-  const std::string::size_type point = text.find('.');
-  // Cut the six-decimal text rather than printing at the precision, so decimals are truncated.
-  text.resize(kind == kindInt ? point : std::min(text.size(), point + 1 + precision));
-  text += ' ';
-  text += units;
-  return text;
+    if (text.find('.') == std::string::npos) text += ".00000000";
+    text.append(32, '0');
+    const std::string::size_type point = text.find('.');
+    // Cut the six-decimal text rather than printing at the precision, so decimals are truncated.
+    text.resize(kind == kindInt ? point : std::min(text.size(), point + 1 + precision));
+    text += ' ';
+    text += units;
+    return text;
 }
 
 std::string PluginParameter::getListEntry(uint32_t index) const {
-  return index < listEntries.size() ? listEntries[index] : std::string();
+    return index < listEntries.size() ? listEntries[index] : std::string();
 }
 
 int PluginParameter::findListEntry(const std::string& text) const noexcept {
-  for (size_t i = 0; i < listEntries.size(); ++i)
-    if (listEntries[i] == text) return static_cast<int>(i);
-  return -1;
+    for (size_t i = 0; i < listEntries.size(); ++i)
+        if (listEntries[i] == text) return static_cast<int>(i);
+    return -1;
 }
 
 void PluginParameter::joinListEntries() {
-  listText.clear();
-  for (size_t i = 0; i < listEntries.size(); ++i) {
-    if (i > 0) listText += ',';
-    listText += listEntries[i];
-  }
+    listText.clear();
+    for (size_t i = 0; i < listEntries.size(); ++i) {
+        if (i > 0) listText += ',';
+        listText += listEntries[i];
+    }
 }
 
 // ---- bound variable --------------------------------------------------------------------------------
 
 void PluginParameter::bindVariable(std::atomic<double>* variable) noexcept {
-  boundAddress = variable;
-  boundKind = boundDouble;
-  writeBoundVariable();
+    boundAddress = variable;
+    boundKind = boundDouble;
+    writeBoundVariable();
 }
 
 void PluginParameter::bindVariable(std::atomic<float>* variable) noexcept {
-  boundAddress = variable;
-  boundKind = boundFloat;
-  writeBoundVariable();
+    boundAddress = variable;
+    boundKind = boundFloat;
+    writeBoundVariable();
 }
 
 void PluginParameter::bindVariable(std::atomic<int32_t>* variable) noexcept {
-  boundAddress = variable;
-  boundKind = boundInt;
-  writeBoundVariable();
+    boundAddress = variable;
+    boundKind = boundInt;
+    writeBoundVariable();
 }
 
 bool PluginParameter::writeBoundVariable() const noexcept {
-  if (boundAddress == nullptr) return false;
-  const float current = value.load(std::memory_order_relaxed);
-  switch (boundKind) {
-    case boundFloat:
-      static_cast<std::atomic<float>*>(boundAddress)->store(current, std::memory_order_relaxed);
-      break;
-    case boundDouble:
-      static_cast<std::atomic<double>*>(boundAddress)
-          ->store(static_cast<double>(current), std::memory_order_relaxed);
-      break;
-    case boundInt:
-      static_cast<std::atomic<int32_t>*>(boundAddress)
-          ->store(truncateToInt(current), std::memory_order_relaxed);
-      break;
-  }
-  return true;
+    if (boundAddress == nullptr) return false;
+    const float current = value.load(std::memory_order_relaxed);
+    switch (boundKind) {
+        case boundFloat:
+            static_cast<std::atomic<float>*>(boundAddress)->store(current, std::memory_order_relaxed);
+            break;
+        case boundDouble:
+            static_cast<std::atomic<double>*>(boundAddress)
+                ->store(static_cast<double>(current), std::memory_order_relaxed);
+            break;
+        case boundInt:
+            static_cast<std::atomic<int32_t>*>(boundAddress)->store(truncateToInt(current), std::memory_order_relaxed);
+            break;
+    }
+    return true;
 }
 
 bool PluginParameter::readBoundVariable(double& out) const noexcept {
-  if (boundAddress == nullptr) return false;
-  switch (boundKind) {
-    case boundFloat:
-      out = static_cast<double>(
-          static_cast<const std::atomic<float>*>(boundAddress)->load(std::memory_order_relaxed));
-      break;
-    case boundDouble:
-      out = static_cast<const std::atomic<double>*>(boundAddress)->load(std::memory_order_relaxed);
-      break;
-    case boundInt:
-      out = static_cast<double>(
-          static_cast<const std::atomic<int32_t>*>(boundAddress)->load(std::memory_order_relaxed));
-      break;
-  }
-  return true;
+    if (boundAddress == nullptr) return false;
+    switch (boundKind) {
+        case boundFloat:
+            out = static_cast<double>(
+                static_cast<const std::atomic<float>*>(boundAddress)->load(std::memory_order_relaxed));
+            break;
+        case boundDouble:
+            out = static_cast<const std::atomic<double>*>(boundAddress)->load(std::memory_order_relaxed);
+            break;
+        case boundInt:
+            out = static_cast<double>(
+                static_cast<const std::atomic<int32_t>*>(boundAddress)->load(std::memory_order_relaxed));
+            break;
+    }
+    return true;
 }
 
 // ---- attributes ------------------------------------------------------------------------------------
 
 size_t PluginParameter::addAttribute(const ParameterAttribute& attribute) {
-  attributes[attribute.attributeID] = attribute;
-  return attributes.size();
+    attributes[attribute.attributeID] = attribute;
+    return attributes.size();
 }
 
 const ParameterAttribute* PluginParameter::getAttribute(uint32_t attributeID) const noexcept {
-  const auto found = attributes.find(attributeID);
-  return found == attributes.end() ? nullptr : &found->second;
+    const auto found = attributes.find(attributeID);
+    return found == attributes.end() ? nullptr : &found->second;
 }
 
 // ---- smoothing -------------------------------------------------------------------------------------
 
 void PluginParameter::updateSmootherRate(double sampleRate) noexcept {
-  smoother.sampleRate = sampleRate;
-  smoother.x = 1.0 / (smoother.timeMs * 0.001 * sampleRate);
-  smoother.b = std::exp(-twoPi * smoother.x);
-  smoother.a = 1.0 - smoother.b;
+    smoother.sampleRate = sampleRate;
+    smoother.x = 1.0 / (smoother.timeMs * 0.001 * sampleRate);
+    smoother.b = std::exp(-twoPi * smoother.x);
+    smoother.a = 1.0 - smoother.b;
 }
 
 void PluginParameter::prepareSmoother(double sampleRate) noexcept {
-  updateSmootherRate(sampleRate);
-  smoother.z = getPlainValue();
-  smoother.previous = smoother.z;
-  smoother.minimum = minimum;
-  smoother.maximum = maximum;
+    updateSmootherRate(sampleRate);
+    smoother.z = getPlainValue();
+    smoother.previous = smoother.z;
+    smoother.minimum = minimum;
+    smoother.maximum = maximum;
 }
 
 bool PluginParameter::smoothValue() noexcept {
-  const double target = getSmoothingTarget();
-  smoother.z = smoother.a * target + smoother.b * smoother.z;
-  if (smoother.z == smoother.previous) return false;
-  smoother.previous = smoother.z;
-  value.store(static_cast<float>(smoother.z), std::memory_order_relaxed);
-  writeBoundVariable();
-  return true;
+    const double target = getSmoothingTarget();
+    smoother.z = smoother.a * target + smoother.b * smoother.z;
+    if (smoother.z == smoother.previous) return false;
+    smoother.previous = smoother.z;
+    value.store(static_cast<float>(smoother.z), std::memory_order_relaxed);
+    writeBoundVariable();
+    return true;
 }

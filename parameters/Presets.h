@@ -8,18 +8,17 @@
 
 /// One value of a preset: plain units, or the entry index for a list control.
 struct PresetValue {
-  uint32_t controlID = 0;  ///< control the value belongs to
-  double value = 0.0;      ///< plain value
+    uint32_t controlID = 0;  ///< control the value belongs to
+    double value = 0.0;      ///< plain value
 };
 
 /// A named preset, owned by the registry's preset list.
 struct PresetInfo {
-  PresetInfo() = default;
-  /// A preset with an empty value list.
-  PresetInfo(uint32_t presetIndex, std::string presetName)
-      : index(presetIndex), name(std::move(presetName)) {}
+    PresetInfo() = default;
+    /// A preset with an empty value list.
+    PresetInfo(uint32_t presetIndex, std::string presetName) : index(presetIndex), name(std::move(presetName)) {}
 
-  uint32_t index = 0;                          ///< the preset's number
-  std::string name;                            ///< shown to the host and the user
-  std::vector<PresetValue> presetParameters;  ///< values in the order they are applied
+    uint32_t index = 0;                         ///< the preset's number
+    std::string name;                           ///< shown to the host and the user
+    std::vector<PresetValue> presetParameters;  ///< values in the order they are applied
 };

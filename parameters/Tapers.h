@@ -6,22 +6,22 @@
 
 /// Shape of the mapping between a normalised value (0..1) and a plain value (control units).
 enum ValueTaper : int32_t {
-  linearTaper = 0,
-  logTaper = 1,      ///< rises fast at the start of the travel
-  antiLogTaper = 2,  ///< starts slowly
-  voltOctaveTaper = 3,  ///< exponential: equal travel per doubling of the plain value
+    linearTaper = 0,
+    logTaper = 1,         ///< rises fast at the start of the travel
+    antiLogTaper = 2,     ///< starts slowly
+    voltOctaveTaper = 3,  ///< exponential: equal travel per doubling of the plain value
 };
 
 namespace tapers {
 
 /// Constants shared by the log and anti-log shapes (computed once at start-up, double precision).
 struct Constants {
-  double C;  ///< 5/12: the shapes span 2.4 decades (1/C)
-  double Z;  ///< 10^-2.4: offset that keeps log10 finite at the ends of the travel
-  double U;  ///< 1/(1 + C log10(1 + Z)): scales the log shape to reach 1 at the top
-  double A;  ///< C log10(1 + Z): the anti-log shape's offset
-  double S;  ///< 1/(A - C log10(Z)): the anti-log shape's scale (equal to U)
-  double R;  ///< 1/(1 - Z): rescales the inverse shapes to 0..1
+    double C;  ///< 5/12: the shapes span 2.4 decades (1/C)
+    double Z;  ///< 10^-2.4: offset that keeps log10 finite at the ends of the travel
+    double U;  ///< 1/(1 + C log10(1 + Z)): scales the log shape to reach 1 at the top
+    double A;  ///< C log10(1 + Z): the anti-log shape's offset
+    double S;  ///< 1/(A - C log10(Z)): the anti-log shape's scale (equal to U)
+    double R;  ///< 1/(1 - Z): rescales the inverse shapes to 0..1
 };
 
 /// The taper constants.

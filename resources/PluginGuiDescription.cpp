@@ -6,8 +6,7 @@
 extern "C" const char cobaltPluginGuiDescription[] __attribute__((visibility("hidden")));
 extern "C" const char cobaltPluginGuiDescriptionEnd[] __attribute__((visibility("hidden")));
 
-std::string_view pluginGuiDescription() noexcept
-{
+std::string_view pluginGuiDescription() noexcept {
     return {cobaltPluginGuiDescription,
             static_cast<std::size_t>(cobaltPluginGuiDescriptionEnd - cobaltPluginGuiDescription)};
 }

@@ -23,8 +23,7 @@ GUIPluginConnector::GUIPluginConnector(PluginBase* pluginCore, EditController* e
 
 GUIPluginConnector::~GUIPluginConnector() = default;
 
-bool GUIPluginConnector::sendToCore(std::uint32_t kind, CustomViewController* viewController,
-                                    const std::string& name) {
+bool GUIPluginConnector::sendToCore(std::uint32_t kind, CustomViewController* viewController, const std::string& name) {
     if (!core) return false;
     CoreMessage message;
     message.kind = kind;
@@ -33,8 +32,7 @@ bool GUIPluginConnector::sendToCore(std::uint32_t kind, CustomViewController* vi
     return core->handleMessage(message);
 }
 
-bool GUIPluginConnector::attachTo(ControllerMap& map, const std::string& name, ICustomView* view,
-                                  std::uint32_t kind) {
+bool GUIPluginConnector::attachTo(ControllerMap& map, const std::string& name, ICustomView* view, std::uint32_t kind) {
     auto& entry = map[name];
     if (!entry) entry = std::make_unique<CustomViewController>();
     entry->setView(view);

@@ -17,38 +17,38 @@ public:
     static constexpr std::uint32_t maxFrameChannels = 128;  ///< channels per bus in frame mode
 
     PluginBase();
-    virtual ~PluginBase();                                                         // slot 0
+    virtual ~PluginBase();  // slot 0
     PluginBase(const PluginBase&) = delete;
     PluginBase& operator=(const PluginBase&) = delete;
 
     /// Audio thread: processes one frame (the core's amplifier).
-    virtual bool processFrame(FrameRecord& frame) = 0;                             // slot 1
+    virtual bool processFrame(FrameRecord& frame) = 0;  // slot 1
     /// Stores a plain value and cooks it at once.
-    virtual bool setParameterPlain(std::uint32_t id, double plain, UpdateFlags flags);        // slot 2
+    virtual bool setParameterPlain(std::uint32_t id, double plain, UpdateFlags flags);  // slot 2
     /// Stores a normalised value (taper applied when flag 5 is set) and cooks it at once.
     virtual bool setParameterNormalized(std::uint32_t id, double normalized, UpdateFlags flags);  // slot 3
     /// Audio thread: re-designs what depends on one parameter.
-    virtual bool parameterChanged(std::uint32_t id, double value, UpdateFlags flags);   // slot 4
+    virtual bool parameterChanged(std::uint32_t id, double value, UpdateFlags flags);  // slot 4
     /// Audio thread: start of a host block.
-    virtual bool beginBuffer(BufferRecord& buffer);                                // slot 5
+    virtual bool beginBuffer(BufferRecord& buffer);  // slot 5
     /// Audio thread: end of a host block.
-    virtual bool endBuffer(BufferRecord& buffer);                                  // slot 6
+    virtual bool endBuffer(BufferRecord& buffer);  // slot 6
     /// Processing stopped: new sample rate; prepares every smoother again.
-    virtual bool reset(const ResetRecord& record);                                 // slot 7
+    virtual bool reset(const ResetRecord& record);  // slot 7
     /// Processing stopped: stores the plug-in folder.
-    virtual bool initialize(const InitRecord& record);                             // slot 8
+    virtual bool initialize(const InitRecord& record);  // slot 8
     /// Audio thread: the frame driver.
-    virtual bool processBuffer(BufferRecord& buffer);                              // slot 9
+    virtual bool processBuffer(BufferRecord& buffer);  // slot 9
     /// Block mode only; never called.
-    virtual bool beginBlock(IMidiEventQueue* queue);                               // slot 10
+    virtual bool beginBlock(IMidiEventQueue* queue);  // slot 10
     /// Block mode only; never called.
-    virtual bool processBlock(BlockRecord& block);                                 // slot 11
+    virtual bool processBlock(BlockRecord& block);  // slot 11
     /// User-interface thread: the editor moved a control.
-    virtual bool editorChangedParameter(std::uint32_t id, double plain);           // slot 12
+    virtual bool editorChangedParameter(std::uint32_t id, double plain);  // slot 12
     /// User-interface thread: a notice from the editor connector.
-    virtual bool handleMessage(CoreMessage& message);                              // slot 13
+    virtual bool handleMessage(CoreMessage& message);  // slot 13
     /// Audio thread: one MIDI event.
-    virtual bool handleMidiEvent(const MidiEventRecord& event);                    // slot 14
+    virtual bool handleMidiEvent(const MidiEventRecord& event);  // slot 14
 
     /// Audio thread: writes every bound variable and reports each parameter to parameterChanged.
     void syncBoundVariables();

@@ -5,18 +5,18 @@
 
 namespace Steinberg::Vst::Shell {
 
-const char* pluginName();          ///< "CobaltMini": factory class name and traits name
-const char* shortPluginName();     ///< "CobaltMini"
-const char* vendorName();          ///< "Quillfen Audio"
-const char* vendorURL();           ///< the vendor's home page
-const char* vendorEmail();         ///< the vendor's contact address
-const char* bundleName();          ///< "Cobaltine": the bundle is "Cobaltine.vst3"
-const char* classIdText();         ///< the class GUID as 38 characters, in braces, lower-case
-const char* classVersion();        ///< "1.0.0.001"
-const char* sdkVersionText();      ///< "VST 3.7.2"
-std::uint32_t pluginTypeCode();    ///< 0: audio effect (1 would be an instrument)
-std::uint32_t vendorCode();        ///< "Qufn", lowest byte first in memory
-std::uint32_t productCode();       ///< "Cblt", lowest byte first in memory
+const char* pluginName();        ///< "CobaltMini": factory class name and traits name
+const char* shortPluginName();   ///< "CobaltMini"
+const char* vendorName();        ///< "Quillfen Audio"
+const char* vendorURL();         ///< the vendor's home page
+const char* vendorEmail();       ///< the vendor's contact address
+const char* bundleName();        ///< "Cobaltine": the bundle is "Cobaltine.vst3"
+const char* classIdText();       ///< the class GUID as 38 characters, in braces, lower-case
+const char* classVersion();      ///< "1.0.0.001"
+const char* sdkVersionText();    ///< "VST 3.7.2"
+std::uint32_t pluginTypeCode();  ///< 0: audio effect (1 would be an instrument)
+std::uint32_t vendorCode();      ///< "Qufn", lowest byte first in memory
+std::uint32_t productCode();     ///< "Cblt", lowest byte first in memory
 
 /// Packs four ASCII characters so that they spell the code in memory order (lowest byte first).
 constexpr std::uint32_t fourCharCode(const char (&code)[5]) {

@@ -141,9 +141,9 @@ enum CoreMessageKind : std::uint32_t {
 /// A notice from the editor connector to the core.
 struct CoreMessage {
     std::uint32_t kind = messageEditorOpened;
-    void* inputData = nullptr;   ///< the CustomViewController for kinds 3 to 6
+    void* inputData = nullptr;  ///< the CustomViewController for kinds 3 to 6
     void* outputData = nullptr;
-    std::string inputText;       ///< the registered name for kinds 3 and 5
+    std::string inputText;  ///< the registered name for kinds 3 and 5
     std::string outputText;
 };
 

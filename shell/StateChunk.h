@@ -14,10 +14,10 @@ namespace Steinberg::Vst::Shell {
 
 /// How far a chunk could be read.
 enum class ChunkRead {
-    complete,          ///< header, every value and the bypass field
-    missingBypass,     ///< header and every value, no bypass field
-    truncatedValues,   ///< header and some values (those read were delivered)
-    missingHeader,     ///< nothing usable
+    complete,         ///< header, every value and the bypass field
+    missingBypass,    ///< header and every value, no bypass field
+    truncatedValues,  ///< header and some values (those read were delivered)
+    missingHeader,    ///< nothing usable
 };
 
 /// Writes the chunk; false when the stream refuses a write.

@@ -129,8 +129,7 @@ void VST3Plugin::createShellParameters() {
                                                    ParameterInfo::kCanAutomate, kRootUnitId));
     }
     parameters.addParameter(new RangeParameter(STR16("Bypass"), bypassID, nullptr, 0.0, 1.0, 0.0, 0,
-                                               ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
-                                               kRootUnitId));
+                                               ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kRootUnitId));
 }
 
 void VST3Plugin::createPresetList() {
@@ -151,8 +150,8 @@ tresult PLUGIN_API VST3Plugin::setActive(TBool state) {
     return kResultOk;
 }
 
-tresult PLUGIN_API VST3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                                  SpeakerArrangement* outputs, int32 numOuts) {
+tresult PLUGIN_API VST3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                                  int32 numOuts) {
     if (!core) return kResultFalse;
     if ((numIns == 1 || numIns == 2) && numOuts == 1 && inputs && outputs) {
         const ChannelFormat inputFormat = channelFormatForArrangement(inputs[0]);
@@ -164,8 +163,7 @@ tresult PLUGIN_API VST3Plugin::setBusArrangements(SpeakerArrangement* inputs, in
         String128 inputName;
         String128 outputName;
         toString128(std::string(SpeakerArr::getSpeakerArrangementString(inputs[0], false)) + " Input", inputName);
-        toString128(std::string(SpeakerArr::getSpeakerArrangementString(outputs[0], false)) + " Output",
-                    outputName);
+        toString128(std::string(SpeakerArr::getSpeakerArrangementString(outputs[0], false)) + " Output", outputName);
         addAudioInput(inputName, inputs[0]);
         addAudioOutput(outputName, outputs[0]);
         if (numIns == 2 && sideChainEnabled) addAudioInput(STR16("AuxInput"), SpeakerArr::kStereo, kAux);
@@ -256,8 +254,8 @@ void VST3Plugin::fillChannels(ProcessData& data, BufferRecord& buffer) {
 
     buffer.inputChannelCount = deliveredChannels(data.inputs, data.numInputs,
                                                  static_cast<uint32>(SpeakerArr::getChannelCount(inputArrangement)));
-    buffer.outputChannelCount = deliveredChannels(
-        data.outputs, data.numOutputs, static_cast<uint32>(SpeakerArr::getChannelCount(outputArrangement)));
+    buffer.outputChannelCount = deliveredChannels(data.outputs, data.numOutputs,
+                                                  static_cast<uint32>(SpeakerArr::getChannelCount(outputArrangement)));
     buffer.inputs = buffer.inputChannelCount ? data.inputs[0].channelBuffers32 : nullptr;
     buffer.outputs = buffer.outputChannelCount ? data.outputs[0].channelBuffers32 : nullptr;
     buffer.inputFormat = channelFormatForArrangement(inputArrangement);
@@ -302,8 +300,7 @@ tresult PLUGIN_API VST3Plugin::process(ProcessData& data) {
         core->processBuffer(buffer);
     } else {
         const uint32 copied = std::min(buffer.inputChannelCount, buffer.outputChannelCount);
-        for (uint32 j = 0; j < copied; ++j)
-            std::copy_n(buffer.inputs[j], frameCount, buffer.outputs[j]);
+        for (uint32 j = 0; j < copied; ++j) std::copy_n(buffer.inputs[j], frameCount, buffer.outputs[j]);
         // Outputs without a matching input would otherwise keep whatever the host left in them.
         for (uint32 j = copied; j < buffer.outputChannelCount; ++j) std::fill_n(buffer.outputs[j], frameCount, 0.0f);
     }
@@ -409,9 +406,7 @@ tresult PLUGIN_API VST3Plugin::getMidiControllerAssignment(int32 busIndex, int16
     return kResultFalse;
 }
 
-uint32 PLUGIN_API VST3Plugin::getProcessContextRequirements() {
-    return IProcessContextRequirements::Flags::kNeedTempo;
-}
+uint32 PLUGIN_API VST3Plugin::getProcessContextRequirements() { return IProcessContextRequirements::Flags::kNeedTempo; }
 
 tresult PLUGIN_API VST3Plugin::queryInterface(const TUID iid, void** obj) {
     if (!obj) return kInvalidArgument;

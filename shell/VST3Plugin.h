@@ -3,8 +3,8 @@
 
 #include "shell/SingleComponentEffect.h"
 
-#include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,9 +25,9 @@ public:
     static constexpr ParamID firstMidiControllerID = 1000;  ///< ids 1000..1127 controllers, 1128 AT, 1129 PB
     static constexpr ParamID lastMidiControllerID = 1129;
     static constexpr ParamID bypassID = 131072;
-    static constexpr ParamID presetsID = 1886548852;        ///< "prst": program-change parameter
+    static constexpr ParamID presetsID = 1886548852;  ///< "prst": program-change parameter
     static constexpr ProgramListID programListID = 131075;
-    static constexpr ParamID viewControlID = 39;             ///< the editor's page selector
+    static constexpr ParamID viewControlID = 39;  ///< the editor's page selector
 
     VST3Plugin();
     ~VST3Plugin() override;

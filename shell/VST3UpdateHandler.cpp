@@ -4,8 +4,7 @@
 
 namespace Steinberg::Vst::Shell {
 
-VST3UpdateHandler::VST3UpdateHandler(IParameterBinding* parameterBinding, EditController* editController,
-                                     ParamID id)
+VST3UpdateHandler::VST3UpdateHandler(IParameterBinding* parameterBinding, EditController* editController, ParamID id)
     : binding(parameterBinding), controller(editController), controlID(id) {}
 
 void PLUGIN_API VST3UpdateHandler::update(FUnknown*, int32 message) {

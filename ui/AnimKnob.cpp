@@ -10,160 +10,122 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float wrapAngle (float angle)
-{
-	angle = std::fmod (angle, 2.f * kPi);
-	return angle < 0.f ? angle + 2.f * kPi : angle;
+float wrapAngle(float angle) {
+    angle = std::fmod(angle, 2.f * kPi);
+    return angle < 0.f ? angle + 2.f * kPi : angle;
 }
 
-} // namespace
+}  // namespace
 
-CAnimKnob::CAnimKnob (const CRect& size, IControlListener* l, int32_t t, CBitmap* bitmap)
-: CControl (size, l, t, bitmap), startAngle (3.f * kPi / 4.f), rangeAngle (3.f * kPi / 2.f)
-{
+CAnimKnob::CAnimKnob(const CRect& size, IControlListener* l, int32_t t, CBitmap* bitmap)
+    : CControl(size, l, t, bitmap), startAngle(3.f * kPi / 4.f), rangeAngle(3.f * kPi / 2.f) {}
+
+CCoord CAnimKnob::getHeightOfOneImage() const { return heightOfOneImage > 0. ? heightOfOneImage : getHeight(); }
+
+int32_t CAnimKnob::getNumSubPixmaps() const {
+    if (subPixmaps > 0) return subPixmaps;
+    const CBitmap* bitmap = getBackground();
+    const CCoord height = getHeightOfOneImage();
+    if (bitmap == nullptr || height <= 0.) return 1;
+    return std::max(1, static_cast<int32_t>(bitmap->getHeight() / height));
 }
 
-CCoord CAnimKnob::getHeightOfOneImage () const
-{
-	return heightOfOneImage > 0. ? heightOfOneImage : getHeight ();
+int32_t CAnimKnob::getCurrentFrame() const {
+    const int32_t count = getNumSubPixmaps();
+    const int32_t frame = static_cast<int32_t>(std::lround(getValueNormalized() * static_cast<float>(count - 1)));
+    return inverseBitmap ? count - 1 - frame : frame;
 }
 
-int32_t CAnimKnob::getNumSubPixmaps () const
-{
-	if (subPixmaps > 0)
-		return subPixmaps;
-	const CBitmap* bitmap = getBackground ();
-	const CCoord height = getHeightOfOneImage ();
-	if (bitmap == nullptr || height <= 0.)
-		return 1;
-	return std::max (1, static_cast<int32_t> (bitmap->getHeight () / height));
+void CAnimKnob::draw(CDrawContext* context) {
+    if (CBitmap* bitmap = getBackground())
+        context->drawBitmap(*bitmap, viewSize, CPoint(0., getCurrentFrame() * getHeightOfOneImage()));
 }
 
-int32_t CAnimKnob::getCurrentFrame () const
-{
-	const int32_t count = getNumSubPixmaps ();
-	const int32_t frame = static_cast<int32_t> (std::lround (getValueNormalized () * static_cast<float> (count - 1)));
-	return inverseBitmap ? count - 1 - frame : frame;
+float CAnimKnob::angleOf(const CPoint& where) const {
+    const CPoint centre = viewSize.getCenter();
+    return std::atan2(static_cast<float>(where.y - centre.y), static_cast<float>(where.x - centre.x));
 }
 
-void CAnimKnob::draw (CDrawContext* context)
-{
-	if (CBitmap* bitmap = getBackground ())
-		context->drawBitmap (*bitmap, viewSize, CPoint (0., getCurrentFrame () * getHeightOfOneImage ()));
+float CAnimKnob::valueFromAngle(const CPoint& where) const {
+    // Angles past either end snap to the nearer end rather than wrapping through the gap.
+    const float offset = wrapAngle(angleOf(where) - startAngle);
+    if (offset <= rangeAngle) return offset / rangeAngle;
+    const float gapMiddle = rangeAngle + (2.f * kPi - rangeAngle) / 2.f;
+    return offset < gapMiddle ? 1.f : 0.f;
 }
 
-float CAnimKnob::angleOf (const CPoint& where) const
-{
-	const CPoint centre = viewSize.getCenter ();
-	return std::atan2 (static_cast<float> (where.y - centre.y), static_cast<float> (where.x - centre.x));
+void CAnimKnob::restartDrag(const CPoint& where, const CButtonState& buttons) {
+    dragStart = where;
+    dragStartValue = getValueNormalized();
+    dragFine = (buttons & kZoomModifier) != 0;
+    lastAngle = angleOf(where);
 }
 
-float CAnimKnob::valueFromAngle (const CPoint& where) const
-{
-	// Angles past either end snap to the nearer end rather than wrapping through the gap.
-	const float offset = wrapAngle (angleOf (where) - startAngle);
-	if (offset <= rangeAngle)
-		return offset / rangeAngle;
-	const float gapMiddle = rangeAngle + (2.f * kPi - rangeAngle) / 2.f;
-	return offset < gapMiddle ? 1.f : 0.f;
+CMouseEventResult CAnimKnob::onMouseDown(CPoint& where, const CButtonState& buttons) {
+    if (!buttons.isLeftButton()) return kMouseEventNotHandled;
+    if (checkModifierClicked(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    if (checkDefaultValue(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    CFrame* frame = getFrame();
+    dragMode = frame ? frame->getKnobMode() : kCircularMode;
+    dragging = true;
+    valueBeforeDrag = value;
+    beginEdit();
+    restartDrag(where, buttons);
+    if (dragMode == kCircularMode) onMouseMoved(where, buttons);
+    return kMouseEventHandled;
 }
 
-void CAnimKnob::restartDrag (const CPoint& where, const CButtonState& buttons)
-{
-	dragStart = where;
-	dragStartValue = getValueNormalized ();
-	dragFine = (buttons & kZoomModifier) != 0;
-	lastAngle = angleOf (where);
+CMouseEventResult CAnimKnob::onMouseMoved(CPoint& where, const CButtonState& buttons) {
+    if (!dragging) return kMouseEventNotHandled;
+    // Pressing or releasing shift mid-drag continues from where the knob is.
+    if (((buttons & kZoomModifier) != 0) != dragFine) restartDrag(where, buttons);
+    float normalized = getValueNormalized();
+    if (dragMode == kLinearMode) {
+        const CCoord range = kLinearRange * (dragFine ? zoomFactor : 1.f);
+        const CCoord distance = (dragStart.y - where.y) + (where.x - dragStart.x);
+        normalized = dragStartValue + static_cast<float>(distance / range);
+    } else if (dragMode == kRelativCircularMode) {
+        const float angle = angleOf(where);
+        float delta = angle - lastAngle;
+        if (delta > kPi) delta -= 2.f * kPi;
+        else if (delta < -kPi) delta += 2.f * kPi;
+        lastAngle = angle;
+        normalized += delta / rangeAngle / (dragFine ? zoomFactor : 1.f);
+    } else normalized = valueFromAngle(where);
+    const float old = value;
+    setValueNormalized(std::clamp(normalized, 0.f, 1.f));
+    if (value != old) valueChanged();
+    return kMouseEventHandled;
 }
 
-CMouseEventResult CAnimKnob::onMouseDown (CPoint& where, const CButtonState& buttons)
-{
-	if (!buttons.isLeftButton ())
-		return kMouseEventNotHandled;
-	if (checkModifierClicked (buttons))
-		return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-	if (checkDefaultValue (buttons))
-		return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-	CFrame* frame = getFrame ();
-	dragMode = frame ? frame->getKnobMode () : kCircularMode;
-	dragging = true;
-	valueBeforeDrag = value;
-	beginEdit ();
-	restartDrag (where, buttons);
-	if (dragMode == kCircularMode)
-		onMouseMoved (where, buttons);
-	return kMouseEventHandled;
+CMouseEventResult CAnimKnob::onMouseUp(CPoint& where, const CButtonState& buttons) {
+    if (!dragging) return kMouseEventNotHandled;
+    // The release position counts too: the last motion may not have been reported.
+    onMouseMoved(where, buttons);
+    dragging = false;
+    endEdit();
+    return kMouseEventHandled;
 }
 
-CMouseEventResult CAnimKnob::onMouseMoved (CPoint& where, const CButtonState& buttons)
-{
-	if (!dragging)
-		return kMouseEventNotHandled;
-	// Pressing or releasing shift mid-drag continues from where the knob is.
-	if (((buttons & kZoomModifier) != 0) != dragFine)
-		restartDrag (where, buttons);
-	float normalized = getValueNormalized ();
-	if (dragMode == kLinearMode)
-	{
-		const CCoord range = kLinearRange * (dragFine ? zoomFactor : 1.f);
-		const CCoord distance = (dragStart.y - where.y) + (where.x - dragStart.x);
-		normalized = dragStartValue + static_cast<float> (distance / range);
-	}
-	else if (dragMode == kRelativCircularMode)
-	{
-		const float angle = angleOf (where);
-		float delta = angle - lastAngle;
-		if (delta > kPi)
-			delta -= 2.f * kPi;
-		else if (delta < -kPi)
-			delta += 2.f * kPi;
-		lastAngle = angle;
-		normalized += delta / rangeAngle / (dragFine ? zoomFactor : 1.f);
-	}
-	else
-		normalized = valueFromAngle (where);
-	const float old = value;
-	setValueNormalized (std::clamp (normalized, 0.f, 1.f));
-	if (value != old)
-		valueChanged ();
-	return kMouseEventHandled;
+CMouseEventResult CAnimKnob::onMouseCancel() {
+    if (!dragging) return kMouseEventNotHandled;
+    dragging = false;
+    if (value != valueBeforeDrag) {
+        value = valueBeforeDrag;
+        invalid();
+        valueChanged();
+    }
+    endEdit();
+    return kMouseEventHandled;
 }
 
-CMouseEventResult CAnimKnob::onMouseUp (CPoint& where, const CButtonState& buttons)
-{
-	if (!dragging)
-		return kMouseEventNotHandled;
-	// The release position counts too: the last motion may not have been reported.
-	onMouseMoved (where, buttons);
-	dragging = false;
-	endEdit ();
-	return kMouseEventHandled;
+bool CAnimKnob::onWheel(const CPoint&, const CMouseWheelAxis& axis, const float& distance,
+                        const CButtonState& buttons) {
+    if (axis != kMouseWheelAxisY) return false;
+    const float step = wheelInc * ((buttons & kZoomModifier) ? 0.1f : 1.f);
+    const float normalized = std::clamp(getValueNormalized() + distance * step, 0.f, 1.f);
+    setValueByUser(minValue + normalized * getRange());
+    return true;
 }
 
-CMouseEventResult CAnimKnob::onMouseCancel ()
-{
-	if (!dragging)
-		return kMouseEventNotHandled;
-	dragging = false;
-	if (value != valueBeforeDrag)
-	{
-		value = valueBeforeDrag;
-		invalid ();
-		valueChanged ();
-	}
-	endEdit ();
-	return kMouseEventHandled;
-}
-
-bool CAnimKnob::onWheel (const CPoint&, const CMouseWheelAxis& axis, const float& distance,
-                         const CButtonState& buttons)
-{
-	if (axis != kMouseWheelAxisY)
-		return false;
-	const float step = wheelInc * ((buttons & kZoomModifier) ? 0.1f : 1.f);
-	const float normalized = std::clamp (getValueNormalized () + distance * step, 0.f, 1.f);
-	setValueByUser (minValue + normalized * getRange ());
-	return true;
-}
-
-} // namespace VSTGUI
+}  // namespace VSTGUI

@@ -2,9 +2,6 @@
 
 namespace VSTGUI {
 
-CMessageResult CBaseObject::notify (CBaseObject*, IdStringPtr)
-{
-	return kMessageUnknown;
-}
+CMessageResult CBaseObject::notify(CBaseObject*, IdStringPtr) { return kMessageUnknown; }
 
-} // namespace VSTGUI
+}  // namespace VSTGUI

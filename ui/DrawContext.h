@@ -15,50 +15,49 @@ enum CDrawStyle { kDrawStroked = 0, kDrawFilled, kDrawFilledAndStroked };
 enum CHoriTxtAlign { kLeftText = 0, kCenterText, kRightText };
 
 /// Wraps a cairo context (not owned) whose user space is the current view's parent coordinates.
-class CDrawContext
-{
+class CDrawContext {
 public:
-	explicit CDrawContext (cairo_t* context);
+    explicit CDrawContext(cairo_t* context);
 
-	cairo_t* getCairo () const { return cr; }
+    cairo_t* getCairo() const { return cr; }
 
-	void setFillColor (const CColor& color) { fillColor = color; }
-	void setFrameColor (const CColor& color) { frameColor = color; }
-	void setFontColor (const CColor& color) { fontColor = color; }
-	void setLineWidth (CCoord width) { lineWidth = width; }
-	/// Null selects the default font.
-	void setFont (const CFontDesc* font);
+    void setFillColor(const CColor& color) { fillColor = color; }
+    void setFrameColor(const CColor& color) { frameColor = color; }
+    void setFontColor(const CColor& color) { fontColor = color; }
+    void setLineWidth(CCoord width) { lineWidth = width; }
+    /// Null selects the default font.
+    void setFont(const CFontDesc* font);
 
-	void drawRect (const CRect& rect, CDrawStyle style = kDrawStroked);
-	void drawRoundRect (const CRect& rect, CCoord radius, CDrawStyle style = kDrawStroked);
-	void drawLine (const CPoint& from, const CPoint& to);
-	/// Fills a rounded rectangle with a top-to-bottom gradient.
-	void fillRoundRectGradient (const CRect& rect, CCoord radius, const CGradient& gradient);
-	/// Draws `rect`'s size worth of the bitmap, starting at `offset` inside the bitmap.
-	void drawBitmap (const CBitmap& bitmap, const CRect& rect, const CPoint& offset = CPoint (), float alpha = 1.f);
-	/// Draws one line of text vertically centred in `rect`, clipped to it.
-	void drawString (const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText);
-	CCoord getStringWidth (const std::string& text);
+    void drawRect(const CRect& rect, CDrawStyle style = kDrawStroked);
+    void drawRoundRect(const CRect& rect, CCoord radius, CDrawStyle style = kDrawStroked);
+    void drawLine(const CPoint& from, const CPoint& to);
+    /// Fills a rounded rectangle with a top-to-bottom gradient.
+    void fillRoundRectGradient(const CRect& rect, CCoord radius, const CGradient& gradient);
+    /// Draws `rect`'s size worth of the bitmap, starting at `offset` inside the bitmap.
+    void drawBitmap(const CBitmap& bitmap, const CRect& rect, const CPoint& offset = CPoint(), float alpha = 1.f);
+    /// Draws one line of text vertically centred in `rect`, clipped to it.
+    void drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText);
+    CCoord getStringWidth(const std::string& text);
 
-	void saveGlobalState ();
-	void restoreGlobalState ();
-	/// Narrows the clip to `rect` (until the next restoreGlobalState).
-	void clipRect (const CRect& rect);
-	void translate (CCoord dx, CCoord dy);
+    void saveGlobalState();
+    void restoreGlobalState();
+    /// Narrows the clip to `rect` (until the next restoreGlobalState).
+    void clipRect(const CRect& rect);
+    void translate(CCoord dx, CCoord dy);
 
 private:
-	void roundRectPath (const CRect& rect, CCoord radius);
-	void setSource (const CColor& color);
-	void applyFont ();
+    void roundRectPath(const CRect& rect, CCoord radius);
+    void setSource(const CColor& color);
+    void applyFont();
 
-	cairo_t* cr;
-	CColor fillColor {kWhiteCColor};
-	CColor frameColor {kBlackCColor};
-	CColor fontColor {kWhiteCColor};
-	CCoord lineWidth {1.};
-	std::string fontName;
-	double fontSize {12.};
-	int32_t fontStyle {0};
+    cairo_t* cr;
+    CColor fillColor{kWhiteCColor};
+    CColor frameColor{kBlackCColor};
+    CColor fontColor{kWhiteCColor};
+    CCoord lineWidth{1.};
+    std::string fontName;
+    double fontSize{12.};
+    int32_t fontStyle{0};
 };
 
-} // namespace VSTGUI
+}  // namespace VSTGUI

@@ -10,33 +10,32 @@ namespace VSTGUI {
 
 class CFrame;
 
-class CNewFileSelector : public CBaseObject
-{
+class CNewFileSelector : public CBaseObject {
 public:
-	enum Style { kSelectFile, kSelectSaveFile };
+    enum Style { kSelectFile, kSelectSaveFile };
 
-	/// A new selector (one reference for the caller).
-	static CNewFileSelector* create (CFrame* parent = nullptr, Style style = kSelectFile);
+    /// A new selector (one reference for the caller).
+    static CNewFileSelector* create(CFrame* parent = nullptr, Style style = kSelectFile);
 
-	void setTitle (UTF8StringPtr text) { title = text ? text : ""; }
-	/// The file name offered when saving.
-	void setDefaultSaveName (UTF8StringPtr name) { defaultSaveName = name ? name : ""; }
-	/// Shows the dialog and waits for it; false when it was cancelled or could not run.
-	bool runModal ();
-	uint32_t getNumSelectedFiles () const { return static_cast<uint32_t> (selected.size ()); }
-	/// A chosen path, or null.
-	UTF8StringPtr getSelectedFile (uint32_t index) const;
+    void setTitle(UTF8StringPtr text) { title = text ? text : ""; }
+    /// The file name offered when saving.
+    void setDefaultSaveName(UTF8StringPtr name) { defaultSaveName = name ? name : ""; }
+    /// Shows the dialog and waits for it; false when it was cancelled or could not run.
+    bool runModal();
+    uint32_t getNumSelectedFiles() const { return static_cast<uint32_t>(selected.size()); }
+    /// A chosen path, or null.
+    UTF8StringPtr getSelectedFile(uint32_t index) const;
 
-	/// The program run (found on PATH): "zenity".
-	static constexpr const char* kProgram = "zenity";
+    /// The program run (found on PATH): "zenity".
+    static constexpr const char* kProgram = "zenity";
 
 private:
-	explicit CNewFileSelector (Style selectorStyle) : style (selectorStyle) {}
+    explicit CNewFileSelector(Style selectorStyle) : style(selectorStyle) {}
 
-	Style style;
-	std::string title;
-	std::string defaultSaveName;
-	std::vector<std::string> selected;
+    Style style;
+    std::string title;
+    std::string defaultSaveName;
+    std::vector<std::string> selected;
 };
 
-} // namespace VSTGUI
+}  // namespace VSTGUI

@@ -5,15 +5,14 @@
 
 namespace VSTGUI {
 
-class COnOffButton : public CControl
-{
+class COnOffButton : public CControl {
 public:
-	COnOffButton (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
-	              CBitmap* background = nullptr);
+    COnOffButton(const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
+                 CBitmap* background = nullptr);
 
-	void draw (CDrawContext* context) override;
-	/// A click toggles between min and max as one edit.
-	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
+    void draw(CDrawContext* context) override;
+    /// A click toggles between min and max as one edit.
+    CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
 };
 
-} // namespace VSTGUI
+}  // namespace VSTGUI

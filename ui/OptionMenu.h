@@ -8,53 +8,51 @@
 
 namespace VSTGUI {
 
-class CMenuItem : public CBaseObject
-{
+class CMenuItem : public CBaseObject {
 public:
-	explicit CMenuItem (std::string itemTitle) : title (std::move (itemTitle)) {}
-	const std::string& getTitle () const { return title; }
+    explicit CMenuItem(std::string itemTitle) : title(std::move(itemTitle)) {}
+    const std::string& getTitle() const { return title; }
 
 private:
-	std::string title;
+    std::string title;
 };
 
 /// Its value is the index of the chosen entry; the maximum follows the number of entries.
-class COptionMenu : public CParamDisplay
-{
+class COptionMenu : public CParamDisplay {
 public:
-	COptionMenu (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
-	             CBitmap* background = nullptr, int32_t style = 0);
+    COptionMenu(const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
+                CBitmap* background = nullptr, int32_t style = 0);
 
-	/// Appends an entry (or inserts it at `index`); returns it.
-	CMenuItem* addEntry (UTF8StringPtr title, int32_t index = -1);
-	bool removeEntry (int32_t index);
-	bool removeAllEntry ();
-	int32_t getNbEntries () const { return static_cast<int32_t> (entries.size ()); }
-	CMenuItem* getEntry (int32_t index) const;
-	/// Chooses an entry without notifying anyone.
-	bool setCurrent (int32_t index, bool countSeparator = true);
-	int32_t getCurrentIndex (bool countSeparator = false) const;
-	CMenuItem* getCurrent () const { return getEntry (getCurrentIndex ()); }
+    /// Appends an entry (or inserts it at `index`); returns it.
+    CMenuItem* addEntry(UTF8StringPtr title, int32_t index = -1);
+    bool removeEntry(int32_t index);
+    bool removeAllEntry();
+    int32_t getNbEntries() const { return static_cast<int32_t>(entries.size()); }
+    CMenuItem* getEntry(int32_t index) const;
+    /// Chooses an entry without notifying anyone.
+    bool setCurrent(int32_t index, bool countSeparator = true);
+    int32_t getCurrentIndex(bool countSeparator = false) const;
+    CMenuItem* getCurrent() const { return getEntry(getCurrentIndex()); }
 
-	/// True while the list is open.
-	bool isPopupOpen () const;
-	/// Opens the list (as a click does).
-	bool popup ();
+    /// True while the list is open.
+    bool isPopupOpen() const;
+    /// Opens the list (as a click does).
+    bool popup();
 
-	void draw (CDrawContext* context) override;
-	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
-	int32_t onKeyDown (VstKeyCode& keyCode) override;
+    void draw(CDrawContext* context) override;
+    CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
+    int32_t onKeyDown(VstKeyCode& keyCode) override;
 
-	/// Called by the list when the user picks an entry: one edit that sets the value.
-	void selectByUser (int32_t index);
+    /// Called by the list when the user picks an entry: one edit that sets the value.
+    void selectByUser(int32_t index);
 
 protected:
-	std::string getDisplayText () const override;
+    std::string getDisplayText() const override;
 
 private:
-	void updateRange ();
+    void updateRange();
 
-	std::vector<SharedPointer<CMenuItem>> entries;
+    std::vector<SharedPointer<CMenuItem>> entries;
 };
 
-} // namespace VSTGUI
+}  // namespace VSTGUI

@@ -13,10 +13,10 @@ namespace ViewCreator {
 /// A new view of the element's "class" ("CViewContainer", "CAnimKnob", "CTextLabel", "CTextEdit",
 /// "COnOffButton", "COptionMenu", "CSegmentButton", "CTextButton", "UIViewSwitchContainer",
 /// "CView"); null for any other class.
-CView* create (const UIAttributes& attributes, const IUIDescription* description);
+CView* create(const UIAttributes& attributes, const IUIDescription* description);
 /// Applies every attribute the view's kind understands; others are ignored. Tags are not
 /// applied here (the description sets them last).
-void apply (CView* view, const UIAttributes& attributes, const IUIDescription* description);
+void apply(CView* view, const UIAttributes& attributes, const IUIDescription* description);
 
-} // namespace ViewCreator
-} // namespace VSTGUI
+}  // namespace ViewCreator
+}  // namespace VSTGUI

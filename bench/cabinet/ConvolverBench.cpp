@@ -14,15 +14,13 @@ namespace {
 constexpr int rate = 48000;
 constexpr int impulseLength = 2176;
 
-const std::vector<double>& input()
-{
+const std::vector<double>& input() {
     static const std::vector<double> samples = signals::noise(rate, 3, 0.5);
     return samples;
 }
 
 template <typename Process>
-void runOneSecond(benchmark::State& state, Process process)
-{
+void runOneSecond(benchmark::State& state, Process process) {
     const auto& x = input();
     for (auto _ : state) {
         double sum = 0.0;
@@ -30,12 +28,12 @@ void runOneSecond(benchmark::State& state, Process process)
         benchmark::DoNotOptimize(sum);
     }
     // one iteration is one second of audio: iterations per second of processing is the realtime factor
-    state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetItemsProcessed(state.iterations() * rate);
 }
 
-void DirectConvolverZLCrude(benchmark::State& state)
-{
+void DirectConvolverZLCrude(benchmark::State& state) {
     DirectConvolver direct(5, 5, rate, impulseLength, 128, 0);
     runOneSecond(state, [&](double left, double right) {
         direct.process(left, right);
@@ -43,8 +41,7 @@ void DirectConvolverZLCrude(benchmark::State& state)
     });
 }
 
-void BlockConvolverNorm(benchmark::State& state)
-{
+void BlockConvolverNorm(benchmark::State& state) {
     BlockConvolver block(5, 5, rate, impulseLength, 2048, 64, 0);
     runOneSecond(state, [&](double left, double right) {
         block.process(left, right);
@@ -52,8 +49,7 @@ void BlockConvolverNorm(benchmark::State& state)
     });
 }
 
-void DirectAndBlockZLNorm(benchmark::State& state)
-{
+void DirectAndBlockZLNorm(benchmark::State& state) {
     DirectConvolver direct(5, 5, rate, impulseLength, 128, 0);
     BlockConvolver tail(5, 5, rate, impulseLength, 2048, 64, 128);
     runOneSecond(state, [&](double left, double right) {

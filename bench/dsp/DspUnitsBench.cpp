@@ -17,32 +17,27 @@ namespace {
 
 constexpr double rate = 44100.0;
 
-const std::vector<double>& block()
-{
+const std::vector<double>& block() {
     static const std::vector<double> samples = signals::noise(4096, 99, 0.5);
     return samples;
 }
 
 template <typename Step>
-void runBlocks(benchmark::State& state, Step step)
-{
+void runBlocks(benchmark::State& state, Step step) {
     const auto& input = block();
     for (auto _ : state)
-        for (double x : input)
-            benchmark::DoNotOptimize(step(x));
+        for (double x : input) benchmark::DoNotOptimize(step(x));
     const auto samples = static_cast<double>(state.iterations()) * static_cast<double>(input.size());
     state.counters["realtime"] = benchmark::Counter(samples / rate, benchmark::Counter::kIsRate);
 }
 
-void BiQuadSection(benchmark::State& state)
-{
+void BiQuadSection(benchmark::State& state) {
     BiQuad section;
     section.designAnalog(midBassPrototype(0.5, 0.5, 1.0, 0), rate);
     runBlocks(state, [&](double x) { return section.processSample(x); });
 }
 
-void StateVariable(benchmark::State& state)
-{
+void StateVariable(benchmark::State& state) {
     StateVariableFilter filter(533.0, rate, 1.38);
     runBlocks(state, [&](double x) {
         filter.processSample(x);
@@ -51,8 +46,7 @@ void StateVariable(benchmark::State& state)
 }
 
 // Drive 10.55 over threshold 0.42 keeps most samples in the compressor (one exp each).
-void PreampStage(benchmark::State& state)
-{
+void PreampStage(benchmark::State& state) {
     TubeStage stage(rate, 10.55, 0.42, 0.25, -3.2, 1.0, true, 5.0, 1.26);
     runBlocks(state, [&](double x) {
         stage.processSample(x);
@@ -60,8 +54,7 @@ void PreampStage(benchmark::State& state)
     });
 }
 
-void PowerStage(benchmark::State& state)
-{
+void PowerStage(benchmark::State& state) {
     PowerTubeStage stage(rate, 5.0, 0.75, 0.45, -3.2, 1.0, true, 5.0, 1.26);
     runBlocks(state, [&](double x) {
         stage.processSample(x);
@@ -69,8 +62,7 @@ void PowerStage(benchmark::State& state)
     });
 }
 
-void Waveshaper(benchmark::State& state)
-{
+void Waveshaper(benchmark::State& state) {
     TransferTable table(101, stage1CurvePoints.data(), stage1CurveScale);
     runBlocks(state, [&](double x) {
         table.processSample(x);

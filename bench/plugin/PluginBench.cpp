@@ -76,13 +76,18 @@ void ToneModeZLCrude(benchmark::State& state) { runConfigured(state, {{"ToneMode
 void ToneModeNorm(benchmark::State& state) { runConfigured(state, {{"ToneMode", 1}}); }
 void ToneModeZLNorm(benchmark::State& state) { runConfigured(state, {{"ToneMode", 2}}); }
 void CabinetOff(benchmark::State& state) { runConfigured(state, {{"CabsONOFF", 0}}); }
-void PowerAndOutputFiltersOff(benchmark::State& state) {
-    runConfigured(state, {{"PAOFFON", 0}, {"OutFOFFON", 0}});
-}
+void PowerAndOutputFiltersOff(benchmark::State& state) { runConfigured(state, {{"PAOFFON", 0}, {"OutFOFFON", 0}}); }
 void EverySectionOn(benchmark::State& state) {
-    runConfigured(state, {{"OutFOFFON", 1}, {"OutFCutOffOn", 1}, {"OutFCutOffOnR", 1}, {"LS1GCondOFFON", 1},
-                          {"LS2GCondOFFON", 1}, {"PAGCondOFFON", 1}, {"LS1GCondOFFONR", 1}, {"LS2GCondOFFONR", 1},
-                          {"PAGCondOFFONR", 1}, {"ToneMode", 2}});
+    runConfigured(state, {{"OutFOFFON", 1},
+                          {"OutFCutOffOn", 1},
+                          {"OutFCutOffOnR", 1},
+                          {"LS1GCondOFFON", 1},
+                          {"LS2GCondOFFON", 1},
+                          {"PAGCondOFFON", 1},
+                          {"LS1GCondOFFONR", 1},
+                          {"LS2GCondOFFONR", 1},
+                          {"PAGCondOFFONR", 1},
+                          {"ToneMode", 2}});
 }
 
 /// A block that carries a change of every continuous control, so its refresh re-designs everything.
@@ -101,8 +106,8 @@ void RefreshWithEveryDesign(benchmark::State& state) {
             rig.processBlock(offset);
         }
     }
-    state.counters["realtime_factor"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 4 * block / rate, benchmark::Counter::kIsRate);
+    state.counters["realtime_factor"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 4 * block / rate, benchmark::Counter::kIsRate);
 }
 
 /// Loud input, then (with `silence`) 20 s of silence: filters decaying towards zero must not slow

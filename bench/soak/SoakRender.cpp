@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     ParamID cabinets = 0;
     int32 toneModes = 0;
     for (const ParameterInfo& info : plugin.parameterInfos()) {
-        if (info.flags & (ParameterInfo::kIsReadOnly | ParameterInfo::kIsBypass | ParameterInfo::kIsProgramChange)) continue;
+        if (info.flags & (ParameterInfo::kIsReadOnly | ParameterInfo::kIsBypass | ParameterInfo::kIsProgramChange))
+            continue;
         const std::string title = toUtf8(info.title);
         if (title == "ToneMode") {
             toneMode = info.id;
@@ -165,7 +166,8 @@ int main(int argc, char** argv) {
                 secondEnergy += magnitude * magnitude;
             }
             if (++secondFrames == static_cast<long long>(options.rate)) {
-                loudestSecond = std::max(loudestSecond, std::sqrt(secondEnergy / (2.0 * static_cast<double>(secondFrames))));
+                loudestSecond =
+                    std::max(loudestSecond, std::sqrt(secondEnergy / (2.0 * static_cast<double>(secondFrames))));
                 secondEnergy = 0.0;
                 secondFrames = 0;
             }

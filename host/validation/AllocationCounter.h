@@ -27,7 +27,9 @@ bool countsMalloc() noexcept;
 class AllocationScope {
 public:
     AllocationScope() noexcept { armAllocationCounter(); }
-    ~AllocationScope() { if (!done) disarmAllocationCounter(); }
+    ~AllocationScope() {
+        if (!done) disarmAllocationCounter();
+    }
     AllocationScope(const AllocationScope&) = delete;
     AllocationScope& operator=(const AllocationScope&) = delete;
     /// Stops counting and answers the tally (once).

@@ -155,7 +155,9 @@ Outcome runIsolated(const Check& check, const BatteryOptions& options) {
         close(channel[0]);
         alarm(static_cast<unsigned>(options.timeoutSeconds));
         const Outcome outcome = runHere(check, options);
-        const char code = outcome.status == CheckStatus::passed ? 'P' : outcome.status == CheckStatus::skipped ? 'S' : 'F';
+        const char code = outcome.status == CheckStatus::passed    ? 'P'
+                          : outcome.status == CheckStatus::skipped ? 'S'
+                                                                   : 'F';
         writeAll(channel[1], std::string(1, code) + outcome.detail);
         close(channel[1]);
         // Leave without the parent's exit handlers; the check has already torn its plug-in down.
@@ -181,8 +183,9 @@ Outcome runIsolated(const Check& check, const BatteryOptions& options) {
     }
     // A sanitizer reports a crash itself and ends the process with a status instead of the signal.
     if (reply.empty()) return {CheckStatus::failed, "crashed: exit status " + std::to_string(WEXITSTATUS(status))};
-    const CheckStatus parsed =
-        reply[0] == 'P' ? CheckStatus::passed : reply[0] == 'S' ? CheckStatus::skipped : CheckStatus::failed;
+    const CheckStatus parsed = reply[0] == 'P'   ? CheckStatus::passed
+                               : reply[0] == 'S' ? CheckStatus::skipped
+                                                 : CheckStatus::failed;
     return {parsed, reply.substr(1)};
 }
 
@@ -201,7 +204,9 @@ int runBattery(const BatteryOptions& options, std::ostream& out) {
         } else {
             outcome = runIsolated(check, options);
         }
-        const char* label = outcome.status == CheckStatus::passed ? "PASS" : outcome.status == CheckStatus::skipped ? "SKIP" : "FAIL";
+        const char* label = outcome.status == CheckStatus::passed    ? "PASS"
+                            : outcome.status == CheckStatus::skipped ? "SKIP"
+                                                                     : "FAIL";
         (outcome.status == CheckStatus::passed ? passed : outcome.status == CheckStatus::skipped ? skipped : failed)++;
         out << label << "  " << check.name;
         if (!outcome.detail.empty()) out << "  " << outcome.detail;

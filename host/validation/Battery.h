@@ -19,10 +19,10 @@ using namespace Steinberg::Vst;
 /// How the battery runs.
 struct BatteryOptions {
     std::string bundle;
-    int strictness = 5;          ///< 1..10: 10 runs everything at full length, lower levels less
-    std::uint32_t seed = 1;      ///< fixes every random choice of every check
-    std::string only;            ///< when set, only checks whose name contains this text
-    int timeoutSeconds = 900;    ///< a check still running after this long fails
+    int strictness = 5;        ///< 1..10: 10 runs everything at full length, lower levels less
+    std::uint32_t seed = 1;    ///< fixes every random choice of every check
+    std::string only;          ///< when set, only checks whose name contains this text
+    int timeoutSeconds = 900;  ///< a check still running after this long fails
 };
 
 enum class CheckStatus { passed, failed, skipped };
@@ -83,8 +83,8 @@ private:
 
 /// One check of the battery.
 struct Check {
-    const char* name;            ///< "group.what", e.g. "state.round-trip"
-    int minimumStrictness;       ///< skipped below this level
+    const char* name;       ///< "group.what", e.g. "state.round-trip"
+    int minimumStrictness;  ///< skipped below this level
     void (*run)(CheckContext&);
 };
 

@@ -41,7 +41,8 @@ std::string BlockDriver::start(const DriverSetup& setup, bool requireLayout) {
     if (!processor) return "the plug-in is not an audio processor";
 
     auto arrangements = [&](BusDirection direction) {
-        std::vector<SpeakerArrangement> list(static_cast<size_t>(std::max(0, component->getBusCount(kAudio, direction))));
+        std::vector<SpeakerArrangement> list(
+            static_cast<size_t>(std::max(0, component->getBusCount(kAudio, direction))));
         for (size_t i = 0; i < list.size(); ++i)
             if (processor->getBusArrangement(direction, static_cast<int32>(i), list[i]) != kResultOk) list[i] = 0;
         return list;
@@ -50,9 +51,9 @@ std::string BlockDriver::start(const DriverSetup& setup, bool requireLayout) {
     std::vector<SpeakerArrangement> outputs = arrangements(kOutput);
     if (!inputs.empty()) inputs[0] = setup.mainInput;
     if (!outputs.empty()) outputs[0] = setup.mainOutput;
-    accepted = processor->setBusArrangements(inputs.empty() ? nullptr : inputs.data(), static_cast<int32>(inputs.size()),
-                                             outputs.empty() ? nullptr : outputs.data(),
-                                             static_cast<int32>(outputs.size())) == kResultTrue;
+    accepted = processor->setBusArrangements(
+                   inputs.empty() ? nullptr : inputs.data(), static_cast<int32>(inputs.size()),
+                   outputs.empty() ? nullptr : outputs.data(), static_cast<int32>(outputs.size())) == kResultTrue;
     if (!accepted && requireLayout)
         return "refused the layout " + arrangementName(setup.mainInput) + " in, " + arrangementName(setup.mainOutput) +
                " out";
@@ -137,8 +138,8 @@ std::string BlockDriver::start(const DriverSetup& setup, bool requireLayout) {
     processor->setProcessing(true);
 
     context = ProcessContext{};
-    context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid | ProcessContext::kProjectTimeMusicValid |
-                    ProcessContext::kPlaying;
+    context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
+                    ProcessContext::kProjectTimeMusicValid | ProcessContext::kPlaying;
     context.sampleRate = setup.sampleRate;
     context.tempo = 120.0;
     context.timeSigNumerator = 4;
@@ -155,17 +156,26 @@ void BlockDriver::fillInputs(int32 frames, const InputSignal& signal) {
         for (int32 i = 0; i < frames; ++i) {
             double value = 0.0;
             switch (signal.kind) {
-                case Signal::silence: break;
-                case Signal::noise: value = signal.amplitude * unit(generator); break;
+                case Signal::silence:
+                    break;
+                case Signal::noise:
+                    value = signal.amplitude * unit(generator);
+                    break;
                 case Signal::square: {
                     const double phase = static_cast<double>(samplesDone + static_cast<std::uint64_t>(i)) *
                                          signal.frequencyHz / config.sampleRate;
                     value = phase - std::floor(phase) < 0.5 ? signal.amplitude : -signal.amplitude;
                     break;
                 }
-                case Signal::notANumber: value = missing64; break;
-                case Signal::positiveInfinity: value = infinity; break;
-                case Signal::negativeInfinity: value = -infinity; break;
+                case Signal::notANumber:
+                    value = missing64;
+                    break;
+                case Signal::positiveInfinity:
+                    value = infinity;
+                    break;
+                case Signal::negativeInfinity:
+                    value = -infinity;
+                    break;
                 case Signal::sprinkledNonFinite: {
                     value = signal.amplitude * unit(generator);
                     const double pick = unit(generator);
@@ -196,7 +206,8 @@ tresult BlockDriver::call(ProcessData& data) {
 tresult BlockDriver::process(int32 frames, const InputSignal& signal) {
     const size_t length = static_cast<size_t>(std::max(config.maxBlockSize, 1));
     for (int32 c = 0; c < outputChannels(); ++c) {
-        if (config.sampleSize == kSample64) std::fill_n(outputChannelPointers64[static_cast<size_t>(c)], length, missing64);
+        if (config.sampleSize == kSample64)
+            std::fill_n(outputChannelPointers64[static_cast<size_t>(c)], length, missing64);
         else std::fill_n(outputChannelPointers32[static_cast<size_t>(c)], length, missing32);
     }
     fillInputs(frames, signal);
@@ -213,7 +224,8 @@ tresult BlockDriver::process(int32 frames, const InputSignal& signal) {
     data.outputParameterChanges = &outputChanges;
     data.inputEvents = &inputEvents;
     data.processContext = &context;
-    context.projectTimeMusic = static_cast<double>(context.projectTimeSamples) / config.sampleRate * context.tempo / 60.0;
+    context.projectTimeMusic =
+        static_cast<double>(context.projectTimeSamples) / config.sampleRate * context.tempo / 60.0;
 
     const tresult result = call(data);
     context.projectTimeSamples += frames;

@@ -24,12 +24,12 @@ using namespace Steinberg::Vst;
 /// What the driver writes into every input channel.
 enum class Signal {
     silence,
-    noise,             ///< uniform noise at the given amplitude
-    square,            ///< a square wave of +-amplitude at the given frequency
-    notANumber,        ///< every sample NaN
-    positiveInfinity,  ///< every sample +Inf
-    negativeInfinity,  ///< every sample -Inf
-    sprinkledNonFinite ///< noise with NaN, +Inf and -Inf at random positions
+    noise,              ///< uniform noise at the given amplitude
+    square,             ///< a square wave of +-amplitude at the given frequency
+    notANumber,         ///< every sample NaN
+    positiveInfinity,   ///< every sample +Inf
+    negativeInfinity,   ///< every sample -Inf
+    sprinkledNonFinite  ///< noise with NaN, +Inf and -Inf at random positions
 };
 
 struct InputSignal {

@@ -59,7 +59,8 @@ std::string unusableControllerValue(IEditController* controller, const std::vect
 std::string runBlocks(BlockDriver& driver, int blocks, int32 frames, const InputSignal& signal, double* peak) {
     for (int block = 0; block < blocks; ++block) {
         const tresult result = driver.process(frames, signal);
-        if (result != kResultOk) return "process answered " + std::to_string(result) + " at block " + std::to_string(block);
+        if (result != kResultOk)
+            return "process answered " + std::to_string(result) + " at block " + std::to_string(block);
         if (!driver.lastOutputFinite())
             return "non-finite or unwritten output at block " + std::to_string(block) + " (" + std::to_string(frames) +
                    " frames)";

@@ -57,7 +57,8 @@ void editorViews(CheckContext& context) {
         const int32 first = scalable ? opening % entries : 0;
         if (scalable) controller->setParamNormalized(scale.id, static_cast<double>(first) / scale.stepCount);
         IPlugView* view = controller->createView(ViewType::kEditor);
-        if (!context.expect(view != nullptr, which + ": createView answered null after answering a view before")) return;
+        if (!context.expect(view != nullptr, which + ": createView answered null after answering a view before"))
+            return;
         context.expect(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue,
                        which + ": \"X11EmbedWindowID\" is not supported");
         ViewRect initial{};
@@ -76,23 +77,24 @@ void editorViews(CheckContext& context) {
             const std::pair<int, int> size{now.getWidth(), now.getHeight()};
             if (!context.expect(size.first == session.width() && size.second == session.height(),
                                 which + ": the view is " + std::to_string(size.first) + "x" +
-                                    std::to_string(size.second) + " in a window of " +
-                                    std::to_string(session.width()) + "x" + std::to_string(session.height())))
+                                    std::to_string(size.second) + " in a window of " + std::to_string(session.width()) +
+                                    "x" + std::to_string(session.height())))
                 return false;
             sizes.insert(size);
             if (tick == 0 && scalable) {
                 // The same entry opens at the same size every time.
                 const auto known = sizeAtOpening.emplace(first, size);
-                context.expect(known.first->second == size,
-                               which + ": \"Scale GUI\" entry " + std::to_string(first) + " opens at " +
-                                   std::to_string(size.first) + "x" + std::to_string(size.second) + ", before at " +
-                                   std::to_string(known.first->second.first) + "x" +
-                                   std::to_string(known.first->second.second));
+                context.expect(known.first->second == size, which + ": \"Scale GUI\" entry " + std::to_string(first) +
+                                                                " opens at " + std::to_string(size.first) + "x" +
+                                                                std::to_string(size.second) + ", before at " +
+                                                                std::to_string(known.first->second.first) + "x" +
+                                                                std::to_string(known.first->second.second));
             }
             // A few quiet ticks at the end let a late resize show before the window closes.
             if (tick >= entries + 5) return false;
             if (tick < entries)
-                controller->setParamNormalized(scale.id, static_cast<double>((first + tick + 1) % entries) / scale.stepCount);
+                controller->setParamNormalized(scale.id,
+                                               static_cast<double>((first + tick + 1) % entries) / scale.stepCount);
             ++tick;
             return true;
         };
@@ -114,8 +116,6 @@ void editorViews(CheckContext& context) {
 
 }  // namespace
 
-void addEditorChecks(std::vector<Check>& checks) {
-    checks.push_back({"editor.open-resize-close", 1, editorViews});
-}
+void addEditorChecks(std::vector<Check>& checks) { checks.push_back({"editor.open-resize-close", 1, editorViews}); }
 
 }  // namespace cobalt::validation

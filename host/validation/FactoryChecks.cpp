@@ -43,7 +43,8 @@ void factoryInformation(CheckContext& context) {
         context.expect(terminated(basic.category, sizeof basic.category) && terminated(basic.name, sizeof basic.name),
                        which + ": unterminated category or name");
         context.expect(basic.name[0] != 0, which + ": empty name");
-        context.expect(classIds.insert(std::string(basic.cid, sizeof basic.cid)).second, which + ": class id used twice");
+        context.expect(classIds.insert(std::string(basic.cid, sizeof basic.cid)).second,
+                       which + ": class id used twice");
         const bool audio = std::strcmp(basic.category, kVstAudioEffectClass) == 0;
         audioClasses += audio ? 1 : 0;
         if (factory2) {
@@ -62,15 +63,17 @@ void factoryInformation(CheckContext& context) {
         }
         if (factory3) {
             PClassInfoW wide{};
-            if (context.expect(factory3->getClassInfoUnicode(i, &wide) == kResultOk, which + ": getClassInfoUnicode failed")) {
-                context.expect(std::memcmp(wide.cid, basic.cid, sizeof basic.cid) == 0 &&
-                                   host::toUtf8(wide.name) == basic.name,
-                               which + ": getClassInfoUnicode disagrees with getClassInfo");
+            if (context.expect(factory3->getClassInfoUnicode(i, &wide) == kResultOk,
+                               which + ": getClassInfoUnicode failed")) {
+                context.expect(
+                    std::memcmp(wide.cid, basic.cid, sizeof basic.cid) == 0 && host::toUtf8(wide.name) == basic.name,
+                    which + ": getClassInfoUnicode disagrees with getClassInfo");
             }
         }
     }
     PClassInfo beyond{};
-    context.expect(factory->getClassInfo(count, &beyond) != kResultOk, "getClassInfo answers for an index past the end");
+    context.expect(factory->getClassInfo(count, &beyond) != kResultOk,
+                   "getClassInfo answers for an index past the end");
     context.expect(audioClasses > 0, "no class of category \"Audio Module Class\"");
     if (factory2) factory2->release();
     if (factory3) factory3->release();
@@ -103,7 +106,8 @@ void objectCreation(CheckContext& context) {
     auto* identityA = queried<FUnknown>(component);
     auto* identityB = processor ? queried<FUnknown>(processor) : nullptr;
     context.expect(processor != nullptr, "the component does not offer IAudioProcessor");
-    context.expect(identityA && (!processor || identityA == identityB), "FUnknown differs between interfaces of one object");
+    context.expect(identityA && (!processor || identityA == identityB),
+                   "FUnknown differs between interfaces of one object");
     void* none = reinterpret_cast<void*>(1);
     context.expect(component->queryInterface(unknownInterface, &none) == kNoInterface && none == nullptr,
                    "queryInterface of an unknown interface did not answer kNoInterface with null");
@@ -130,15 +134,17 @@ void busInformation(CheckContext& context) {
     for (MediaType type : {kAudio, kEvent}) {
         for (BusDirection direction : {kInput, kOutput}) {
             const int32 count = component->getBusCount(type, direction);
-            const std::string kind = std::string(type == kAudio ? "audio " : "event ") +
-                                     (direction == kInput ? "input" : "output");
+            const std::string kind =
+                std::string(type == kAudio ? "audio " : "event ") + (direction == kInput ? "input" : "output");
             if (!context.expect(count >= 0, kind + " bus count is negative")) continue;
             for (int32 i = 0; i < count; ++i, ++buses) {
                 BusInfo info{};
                 const std::string which = kind + " bus " + std::to_string(i);
-                if (!context.expect(component->getBusInfo(type, direction, i, info) == kResultOk, which + ": no information"))
+                if (!context.expect(component->getBusInfo(type, direction, i, info) == kResultOk,
+                                    which + ": no information"))
                     continue;
-                context.expect(info.mediaType == type && info.direction == direction, which + ": type or direction wrong");
+                context.expect(info.mediaType == type && info.direction == direction,
+                               which + ": type or direction wrong");
                 context.expect(info.name[0] != 0, which + ": empty name");
                 context.expect(info.channelCount >= 0, which + ": negative channel count");
                 if (type == kAudio && processor) {

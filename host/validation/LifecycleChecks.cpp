@@ -21,7 +21,8 @@ void createInitializeTerminate(CheckContext& context) {
                             "cycle " + std::to_string(cycle) + ": createInstance failed"))
             break;
         auto* component = static_cast<IComponent*>(object);
-        context.expect(component->initialize(host) == kResultOk, "cycle " + std::to_string(cycle) + ": initialize failed");
+        context.expect(component->initialize(host) == kResultOk,
+                       "cycle " + std::to_string(cycle) + ": initialize failed");
         context.expect(component->terminate() == kResultOk, "cycle " + std::to_string(cycle) + ": terminate failed");
         component->release();
     }
@@ -107,11 +108,10 @@ void busLayouts(CheckContext& context) {
             if (driver.layoutAccepted()) {
                 ++accepted;
                 const bool hasInput = instance->component()->getBusCount(kAudio, kInput) > 0;
-                context.expect((!hasInput || driver.mainInputArrangement() == input) &&
-                                   driver.mainOutputArrangement() == output,
-                               layout + ": accepted, but the plug-in reports " +
-                                   arrangementName(driver.mainInputArrangement()) + " in, " +
-                                   arrangementName(driver.mainOutputArrangement()) + " out");
+                context.expect(
+                    (!hasInput || driver.mainInputArrangement() == input) && driver.mainOutputArrangement() == output,
+                    layout + ": accepted, but the plug-in reports " + arrangementName(driver.mainInputArrangement()) +
+                        " in, " + arrangementName(driver.mainOutputArrangement()) + " out");
             }
             const std::string run = runBlocks(driver, 40, 256, noise);
             context.expect(run.empty(), layout + ": " + run);
@@ -136,8 +136,7 @@ void busLayouts(CheckContext& context) {
         if (!context.expect(problem.empty(), layout + ": " + problem)) continue;
         if (driver.layoutAccepted())
             context.expect(driver.mainOutputArrangement() == pair[1], layout + ": accepted but not reported");
-        else
-            ++refused;
+        else ++refused;
         const std::string run = runBlocks(driver, 20, 256, noise);
         context.expect(run.empty(), layout + (driver.layoutAccepted() ? "" : " (refused)") + ": " + run);
         driver.stop();

@@ -78,7 +78,8 @@ void parameterInformation(CheckContext& context) {
                        which + ": value " + number(current) + " outside 0..1");
     }
     ParameterInfo beyond{};
-    context.expect(controller->getParameterInfo(count, beyond) != kResultOk, "information for a parameter past the end");
+    context.expect(controller->getParameterInfo(count, beyond) != kResultOk,
+                   "information for a parameter past the end");
     context.expect(controller->getParameterInfo(-1, beyond) != kResultOk, "information for parameter index -1");
     context.expect(bypassCount <= 1, std::to_string(bypassCount) + " bypass parameters");
     context.expect(programChangeCount <= 1, std::to_string(programChangeCount) + " program-change parameters");
@@ -96,22 +97,23 @@ void plainNormalizedRoundTrips(CheckContext& context) {
     for (const ParameterInfo& info : instance->parameterInfos()) {
         const std::string which = "parameter " + describe(info);
         // A list (or program change) of one entry has no steps, yet only one value: 0.
-        const bool single = info.stepCount == 0 &&
-                            (info.flags & (ParameterInfo::kIsList | ParameterInfo::kIsProgramChange)) != 0;
+        const bool single =
+            info.stepCount == 0 && (info.flags & (ParameterInfo::kIsList | ParameterInfo::kIsProgramChange)) != 0;
         std::vector<double> values = single ? std::vector<double>{0.0} : probeValues(context, info);
         std::sort(values.begin(), values.end());
         int direction = 0;
         double previous = std::numeric_limits<double>::quiet_NaN();
         for (double value : values) {
             const double plain = controller->normalizedParamToPlain(info.id, value);
-            if (!context.expect(std::isfinite(plain), which + ": plain value of " + number(value) + " is " + number(plain)))
+            if (!context.expect(std::isfinite(plain),
+                                which + ": plain value of " + number(value) + " is " + number(plain)))
                 break;
             const double back = controller->plainParamToNormalized(info.id, plain);
             // Conversions may run in single precision; a stepped value must land on its own step.
             const double tolerance = info.stepCount > 0 ? 0.5 / info.stepCount : 1e-4;
-            if (!context.expect(std::isfinite(back) && std::fabs(back - value) <= tolerance,
-                                which + ": normalised " + number(value) + " -> plain " + number(plain) + " -> " +
-                                    number(back)))
+            if (!context.expect(
+                    std::isfinite(back) && std::fabs(back - value) <= tolerance,
+                    which + ": normalised " + number(value) + " -> plain " + number(plain) + " -> " + number(back)))
                 break;
             if (std::isfinite(previous) && plain != previous) {
                 const int step = plain > previous ? 1 : -1;
@@ -141,7 +143,8 @@ void valueTextRoundTrips(CheckContext& context) {
             if (!context.expect(controller->getParamStringByValue(info.id, value, shown) == kResultOk,
                                 which + ": no text for " + number(value)))
                 break;
-            if (!context.expect(terminated128(shown) && shown[0] != 0, which + ": empty text for " + number(value))) break;
+            if (!context.expect(terminated128(shown) && shown[0] != 0, which + ": empty text for " + number(value)))
+                break;
             if (!isWritable(info)) continue;
             // What is shown, typed back in, shows the same: the round trip holds to the display precision.
             String128 typed{};
@@ -156,8 +159,8 @@ void valueTextRoundTrips(CheckContext& context) {
             String128 again{};
             controller->getParamStringByValue(info.id, parsed, again);
             if (!context.expect(text(again) == text(shown), which + ": '" + text(shown) + "' reads back as '" +
-                                                                 text(again) + "' (" + number(value) + " -> " +
-                                                                 number(parsed) + ")"))
+                                                                text(again) + "' (" + number(value) + " -> " +
+                                                                number(parsed) + ")"))
                 break;
             ++trips;
         }
@@ -174,13 +177,29 @@ void valueTextRobustness(CheckContext& context) {
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
-    const std::vector<std::u16string> odd = {
-        u"", u" ", u"abc", u"nan", u"NaN", u"inf", u"-inf", u"1e309", u"-1e309", u"1e-320", u"0x1p3", u"--1",
-        u"1,5", u"\u00e9", u"\uff11\uff12", u"\U0001F3B8", std::u16string(127, u'9'), u"-" + std::u16string(126, u'0')};
+    const std::vector<std::u16string> odd = {u"",
+                                             u" ",
+                                             u"abc",
+                                             u"nan",
+                                             u"NaN",
+                                             u"inf",
+                                             u"-inf",
+                                             u"1e309",
+                                             u"-1e309",
+                                             u"1e-320",
+                                             u"0x1p3",
+                                             u"--1",
+                                             u"1,5",
+                                             u"\u00e9",
+                                             u"\uff11\uff12",
+                                             u"\U0001F3B8",
+                                             std::u16string(127, u'9'),
+                                             u"-" + std::u16string(126, u'0')};
     std::vector<ParameterInfo> parameters = instance->parameterInfos();
     ParameterInfo unknown{};
     unknown.id = 0x7FFFFFF0;
-    while (std::any_of(parameters.begin(), parameters.end(), [&](const ParameterInfo& p) { return p.id == unknown.id; }))
+    while (
+        std::any_of(parameters.begin(), parameters.end(), [&](const ParameterInfo& p) { return p.id == unknown.id; }))
         ++unknown.id;
     parameters.push_back(unknown);
     for (const ParameterInfo& info : parameters) {
@@ -197,9 +216,9 @@ void valueTextRobustness(CheckContext& context) {
             std::copy(entry.begin(), entry.end(), typed);
             double parsed = 0.5;
             if (controller->getParamValueByString(info.id, typed, parsed) == kResultOk)
-                context.expect(std::isfinite(parsed) && parsed >= 0.0 && parsed <= 1.0,
-                               which + ": text of " + std::to_string(entry.size()) + " characters parses to " +
-                                   number(parsed));
+                context.expect(
+                    std::isfinite(parsed) && parsed >= 0.0 && parsed <= 1.0,
+                    which + ": text of " + std::to_string(entry.size()) + " characters parses to " + number(parsed));
         }
         if (info.id == unknown.id) {
             controller->getParamNormalized(info.id);
@@ -232,12 +251,13 @@ void unitsAndProgramLists(CheckContext& context) {
     context.expect(unitCount == 0 || unitById.count(kRootUnitId) == 1, "no root unit");
     for (const auto& [id, info] : unitById)
         if (id != kRootUnitId)
-            context.expect(unitById.count(info.parentUnitId) == 1,
-                           "unit " + std::to_string(id) + ": parent " + std::to_string(info.parentUnitId) + " does not exist");
+            context.expect(
+                unitById.count(info.parentUnitId) == 1,
+                "unit " + std::to_string(id) + ": parent " + std::to_string(info.parentUnitId) + " does not exist");
     for (const ParameterInfo& parameter : instance->parameterInfos())
-        context.expect(unitCount == 0 || unitById.count(parameter.unitId) == 1,
-                       "parameter " + describe(parameter) + ": unit " + std::to_string(parameter.unitId) +
-                           " does not exist");
+        context.expect(
+            unitCount == 0 || unitById.count(parameter.unitId) == 1,
+            "parameter " + describe(parameter) + ": unit " + std::to_string(parameter.unitId) + " does not exist");
 
     std::set<ProgramListID> listIds;
     int programs = 0;
@@ -296,8 +316,8 @@ void midiMapping(CheckContext& context) {
                 context.expect(bus < eventBuses, which + ": mapped on an event bus that does not exist");
                 context.expect(controllerNumber >= 0 && controllerNumber < kCountCtrlNumber,
                                which + ": mapped a controller number that does not exist");
-                context.expect(ids.count(id) == 1, which + ": mapped to parameter " + std::to_string(id) +
-                                                      ", which does not exist");
+                context.expect(ids.count(id) == 1,
+                               which + ": mapped to parameter " + std::to_string(id) + ", which does not exist");
                 ++mapped;
             }
         }

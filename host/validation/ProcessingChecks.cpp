@@ -41,8 +41,8 @@ void varyingBlockSizes(CheckContext& context) {
         const double pick = context.uniform();
         const int32 frames = pick < 0.05 ? 0 : pick < 0.85 ? context.uniformInt(1, 256) : context.uniformInt(257, 4096);
         const std::string problem = runBlocks(driver, 1, frames, noise);
-        if (!context.expect(problem.empty(), "block " + std::to_string(block) + " of " + std::to_string(frames) +
-                                                 " frames: " + problem))
+        if (!context.expect(problem.empty(),
+                            "block " + std::to_string(block) + " of " + std::to_string(frames) + " frames: " + problem))
             return;
     }
     context.note(std::to_string(blocks) + " blocks");
@@ -102,7 +102,8 @@ void nonFiniteInput(CheckContext& context) {
         auto instance = context.newInstance();
         BlockDriver driver(*instance, context.nextSeed());
         if (!startOrFail(context, driver, DriverSetup{})) return;
-        if (!context.expect(runBlocks(driver, 10, 480, noise).empty(), std::string(row.name) + ": fails before the test"))
+        if (!context.expect(runBlocks(driver, 10, 480, noise).empty(),
+                            std::string(row.name) + ": fails before the test"))
             continue;
         // What comes out of the poisoned blocks is the plug-in's business; what comes after is not.
         for (int block = 0; block < 4; ++block) driver.process(480, row.signal);
@@ -125,11 +126,13 @@ void inPlaceProcessing(CheckContext& context) {
         if (!startOrFail(context, driver, setup)) return;
         for (int block = 0; block < 200; ++block) {
             const std::string problem = runBlocks(driver, 1, 256, noise);
-            if (!context.expect(problem.empty(), std::string(inPlace ? "in place" : "separate buffers") + ": " + problem))
+            if (!context.expect(problem.empty(),
+                                std::string(inPlace ? "in place" : "separate buffers") + ": " + problem))
                 return;
             outputs[inPlace].resize(static_cast<size_t>(driver.outputChannels()));
             for (int32 c = 0; c < driver.outputChannels(); ++c)
-                for (int32 i = 0; i < 256; ++i) outputs[inPlace][static_cast<size_t>(c)].push_back(driver.outputSample(c, i));
+                for (int32 i = 0; i < 256; ++i)
+                    outputs[inPlace][static_cast<size_t>(c)].push_back(driver.outputSample(c, i));
         }
     }
     for (size_t c = 0; c < outputs[0].size(); ++c) {

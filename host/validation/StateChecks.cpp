@@ -1,7 +1,7 @@
 // State: round trips, restoring another instance, damaged chunks, bypass through state.
-#include "host/validation/ChunkStream.h"
 #include "host/validation/CheckSupport.h"
 #include "host/validation/Checks.h"
+#include "host/validation/ChunkStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +96,8 @@ void anotherInstance(CheckContext& context) {
         std::vector<double> before;
         const std::vector<ParameterInfo> parameters = target->parameterInfos();
         if (target->controller())
-            for (const ParameterInfo& info : parameters) before.push_back(target->controller()->getParamNormalized(info.id));
+            for (const ParameterInfo& info : parameters)
+                before.push_back(target->controller()->getParamNormalized(info.id));
         context.expect(setComponentOnly(*target, saved) == kResultOk, "setState refused another instance's state");
         const std::string difference = firstDifference(saved, stateOf(context, *target, "on the restored instance"));
         context.expect(difference.empty(), "restored instance saves a different state: " + difference);
@@ -113,9 +114,9 @@ void anotherInstance(CheckContext& context) {
             const double restored = controller->getParamNormalized(info.id);
             if (sameSetting(info, restored, before[i])) continue;  // not carried by the state, or unchanged
             const double original = source->controller()->getParamNormalized(info.id);
-            context.expect(sameSetting(info, restored, original),
-                           "parameter " + describe(info) + " restores as " + number(restored) + ", the source has " +
-                               number(original));
+            context.expect(sameSetting(info, restored, original), "parameter " + describe(info) + " restores as " +
+                                                                      number(restored) + ", the source has " +
+                                                                      number(original));
         }
         BlockDriver restoredDriver(*target, context.nextSeed());
         if (startOrFail(context, restoredDriver, DriverSetup{}))
@@ -125,7 +126,8 @@ void anotherInstance(CheckContext& context) {
 }
 
 /// A damaged copy of `base`; `kind` says how, for messages.
-std::vector<std::uint8_t> damagedChunk(CheckContext& context, const std::vector<std::uint8_t>& base, std::string& kind) {
+std::vector<std::uint8_t> damagedChunk(CheckContext& context, const std::vector<std::uint8_t>& base,
+                                       std::string& kind) {
     std::vector<std::uint8_t> bytes = base;
     const auto size = static_cast<int32>(base.size());
     switch (context.uniformInt(0, 4)) {
@@ -149,10 +151,19 @@ std::vector<std::uint8_t> damagedChunk(CheckContext& context, const std::vector<
         }
         case 3: {
             kind = "unusual numbers";
-            const double doubles[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                                      -std::numeric_limits<double>::infinity(), 1e300, -1e300, 5e-324, -0.0};
-            const float floats[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                    -std::numeric_limits<float>::infinity(), 3e38f, -3e38f, 1e-45f};
+            const double doubles[] = {std::numeric_limits<double>::quiet_NaN(),
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity(),
+                                      1e300,
+                                      -1e300,
+                                      5e-324,
+                                      -0.0};
+            const float floats[] = {std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(),
+                                    3e38f,
+                                    -3e38f,
+                                    1e-45f};
             const int changes = context.uniformInt(1, 6);
             for (int i = 0; i < changes; ++i) {
                 if (context.uniform() < 0.5 && size >= 8) {
@@ -188,7 +199,8 @@ void damagedChunks(CheckContext& context) {
     for (int n = 0; n < chunks; ++n) {
         std::string kind;
         const std::vector<std::uint8_t> chunk = damagedChunk(context, bases[static_cast<size_t>(n % 2)], kind);
-        const std::string which = "chunk " + std::to_string(n) + " (" + kind + ", " + std::to_string(chunk.size()) + " bytes)";
+        const std::string which =
+            "chunk " + std::to_string(n) + " (" + kind + ", " + std::to_string(chunk.size()) + " bytes)";
         restoreComponentState(instance->component(), instance->controller(), chunk);
         const std::string value = unusableControllerValue(instance->controller(), parameters);
         if (!context.expect(value.empty(), which + ": " + value)) return;
@@ -196,7 +208,8 @@ void damagedChunks(CheckContext& context) {
         if (!context.expect(problem.empty(), which + ": " + problem)) return;
     }
     // And a clean state still loads afterwards.
-    context.expect(setComponentOnly(*instance, bases[1]) == kResultOk, "a valid state is refused after the damaged ones");
+    context.expect(setComponentOnly(*instance, bases[1]) == kResultOk,
+                   "a valid state is refused after the damaged ones");
     context.expect(firstDifference(bases[1], stateOf(context, *instance, "after the damaged chunks")).empty(),
                    "a valid state no longer round-trips after the damaged ones");
     context.note(std::to_string(chunks) + " chunks");
@@ -286,8 +299,8 @@ void bypass(CheckContext& context) {
         context.skip("the plug-in has no bypass parameter");
         return;
     }
-    const bool comparable = instance->processor()->getLatencySamples() == 0 &&
-                            instance->component()->getBusCount(kAudio, kInput) > 0;
+    const bool comparable =
+        instance->processor()->getLatencySamples() == 0 && instance->component()->getBusCount(kAudio, kInput) > 0;
     auto switchBypass = [&](BlockDriver& driver, host::PluginInstance& plugin, bool on) {
         driver.changes().add(bypassID, 0, on ? 1.0 : 0.0);
         plugin.controller()->setParamNormalized(bypassID, on ? 1.0 : 0.0);
@@ -321,7 +334,8 @@ void bypass(CheckContext& context) {
     restoreComponentState(restored->component(), restored->controller(), active);
     context.expect(restored->controller()->getParamNormalized(bypassID) < 0.5,
                    "an active state leaves the controller's bypass parameter on");
-    context.expect(runBlocks(restoredDriver, 20, 480, noise).empty(), "active again through the state: output not finite");
+    context.expect(runBlocks(restoredDriver, 20, 480, noise).empty(),
+                   "active again through the state: output not finite");
     if (!comparable) context.note("pass-through not compared (latency or no input)");
 }
 

@@ -13,38 +13,36 @@ namespace Cobalt::Host {
 class X11RunLoop;
 
 /// What a tick callback can see and do while the window runs.
-class PlugViewWindowSession
-{
+class PlugViewWindowSession {
 public:
-	virtual ~PlugViewWindowSession () = default;
-	/// The top-level window's X11 id (the plug view's parent).
-	virtual unsigned long windowId () const = 0;
-	/// Milliseconds since the view was attached.
-	virtual double elapsedMs () const = 0;
-	virtual int width () const = 0;
-	virtual int height () const = 0;
-	/// Writes what the window shows as a PNG file.
-	virtual bool saveScreenshot (const std::string& path) = 0;
-	virtual X11RunLoop& runLoop () = 0;
+    virtual ~PlugViewWindowSession() = default;
+    /// The top-level window's X11 id (the plug view's parent).
+    virtual unsigned long windowId() const = 0;
+    /// Milliseconds since the view was attached.
+    virtual double elapsedMs() const = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    /// Writes what the window shows as a PNG file.
+    virtual bool saveScreenshot(const std::string& path) = 0;
+    virtual X11RunLoop& runLoop() = 0;
 };
 
-struct PlugViewWindowOptions
-{
-	std::string title {"cobalt-host"};
-	/// Where to save a screenshot when the window closes at `afterMs`; empty for none.
-	std::string screenshotPath;
-	/// Milliseconds after which the window closes by itself; negative to run until closed.
-	int afterMs {-1};
-	/// Period of `onTick` in milliseconds.
-	int tickMs {50};
-	/// Called every tick for scripted actions; answering false closes the window.
-	std::function<bool (PlugViewWindowSession&)> onTick;
+struct PlugViewWindowOptions {
+    std::string title{"cobalt-host"};
+    /// Where to save a screenshot when the window closes at `afterMs`; empty for none.
+    std::string screenshotPath;
+    /// Milliseconds after which the window closes by itself; negative to run until closed.
+    int afterMs{-1};
+    /// Period of `onTick` in milliseconds.
+    int tickMs{50};
+    /// Called every tick for scripted actions; answering false closes the window.
+    std::function<bool(PlugViewWindowSession&)> onTick;
 };
 
 /// Opens a window, attaches `view` with "X11EmbedWindowID", runs until the user closes the
 /// window or `afterMs` has passed, saves the screenshot, and removes the view. Returns 0 on
 /// success, 1 without a display, 2 when the view cannot be attached, 3 when the screenshot
 /// cannot be written.
-int runPlugViewWindow (Steinberg::IPlugView* view, const PlugViewWindowOptions& options);
+int runPlugViewWindow(Steinberg::IPlugView* view, const PlugViewWindowOptions& options);
 
-} // namespace Cobalt::Host
+}  // namespace Cobalt::Host

@@ -7,6 +7,6 @@
 namespace Cobalt::Host {
 
 /// Reads the window's pixels from the server and writes them as PNG; false on failure.
-bool saveWindowScreenshot (Display* display, Window window, const std::string& path);
+bool saveWindowScreenshot(Display* display, Window window, const std::string& path);
 
-} // namespace Cobalt::Host
+}  // namespace Cobalt::Host

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cmath>
 #include <map>
 #include <optional>
@@ -24,14 +23,12 @@ struct Stereo {
     std::vector<double> left, right;
 };
 
-Stereo noiseInput(std::size_t length, std::uint32_t seed)
-{
+Stereo noiseInput(std::size_t length, std::uint32_t seed) {
     return {signals::noise(length, seed, 0.8), signals::noise(length, seed + 77, 0.8)};
 }
 
 /// A band's table as the engines use it: scaled by the band's gain.
-const double* scaledTable(int model, int band)
-{
+const double* scaledTable(int model, int band) {
     static std::map<std::pair<int, int>, std::vector<double>> tables;
     auto& table = tables[{model, band}];
     if (table.empty()) {
@@ -41,14 +38,10 @@ const double* scaledTable(int model, int band)
     return table.data();
 }
 
-const double* tableOf(int model, int rate)
-{
-    return scaledTable(model, *ImpulseLibrary::bandForRate(rate));
-}
+const double* tableOf(int model, int rate) { return scaledTable(model, *ImpulseLibrary::bandForRate(rate)); }
 
 /// y(t) = sum over the impulse samples first ... first+count-1 of x(t - lag - (i - first)) h(i).
-std::vector<double> naiveConvolution(const std::vector<double>& x, const double* h, int first, int count, int lag)
-{
+std::vector<double> naiveConvolution(const std::vector<double>& x, const double* h, int first, int count, int lag) {
     std::vector<double> y(x.size(), 0.0);
     for (std::size_t t = 0; t < x.size(); ++t)
         for (int i = 0; i < count; ++i) {
@@ -58,24 +51,21 @@ std::vector<double> naiveConvolution(const std::vector<double>& x, const double*
     return y;
 }
 
-std::vector<double> sum(const std::vector<double>& a, const std::vector<double>& b)
-{
+std::vector<double> sum(const std::vector<double>& a, const std::vector<double>& b) {
     std::vector<double> out(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) out[i] = a[i] + b[i];
     return out;
 }
 
 /// Largest difference between two signals from sample `from` on.
-double maxDifference(const std::vector<double>& a, const std::vector<double>& b, std::size_t from = 0)
-{
+double maxDifference(const std::vector<double>& a, const std::vector<double>& b, std::size_t from = 0) {
     double worst = 0.0;
     for (std::size_t i = from; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
     return worst;
 }
 
 template <typename Engine>
-Stereo run(Engine& engine, const Stereo& input, std::size_t from = 0, std::size_t to = SIZE_MAX)
-{
+Stereo run(Engine& engine, const Stereo& input, std::size_t from = 0, std::size_t to = SIZE_MAX) {
     Stereo out;
     for (std::size_t i = from; i < std::min(to, input.left.size()); ++i) {
         engine.process(input.left[i], input.right[i]);
@@ -88,8 +78,7 @@ Stereo run(Engine& engine, const Stereo& input, std::size_t from = 0, std::size_
 /// The cabinet's three ways of combining the engines, as the amp core runs them.
 enum class Mode { zeroLatencyCrude, normal, zeroLatencyNormal };
 
-Stereo runMode(Mode mode, int leftModel, int rightModel, int rate, const Stereo& input)
-{
+Stereo runMode(Mode mode, int leftModel, int rightModel, int rate, const Stereo& input) {
     DirectConvolver direct(5, 5, 44100, impulseLength, 128, 0);
     BlockConvolver block(5, 5, 44100, impulseLength, 2048, 64, mode == Mode::zeroLatencyNormal ? 128 : 0);
     direct.selectImpulses(leftModel, rightModel, rate);
@@ -113,8 +102,7 @@ Stereo runMode(Mode mode, int leftModel, int rightModel, int rate, const Stereo&
     return out;
 }
 
-TEST(Convolvers, EveryModeMatchesNaiveConvolutionOfItsImpulseStretches)
-{
+TEST(Convolvers, EveryModeMatchesNaiveConvolutionOfItsImpulseStretches) {
     struct Case {
         const char* name;
         Mode mode;
@@ -148,16 +136,14 @@ TEST(Convolvers, EveryModeMatchesNaiveConvolutionOfItsImpulseStretches)
     }
 }
 
-TEST(Convolvers, FreshBlockEngineIsExactlySilentForItsLatency)
-{
+TEST(Convolvers, FreshBlockEngineIsExactlySilentForItsLatency) {
     BlockConvolver block(5, 5, 44100, impulseLength, 2048, 64, 0);
     const Stereo out = run(block, noiseInput(400, 9));
     for (int i = 0; i < blockLatency; ++i) ASSERT_EQ(out.left[i], 0.0) << "sample " << i;
     EXPECT_NE(out.left[blockLatency], 0.0);
 }
 
-TEST(Convolvers, ChannelsNeverMix)
-{
+TEST(Convolvers, ChannelsNeverMix) {
     Stereo input = noiseInput(3000, 13);
     input.right.assign(input.right.size(), 0.0);
     DirectConvolver direct(5, 5, 44100, impulseLength, 128, 0);
@@ -173,8 +159,7 @@ TEST(Convolvers, ChannelsNeverMix)
 /// `switchBlock` of a fresh engine: block m gathers partition m mod 32, and its spectrum is used from
 /// block m+1 on; the result of block m covers input block b with partition k where m = b + 1 + k.
 std::vector<double> partitionedReference(const std::vector<double>& x, const double* before, const double* after,
-                                         int switchBlock)
-{
+                                         int switchBlock) {
     constexpr int B = 64, P = 32;
     std::vector<double> y(x.size(), 0.0);
     const int blocks = static_cast<int>(x.size()) / B;
@@ -193,8 +178,7 @@ std::vector<double> partitionedReference(const std::vector<double>& x, const dou
     return y;
 }
 
-TEST(Convolvers, BlockEngineTakesNewImpulsesOverPartitionByPartition)
-{
+TEST(Convolvers, BlockEngineTakesNewImpulsesOverPartitionByPartition) {
     const int switchBlock = 45;  // partition offset 13 * 64 at the switch
     const Stereo input = noiseInput(64 * 110, 17);
     BlockConvolver block(3, 20, 44100, impulseLength, 2048, 64, 0);
@@ -215,8 +199,7 @@ TEST(Convolvers, BlockEngineTakesNewImpulsesOverPartitionByPartition)
     EXPECT_LT(maxDifference(out.left, steady, settled), 1e-9);
 }
 
-TEST(Convolvers, EnginesResumeWhereTheyStoppedAfterNotBeingCalled)
-{
+TEST(Convolvers, EnginesResumeWhereTheyStoppedAfterNotBeingCalled) {
     // A mode switch stops calling an engine; when it is called again its blocks, spectra and output
     // carry on, so it behaves as if the samples in between had never happened.
     const Stereo input = noiseInput(5000, 23);
@@ -229,23 +212,25 @@ TEST(Convolvers, EnginesResumeWhereTheyStoppedAfterNotBeingCalled)
     const Stereo blockRest = run(block, input, pause), directRest = run(direct, input, pause);
     blockOut.left.insert(blockOut.left.end(), blockRest.left.begin(), blockRest.left.end());
     directOut.left.insert(directOut.left.end(), directRest.left.begin(), directRest.left.end());
-    EXPECT_LT(maxDifference(blockOut.left, naiveConvolution(input.left, tableOf(7, 48000), 0, 2048, blockLatency)), 1e-9);
+    EXPECT_LT(maxDifference(blockOut.left, naiveConvolution(input.left, tableOf(7, 48000), 0, 2048, blockLatency)),
+              1e-9);
     EXPECT_LT(maxDifference(directOut.left, naiveConvolution(input.left, tableOf(7, 48000), 0, 128, 0)), 1e-9);
 }
 
-TEST(Convolvers, ResetKeepsHistoryAndTheBlockEngineKeepsItsPosition)
-{
+TEST(Convolvers, ResetKeepsHistoryAndTheBlockEngineKeepsItsPosition) {
     const Stereo input = noiseInput(3000, 31);
 
     // block engine: reset mid-block with the same models changes nothing
-    BlockConvolver reference(9, 9, 44100, impulseLength, 2048, 64, 0), resetOne(9, 9, 44100, impulseLength, 2048, 64, 0);
+    BlockConvolver reference(9, 9, 44100, impulseLength, 2048, 64, 0),
+        resetOne(9, 9, 44100, impulseLength, 2048, 64, 0);
     run(reference, input, 0, 1000);
     run(resetOne, input, 0, 1000);
     resetOne.reset(9, 9, 44100);
     EXPECT_EQ(maxDifference(run(reference, input, 1000).left, run(resetOne, input, 1000).left), 0.0);
 
     // direct engine: reset when the ring is back at 0 changes nothing
-    DirectConvolver directReference(9, 9, 44100, impulseLength, 128, 0), directReset(9, 9, 44100, impulseLength, 128, 0);
+    DirectConvolver directReference(9, 9, 44100, impulseLength, 128, 0),
+        directReset(9, 9, 44100, impulseLength, 128, 0);
     run(directReference, input, 0, 256);
     run(directReset, input, 0, 256);
     directReset.reset(9, 9, 44100);
@@ -262,12 +247,12 @@ TEST(Convolvers, ResetKeepsHistoryAndTheBlockEngineKeepsItsPosition)
     EXPECT_GT(maxDifference(afterReset.left, withoutReset.left), 1e-3);
 }
 
-TEST(Convolvers, ClearForgetsEverythingHeardAndMatchesAFreshEngine)
-{
+TEST(Convolvers, ClearForgetsEverythingHeardAndMatchesAFreshEngine) {
     // After a clear, the engines answer new input exactly as engines built with the same impulses.
     const Stereo heard = noiseInput(2500, 37);  // ends mid-block
     const Stereo input = noiseInput(3000, 41);
-    BlockConvolver block(12, 3, 48000, impulseLength, 2048, 64, 128), freshBlock(12, 3, 48000, impulseLength, 2048, 64, 128);
+    BlockConvolver block(12, 3, 48000, impulseLength, 2048, 64, 128),
+        freshBlock(12, 3, 48000, impulseLength, 2048, 64, 128);
     DirectConvolver direct(12, 3, 48000, impulseLength, 128, 0), freshDirect(12, 3, 48000, impulseLength, 128, 0);
     run(block, heard);
     run(direct, heard);
@@ -282,8 +267,7 @@ TEST(Convolvers, ClearForgetsEverythingHeardAndMatchesAFreshEngine)
 }
 
 /// The first 128 outputs of a direct engine fed a unit impulse: the coefficients it holds.
-Stereo directImpulseResponse(DirectConvolver& engine)
-{
+Stereo directImpulseResponse(DirectConvolver& engine) {
     Stereo out;
     for (int i = 0; i < 128; ++i) {
         engine.process(i == 0 ? 1.0 : 0.0, i == 0 ? 1.0 : 0.0);
@@ -295,8 +279,7 @@ Stereo directImpulseResponse(DirectConvolver& engine)
 
 std::vector<double> head(const double* table) { return std::vector<double>(table, table + 128); }
 
-TEST(Convolvers, SelectionClampsModelsAndKeepsTablesAboveNinetySixKilohertz)
-{
+TEST(Convolvers, SelectionClampsModelsAndKeepsTablesAboveNinetySixKilohertz) {
     struct Step {
         const char* name;
         int leftModel, rightModel, rate;
@@ -322,8 +305,7 @@ TEST(Convolvers, SelectionClampsModelsAndKeepsTablesAboveNinetySixKilohertz)
     }
 }
 
-TEST(Convolvers, ConstructionRejectsGeometriesThatDoNotFitTheImpulse)
-{
+TEST(Convolvers, ConstructionRejectsGeometriesThatDoNotFitTheImpulse) {
     struct Case {
         const char* name;
         int impulse, covered, block, start;
@@ -344,8 +326,7 @@ TEST(Convolvers, ConstructionRejectsGeometriesThatDoNotFitTheImpulse)
     EXPECT_THROW(DirectConvolver(5, 5, 44100, impulseLength, 0, 0), std::invalid_argument);
 }
 
-TEST(Convolvers, OtherBlockGeometriesAlsoMatchNaiveConvolution)
-{
+TEST(Convolvers, OtherBlockGeometriesAlsoMatchNaiveConvolution) {
     // block 32 covering 1024 samples from sample 1024: latency 2 * 32 - 1
     BlockConvolver block(11, 26, 44100, impulseLength, 1024, 32, 1024);
     const Stereo input = noiseInput(4000, 37);

@@ -17,16 +17,14 @@ namespace {
 constexpr int length = ImpulseLibrary::impulseLength;
 constexpr int band44 = 0, band48 = 1, band88 = 2, band96 = 3;
 
-int modelNamed(const char* name)
-{
+int modelNamed(const char* name) {
     for (int model = 0; model < ImpulseLibrary::modelCount; ++model)
         if (std::strcmp(ImpulseLibrary::modelNames[model], name) == 0) return model;
     ADD_FAILURE() << "no model " << name;
     return 0;
 }
 
-int peakIndex(const double* table)
-{
+int peakIndex(const double* table) {
     int best = 0;
     for (int i = 1; i < length; ++i)
         if (std::fabs(table[i]) > std::fabs(table[best])) best = i;
@@ -34,38 +32,43 @@ int peakIndex(const double* table)
 }
 
 /// Number of samples up to and including the last non-zero one.
-int responseLength(const double* table)
-{
+int responseLength(const double* table) {
     int end = length;
     while (end > 0 && table[end - 1] == 0.0) --end;
     return end;
 }
 
 /// Magnitude of the table's spectrum at one frequency, in dB.
-double levelDb(const double* table, double rate, double hz)
-{
+double levelDb(const double* table, double rate, double hz) {
     std::complex<double> sum;
     for (int n = 0; n < length; ++n) sum += table[n] * std::polar(1.0, -2.0 * 3.141592653589793 * hz * n / rate);
     return 20.0 * std::log10(std::abs(sum));
 }
 
 /// Mean level over log-spaced points between two frequencies, in dB.
-double meanLevelDb(const double* table, double rate, double fromHz, double toHz)
-{
+double meanLevelDb(const double* table, double rate, double fromHz, double toHz) {
     double sum = 0.0;
     const int points = 24;
     for (int p = 0; p < points; ++p) sum += levelDb(table, rate, fromHz * std::pow(toHz / fromHz, p / (points - 1.0)));
     return sum / points;
 }
 
-TEST(ImpulseLibrary, BandForRateSplitsAtTheBandRates)
-{
+TEST(ImpulseLibrary, BandForRateSplitsAtTheBandRates) {
     struct Case {
         int rate;
         std::optional<int> band;
     };
-    const Case cases[] = {{8000, 0},  {22050, 0}, {32000, 0}, {44100, 0}, {44101, 1}, {48000, 1},
-                          {48001, 2}, {88200, 2}, {88201, 3}, {96000, 3}, {96001, std::nullopt},
+    const Case cases[] = {{8000, 0},
+                          {22050, 0},
+                          {32000, 0},
+                          {44100, 0},
+                          {44101, 1},
+                          {48000, 1},
+                          {48001, 2},
+                          {88200, 2},
+                          {88201, 3},
+                          {96000, 3},
+                          {96001, std::nullopt},
                           {192000, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -73,8 +76,7 @@ TEST(ImpulseLibrary, BandForRateSplitsAtTheBandRates)
     }
 }
 
-TEST(ImpulseLibrary, EveryTablePeaksNearHalfScaleWithBothSignsAmongModels)
-{
+TEST(ImpulseLibrary, EveryTablePeaksNearHalfScaleWithBothSignsAmongModels) {
     const int quiet = modelNamed("CV9525"), softer = modelNamed("V9525");
     int positive = 0, negative = 0;
     for (int model = 0; model < ImpulseLibrary::modelCount; ++model) {
@@ -98,8 +100,7 @@ TEST(ImpulseLibrary, EveryTablePeaksNearHalfScaleWithBothSignsAmongModels)
     EXPECT_GE(negative, 10);
 }
 
-TEST(ImpulseLibrary, TablesCarryTheirResponseForTheStatedLengths)
-{
+TEST(ImpulseLibrary, TablesCarryTheirResponseForTheStatedLengths) {
     for (int model = 0; model < ImpulseLibrary::modelCount; ++model) {
         SCOPED_TRACE(ImpulseLibrary::modelNames[model]);
         const int length44 = responseLength(ImpulseLibrary::table(model, band44));
@@ -111,8 +112,7 @@ TEST(ImpulseLibrary, TablesCarryTheirResponseForTheStatedLengths)
     }
 }
 
-TEST(ImpulseLibrary, DoubleRateTablesHoldTheSameResponseOnTheirEvenSamples)
-{
+TEST(ImpulseLibrary, DoubleRateTablesHoldTheSameResponseOnTheirEvenSamples) {
     struct Pair {
         int base, doubled;
         double tolerance;
@@ -129,8 +129,7 @@ TEST(ImpulseLibrary, DoubleRateTablesHoldTheSameResponseOnTheirEvenSamples)
     }
 }
 
-TEST(ImpulseLibrary, MainPeaksSitEarlyExceptTheDistantMic)
-{
+TEST(ImpulseLibrary, MainPeaksSitEarlyExceptTheDistantMic) {
     const int distant = modelNamed("RAD2540");
     for (int model = 0; model < ImpulseLibrary::modelCount; ++model) {
         SCOPED_TRACE(ImpulseLibrary::modelNames[model]);
@@ -143,8 +142,7 @@ TEST(ImpulseLibrary, MainPeaksSitEarlyExceptTheDistantMic)
     }
 }
 
-TEST(ImpulseLibrary, DefaultModelBeginsWithItsKnownSamples)
-{
+TEST(ImpulseLibrary, DefaultModelBeginsWithItsKnownSamples) {
     const double* table = ImpulseLibrary::table(ImpulseLibrary::defaultModel, band44);
     const double expected[] = {0, 0, 0, 0, 0.000008, 0.025624, 0.041379, -0.011648, -0.142130};
     for (int n = 0; n < 9; ++n) EXPECT_NEAR(table[n], expected[n], 5e-7) << "sample " << n;
@@ -153,8 +151,7 @@ TEST(ImpulseLibrary, DefaultModelBeginsWithItsKnownSamples)
     EXPECT_STREQ(ImpulseLibrary::modelNames[ImpulseLibrary::defaultModel], "BR60");
 }
 
-TEST(ImpulseLibrary, ModelsDifferFromEachOtherExceptTheTwinBassCabinet)
-{
+TEST(ImpulseLibrary, ModelsDifferFromEachOtherExceptTheTwinBassCabinet) {
     const int twinA = modelNamed("SSS1"), twinB = modelNamed("SSS2");
     for (int band = 0; band < ImpulseLibrary::bandCount; ++band) {
         const double* a = ImpulseLibrary::table(twinA, band);
@@ -168,12 +165,12 @@ TEST(ImpulseLibrary, ModelsDifferFromEachOtherExceptTheTwinBassCabinet)
             const double* b = ImpulseLibrary::table(second, band48);
             double difference = 0.0;
             for (int n = 0; n < length; ++n) difference = std::max(difference, std::fabs(a[n] - b[n]));
-            EXPECT_GT(difference, 0.05) << ImpulseLibrary::modelNames[first] << " vs " << ImpulseLibrary::modelNames[second];
+            EXPECT_GT(difference, 0.05) << ImpulseLibrary::modelNames[first] << " vs "
+                                        << ImpulseLibrary::modelNames[second];
         }
 }
 
-TEST(ImpulseLibrary, ResponsesHaveACabinetShape)
-{
+TEST(ImpulseLibrary, ResponsesHaveACabinetShape) {
     // well below the speaker resonance the level falls far under the low-end bump, and above the
     // cone's range far under the body of the response
     for (int model = 0; model < ImpulseLibrary::modelCount; ++model) {

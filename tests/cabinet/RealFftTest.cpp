@@ -19,8 +19,7 @@ constexpr int N = 128;
 constexpr double pi = 3.141592653589793;
 using Complex = std::complex<double>;
 
-std::vector<StereoFrame> randomFrames(std::uint32_t seed)
-{
+std::vector<StereoFrame> randomFrames(std::uint32_t seed) {
     const auto left = signals::noise(N, seed);
     const auto right = signals::noise(N, seed + 1000);
     std::vector<StereoFrame> frames(N);
@@ -29,19 +28,16 @@ std::vector<StereoFrame> randomFrames(std::uint32_t seed)
 }
 
 /// X[k] = sum x[n] exp(-i 2 pi k n / N), one channel.
-std::vector<Complex> naiveDft(const std::vector<StereoFrame>& frames, double StereoFrame::*channel)
-{
+std::vector<Complex> naiveDft(const std::vector<StereoFrame>& frames, double StereoFrame::*channel) {
     std::vector<Complex> bins(N);
     for (int k = 0; k < N; ++k)
-        for (int n = 0; n < N; ++n)
-            bins[k] += frames[n].*channel * std::polar(1.0, -2.0 * pi * k * n / N);
+        for (int n = 0; n < N; ++n) bins[k] += frames[n].*channel * std::polar(1.0, -2.0 * pi * k * n / N);
     return bins;
 }
 
 /// Captures what a call writes to standard output.
 template <typename Call>
-std::string capturedOutput(Call call)
-{
+std::string capturedOutput(Call call) {
     std::ostringstream captured;
     auto* previous = std::cout.rdbuf(captured.rdbuf());
     call();
@@ -51,8 +47,7 @@ std::string capturedOutput(Call call)
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-TEST(RealFft, ForwardMatchesNaiveDftInBothChannels)
-{
+TEST(RealFft, ForwardMatchesNaiveDftInBothChannels) {
     STARFFT fft(N);
     for (std::uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
@@ -67,8 +62,7 @@ TEST(RealFft, ForwardMatchesNaiveDftInBothChannels)
     }
 }
 
-TEST(RealFft, ForwardOfSpecialSignals)
-{
+TEST(RealFft, ForwardOfSpecialSignals) {
     struct Case {
         const char* name;
         double (*left)(int n);
@@ -98,8 +92,7 @@ TEST(RealFft, ForwardOfSpecialSignals)
     }
 }
 
-TEST(RealFft, ForwardSpectrumIsHermitian)
-{
+TEST(RealFft, ForwardSpectrumIsHermitian) {
     STARFFT fft(N);
     const auto frames = randomFrames(7);
     fft.forward(frames.data());
@@ -114,8 +107,7 @@ TEST(RealFft, ForwardSpectrumIsHermitian)
     EXPECT_NEAR(bins[N / 2].right.imag(), 0.0, 1e-12);
 }
 
-TEST(RealFft, InverseAfterForwardReturnsTheFrames)
-{
+TEST(RealFft, InverseAfterForwardReturnsTheFrames) {
     STARFFT forward(N);
     STBRFFT inverse(N);
     for (std::uint32_t seed : {11u, 12u, 13u, 14u}) {
@@ -135,8 +127,7 @@ TEST(RealFft, InverseAfterForwardReturnsTheFrames)
     }
 }
 
-TEST(RealFft, InverseWithoutNormalisingIsNTimesTheSignalAndScaleInverseAppliesFactorOverN)
-{
+TEST(RealFft, InverseWithoutNormalisingIsNTimesTheSignalAndScaleInverseAppliesFactorOverN) {
     STARFFT forward(N);
     STBRFFT inverse(N);
     const auto frames = randomFrames(21);
@@ -148,8 +139,7 @@ TEST(RealFft, InverseWithoutNormalisingIsNTimesTheSignalAndScaleInverseAppliesFa
     for (int n = 0; n < N; ++n) EXPECT_NEAR(inverse.inverseOutput()[n].right.real(), 0.5 * frames[n].right, 1e-14);
 }
 
-TEST(RealFft, InverseOverwritesTheLowerHalfOfItsArgumentOnly)
-{
+TEST(RealFft, InverseOverwritesTheLowerHalfOfItsArgumentOnly) {
     STARFFT forward(N);
     STBRFFT inverse(N);
     const auto frames = randomFrames(31);
@@ -166,12 +156,12 @@ TEST(RealFft, InverseOverwritesTheLowerHalfOfItsArgumentOnly)
     inverse.inverse(spectrum.data());
     inverse.normalizeInverse();
     double error = 0.0;
-    for (int n = 0; n < N; ++n) error = std::max(error, std::fabs(inverse.inverseOutput()[n].left.real() - frames[n].left));
+    for (int n = 0; n < N; ++n)
+        error = std::max(error, std::fabs(inverse.inverseOutput()[n].left.real() - frames[n].left));
     EXPECT_GT(error, 1e-3);
 }
 
-TEST(RealFft, MagnitudeAndDecibelsReplaceTheRealPartsOnly)
-{
+TEST(RealFft, MagnitudeAndDecibelsReplaceTheRealPartsOnly) {
     STARFFT fft(N);
     const auto frames = randomFrames(41);
     fft.forward(frames.data());
@@ -187,8 +177,7 @@ TEST(RealFft, MagnitudeAndDecibelsReplaceTheRealPartsOnly)
         EXPECT_NEAR(fft.forwardOutput()[k].right.real(), 20.0 * std::log10(std::abs(bins[k].right)), 1e-9);
 }
 
-TEST(RealFft, PrintRangePrintsTwoTaggedLinesPerBinInsideTheRangeOnly)
-{
+TEST(RealFft, PrintRangePrintsTwoTaggedLinesPerBinInsideTheRangeOnly) {
     STARFFT forward(N);
     STBRFFT inverse(N);
     std::vector<StereoFrame> frames(N);
@@ -201,8 +190,8 @@ TEST(RealFft, PrintRangePrintsTwoTaggedLinesPerBinInsideTheRangeOnly)
     struct Case {
         int start, count, lines;
     };
-    for (const Case c : {Case{N - 1, 2, 0}, Case{-1, 1, 0}, Case{0, 0, 0}, Case{5, -3, 0}, Case{N - 1, 1, 2},
-                         Case{0, N, 2 * N}}) {
+    for (const Case c :
+         {Case{N - 1, 2, 0}, Case{-1, 1, 0}, Case{0, 0, 0}, Case{5, -3, 0}, Case{N - 1, 1, 2}, Case{0, N, 2 * N}}) {
         SCOPED_TRACE(testing::Message() << "start " << c.start << " count " << c.count);
         EXPECT_EQ(lineCount(capturedOutput([&] { forward.printRange(c.start, c.count); })), c.lines);
     }

@@ -14,8 +14,7 @@ namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
@@ -25,16 +24,14 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-TEST(CabinetRealtimeSafety, CounterSeesAnAllocation)
-{
+TEST(CabinetRealtimeSafety, CounterSeesAnAllocation) {
     const long before = allocations.load();
     auto value = std::make_unique<double>(1.0);
     EXPECT_GT(allocations.load(), before);
     EXPECT_EQ(*value, 1.0);
 }
 
-TEST(CabinetRealtimeSafety, ProcessingAndModelChangesAllocateNothing)
-{
+TEST(CabinetRealtimeSafety, ProcessingAndModelChangesAllocateNothing) {
     DirectConvolver direct(5, 5, 44100, 2176, 128, 0);
     BlockConvolver block(5, 5, 44100, 2176, 2048, 64, 0);
     BlockConvolver tail(5, 5, 44100, 2176, 2048, 64, 128);

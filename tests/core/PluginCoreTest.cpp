@@ -25,8 +25,8 @@ TEST(PluginCoreRouting, InputSelectorFeedsTheSidesAsNamed) {
     struct Row {
         const char* name;
         int routing;
-        bool swapInputs;     // feed (b, a) instead of (a, b)
-        int referenceLeft;   // 0: a, 1: b, for the plain "Stereo" reference run
+        bool swapInputs;    // feed (b, a) instead of (a, b)
+        int referenceLeft;  // 0: a, 1: b, for the plain "Stereo" reference run
         int referenceRight;
     };
     const Row rows[] = {
@@ -264,10 +264,9 @@ TEST(PluginCoreOutput, ResetMakesRendersRepeatable) {
 
 TEST(PluginCoreCooking, ParameterChangedAnswersForTheCookedControlsOnly) {
     const std::set<std::uint32_t> cooked = {
-        1,  2,  3,  4,  6,  7,  10, 11, 12, 13, 14, 15, 16, 19, 20, 21, 22, 23, 24, 25, 26, 30, 31, 32,
-        33, 35, 36, 37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 51, 52, 53, 54, 56, 60, 61, 62, 63, 64, 65,
-        66, 69, 70, 71, 72, 73, 74, 75, 76, 80, 81, 82, 83, 84, 85, 86, 87, 90, 91, 92, 93, 95, 96, 97,
-        98, 100, 101, 102, 103};
+        1,  2,  3,  4,  6,  7,  10, 11, 12, 13, 14, 15, 16, 19, 20, 21, 22, 23, 24, 25, 26, 30,  31,  32,  33, 35,
+        36, 37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 51, 52, 53, 54, 56, 60, 61, 62, 63, 64, 65,  66,  69,  70, 71,
+        72, 73, 74, 75, 76, 80, 81, 82, 83, 84, 85, 86, 87, 90, 91, 92, 93, 95, 96, 97, 98, 100, 101, 102, 103};
     CoreRig rig;
     for (PluginParameter* parameter : rig.core->allParameters()) {
         const std::uint32_t id = parameter->getControlID();
@@ -298,9 +297,9 @@ TEST(PluginCoreEditor, EditorWritesTheVariablesOfCookedControlsAndThePageSelecto
         bool handled;
     };
     const Row rows[] = {{m_dOutFHiFreq, 6000.0, true}, {m_dOutFCutQ, 2.0, true}, {m_uGuitarType, 1.0, true},
-                        {m_uVIEW, 5.7, true},          {m_dGain, 0.5, true},    {m_dToneGainR, 0.8, true},
-                        {m_dVolume, 1.0, false},       {m_uVintMod, 2, false},  {m_dTrim, 2.0, false},
-                        {m_dLS1Push, 2.0, false},      {m_uToneMode, 0, false}, {m_uCabsONOFF, 0, false},
+                        {m_uVIEW, 5.7, true},          {m_dGain, 0.5, true},     {m_dToneGainR, 0.8, true},
+                        {m_dVolume, 1.0, false},       {m_uVintMod, 2, false},   {m_dTrim, 2.0, false},
+                        {m_dLS1Push, 2.0, false},      {m_uToneMode, 0, false},  {m_uCabsONOFF, 0, false},
                         {131077, 4.0, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);

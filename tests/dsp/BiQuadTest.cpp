@@ -19,44 +19,41 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
-BiQuad identitySection()
-{
+BiQuad identitySection() {
     BiQuad section;
     section.setCoefficients(0.0, 0.0, 1.0, 0.0, 0.0, 1.0);
     return section;
 }
 
-std::vector<double> run(BiQuad& section, const std::vector<double>& input)
-{
+std::vector<double> run(BiQuad& section, const std::vector<double>& input) {
     std::vector<double> output;
     output.reserve(input.size());
-    for (double x : input)
-        output.push_back(section.processSample(x));
+    for (double x : input) output.push_back(section.processSample(x));
     return output;
 }
 
 }  // namespace
 
-TEST(BiQuad, UndesignedSectionOutputsZero)
-{
+TEST(BiQuad, UndesignedSectionOutputsZero) {
     BiQuad section;
-    for (double x : signals::noise(4096, 11, 10.0))
-        ASSERT_EQ(section.processSample(x), 0.0) << "input " << x;
+    for (double x : signals::noise(4096, 11, 10.0)) ASSERT_EQ(section.processSample(x), 0.0) << "input " << x;
 }
 
-TEST(BiQuad, DeadZoneZeroesOutputsWithinBoundsOnly)
-{
-    struct Row
-    {
+TEST(BiQuad, DeadZoneZeroesOutputsWithinBoundsOnly) {
+    struct Row {
         double x, expected;
     };
     const Row rows[] = {
-        {1e-37, 0.0},           {-1e-37, 0.0},           {5e-38, 0.0},
-        {-9.9e-38, 0.0},        {1.0000001e-37, 1.0000001e-37}, {-1.0000001e-37, -1.0000001e-37},
-        {1e-30, 1e-30},         {-0.25, -0.25},
+        {1e-37, 0.0},
+        {-1e-37, 0.0},
+        {5e-38, 0.0},
+        {-9.9e-38, 0.0},
+        {1.0000001e-37, 1.0000001e-37},
+        {-1.0000001e-37, -1.0000001e-37},
+        {1e-30, 1e-30},
+        {-0.25, -0.25},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "x = " << row.x);
         BiQuad section = identitySection();
         EXPECT_EQ(section.processSample(row.x), row.expected);
@@ -65,8 +62,7 @@ TEST(BiQuad, DeadZoneZeroesOutputsWithinBoundsOnly)
     EXPECT_TRUE(std::isnan(section.processSample(std::numeric_limits<double>::quiet_NaN())));
 }
 
-TEST(BiQuad, DeadZonedOutputIsStoredAsZero)
-{
+TEST(BiQuad, DeadZonedOutputIsStoredAsZero) {
     // y = x + 2·y1: whatever is kept of the previous output shows up doubled in the next one.
     BiQuad accumulator;
     accumulator.setCoefficients(0.0, 0.0, 1.0, 0.0, -2.0, 1.0);
@@ -76,27 +72,22 @@ TEST(BiQuad, DeadZonedOutputIsStoredAsZero)
     EXPECT_EQ(accumulator.processSample(0.0), 2e-36);
 }
 
-TEST(BiQuad, DecayingSecondOrderTailEndsInExactSilence)
-{
+TEST(BiQuad, DecayingSecondOrderTailEndsInExactSilence) {
     const double wc = 2.0 * pi * 1000.0;
     BiQuad lowpass;
     lowpass.designAnalog(0.0, 0.0, wc * wc, 1.0, wc / 0.7071, wc * wc, 44100.0);
     run(lowpass, signals::noise(1000, 3));
     // Once two outputs in a row are zeroed the whole history is zero, and silence stays exact.
     std::size_t samples = 0;
-    for (int zerosInARow = 0; zerosInARow < 2; ++samples)
-    {
+    for (int zerosInARow = 0; zerosInARow < 2; ++samples) {
         zerosInARow = lowpass.processSample(0.0) == 0.0 ? zerosInARow + 1 : 0;
         ASSERT_LT(samples, 100000u) << "the tail never reached the dead zone";
     }
-    for (double y : run(lowpass, std::vector<double>(1000, 0.0)))
-        ASSERT_EQ(y, 0.0);
+    for (double y : run(lowpass, std::vector<double>(1000, 0.0))) ASSERT_EQ(y, 0.0);
 }
 
-TEST(BiQuad, SetCoefficientsTakesNumeratorFirstHighestDelayFirstAndNormalises)
-{
-    struct Row
-    {
+TEST(BiQuad, SetCoefficientsTakesNumeratorFirstHighestDelayFirstAndNormalises) {
+    struct Row {
         const char* name;
         double b2, b1, b0, a2, a1, a0;
         double expected[3];  // first three samples of the impulse response
@@ -108,24 +99,20 @@ TEST(BiQuad, SetCoefficientsTakesNumeratorFirstHighestDelayFirstAndNormalises)
         {"first-order feedback", 0, 0, 1, 0, -0.5, 1, {1, 0.5, 0.25}},
         {"second-order feedback", 0, 0, 2, 0.5, 0, 2, {1, 0, -0.25}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BiQuad section;
         section.setCoefficients(row.b2, row.b1, row.b0, row.a2, row.a1, row.a0);
         const auto response = run(section, signals::impulse(3));
-        for (int n = 0; n < 3; ++n)
-            EXPECT_DOUBLE_EQ(response[n], row.expected[n]) << "sample " << n;
+        for (int n = 0; n < 3; ++n) EXPECT_DOUBLE_EQ(response[n], row.expected[n]) << "sample " << n;
     }
 }
 
 // The bilinear transform without pre-warping maps the analog frequency 2·rate·tan(π·f/rate) onto f:
 // the digital response there equals the prototype's, in magnitude and phase.
-TEST(BiQuad, AnalogDesignMatchesPrototypeOnWarpedFrequencyAxis)
-{
+TEST(BiQuad, AnalogDesignMatchesPrototypeOnWarpedFrequencyAxis) {
     const double wc = 2.0 * pi * 2000.0;
-    struct Row
-    {
+    struct Row {
         const char* name;
         AnalogPrototype prototype;
     };
@@ -138,14 +125,12 @@ TEST(BiQuad, AnalogDesignMatchesPrototypeOnWarpedFrequencyAxis)
         {"band-pass 2 kHz Q 1", {0, wc, 0, 1, wc, wc * wc}},
     };
     for (double rate : {44100.0, 96000.0})
-        for (const Row& row : rows)
-        {
+        for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message() << row.name << " at " << rate);
             BiQuad section;
             section.designAnalog(row.prototype, rate);
             const auto response = impulseResponse([&](double x) { return section.processSample(x); });
-            for (double freqHz : {0.0, 100.0, 1000.0, 2000.0, 5000.0, 15000.0, 0.49 * rate})
-            {
+            for (double freqHz : {0.0, 100.0, 1000.0, 2000.0, 5000.0, 15000.0, 0.49 * rate}) {
                 const double warpedHz = rate / pi * std::tan(pi * freqHz / rate);
                 const auto expected = analogResponse(row.prototype, warpedHz);
                 const auto measured = responseAt(response, freqHz, rate);
@@ -155,42 +140,32 @@ TEST(BiQuad, AnalogDesignMatchesPrototypeOnWarpedFrequencyAxis)
         }
 }
 
-TEST(BiQuad, IdentityPrototypePassesInputUnchanged)
-{
+TEST(BiQuad, IdentityPrototypePassesInputUnchanged) {
     BiQuad section;
     section.designAnalog(0, 0, 1, 0, 0, 1, 44100.0);
-    for (double x : signals::noise(4096, 5))
-        ASSERT_NEAR(section.processSample(x), x, 1e-10);
+    for (double x : signals::noise(4096, 5)) ASSERT_NEAR(section.processSample(x), x, 1e-10);
 }
 
-TEST(BiQuad, ShelvesAtZeroDbPassEverythingUnchanged)
-{
-    struct Row
-    {
+TEST(BiQuad, ShelvesAtZeroDbPassEverythingUnchanged) {
+    struct Row {
         bool high;
         double freqHz, rate;
     };
     const Row rows[] = {{false, 210, 44100}, {false, 40, 96000}, {true, 410, 44100}, {true, 9000, 48000}};
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << (row.high ? "high" : "low") << " shelf " << row.freqHz << " Hz at "
                                         << row.rate);
         BiQuad shelf;
-        if (row.high)
-            shelf.designHighShelf(row.freqHz, 0.0, row.rate);
-        else
-            shelf.designLowShelf(row.freqHz, 0.0, row.rate);
-        for (double x : signals::noise(8192, 9, 2.0))
-            ASSERT_NEAR(shelf.processSample(x), x, 1e-11);
+        if (row.high) shelf.designHighShelf(row.freqHz, 0.0, row.rate);
+        else shelf.designLowShelf(row.freqHz, 0.0, row.rate);
+        for (double x : signals::noise(8192, 9, 2.0)) ASSERT_NEAR(shelf.processSample(x), x, 1e-11);
     }
 }
 
 // A slope-1 shelf reaches its gain at one band edge (DC or Nyquist), stays at 0 dB at the other,
 // and passes half the gain in decibels at its frequency.
-TEST(BiQuad, ShelvesReachTheirGain)
-{
-    struct Row
-    {
+TEST(BiQuad, ShelvesReachTheirGain) {
+    struct Row {
         bool high;
         double freqHz, gainDb, rate;
     };
@@ -198,15 +173,12 @@ TEST(BiQuad, ShelvesReachTheirGain)
         {false, 210, 12, 44100}, {false, 410, -9, 48000}, {false, 5000, 6, 96000},
         {true, 210, 12, 44100},  {true, 410, -9, 48000},  {true, 5000, 6, 96000},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << (row.high ? "high" : "low") << " shelf " << row.freqHz << " Hz "
                                         << row.gainDb << " dB at " << row.rate);
         BiQuad shelf;
-        if (row.high)
-            shelf.designHighShelf(row.freqHz, row.gainDb, row.rate);
-        else
-            shelf.designLowShelf(row.freqHz, row.gainDb, row.rate);
+        if (row.high) shelf.designHighShelf(row.freqHz, row.gainDb, row.rate);
+        else shelf.designLowShelf(row.freqHz, row.gainDb, row.rate);
         const auto response = impulseResponse([&](double x) { return shelf.processSample(x); });
         const double dcDb = toDb(std::abs(responseAt(response, 0.0, row.rate)));
         const double cornerDb = toDb(std::abs(responseAt(response, row.freqHz, row.rate)));
@@ -219,12 +191,10 @@ TEST(BiQuad, ShelvesReachTheirGain)
 
 // A section is linear, so after a re-design its output is the free decay of the kept history
 // plus the response of a section that starts from rest. A cleared history would lose the first part.
-TEST(BiQuad, RedesignContinuesFromTheKeptHistory)
-{
+TEST(BiQuad, RedesignContinuesFromTheKeptHistory) {
     const double rate = 44100.0;
     const double wc = 2.0 * pi * 800.0;
-    struct Row
-    {
+    struct Row {
         const char* name;
         std::function<void(BiQuad&)> redesign;
     };
@@ -234,8 +204,7 @@ TEST(BiQuad, RedesignContinuesFromTheKeptHistory)
         {"designLowShelf", [&](BiQuad& s) { s.designLowShelf(300.0, 9.0, rate); }},
         {"designHighShelf", [&](BiQuad& s) { s.designHighShelf(3000.0, -6.0, rate); }},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BiQuad running;
         running.designAnalog(0, 0, 1, 0, 1.0 / (2.0 * pi * 500.0), 1, rate);
@@ -247,8 +216,7 @@ TEST(BiQuad, RedesignContinuesFromTheKeptHistory)
         row.redesign(fromRest);
         const auto probe = signals::noise(300, 22);
         double decayEnergy = 0.0;
-        for (double x : probe)
-        {
+        for (double x : probe) {
             const double decay = freeDecay.processSample(0.0);
             decayEnergy += decay * decay;
             ASSERT_NEAR(running.processSample(x), decay + fromRest.processSample(x), 1e-12);

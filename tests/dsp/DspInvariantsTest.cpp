@@ -22,22 +22,19 @@ namespace {
 constexpr double rate = 44100.0;
 
 /// One unit under test, driven one sample at a time.
-struct Unit
-{
+struct Unit {
     std::function<double(double)> process;
     std::function<void()> reset;
 };
 
-Unit biQuadUnit(std::function<void(BiQuad&)> design)
-{
+Unit biQuadUnit(std::function<void(BiQuad&)> design) {
     auto section = std::make_shared<BiQuad>();
     design(*section);
     return {[section](double x) { return section->processSample(x); }, [section] { section->reset(); }};
 }
 
 template <typename Stage>
-Unit stageUnit(std::shared_ptr<Stage> stage)
-{
+Unit stageUnit(std::shared_ptr<Stage> stage) {
     return {[stage](double x) {
                 stage->processSample(x);
                 return stage->output();
@@ -45,8 +42,7 @@ Unit stageUnit(std::shared_ptr<Stage> stage)
             [stage] { stage->reset(); }};
 }
 
-Unit tableUnit(const double* points, std::int32_t entries, double scale)
-{
+Unit tableUnit(const double* points, std::int32_t entries, double scale) {
     auto table = std::make_shared<TransferTable>(entries, points, scale);
     return {[table](double x) {
                 table->processSample(x);
@@ -55,28 +51,20 @@ Unit tableUnit(const double* points, std::int32_t entries, double scale)
             [table] { table->reset(); }};
 }
 
-struct Row
-{
+struct Row {
     const char* name;
     std::function<Unit()> make;
     double silentOutput;  ///< output for a silent input from rest
 };
 
-const std::vector<Row>& units()
-{
+const std::vector<Row>& units() {
     static const std::vector<Row> rows = {
         {"BiQuad resonant low-pass",
-         [] {
-             return biQuadUnit([](BiQuad& s) { s.designAnalog(0, 0, 1e8, 1, 1e3, 1e8, rate); });
-         },
-         0.0},
+         [] { return biQuadUnit([](BiQuad& s) { s.designAnalog(0, 0, 1e8, 1, 1e3, 1e8, rate); }); }, 0.0},
         {"BiQuad input filter",
-         [] { return biQuadUnit([](BiQuad& s) { s.designAnalog(inputFilterPrototype(100, 0), rate); }); },
-         0.0},
-        {"BiQuad low shelf",
-         [] { return biQuadUnit([](BiQuad& s) { s.designLowShelf(210, 9, rate); }); }, 0.0},
-        {"BiQuad high shelf",
-         [] { return biQuadUnit([](BiQuad& s) { s.designHighShelf(410, -6, rate); }); }, 0.0},
+         [] { return biQuadUnit([](BiQuad& s) { s.designAnalog(inputFilterPrototype(100, 0), rate); }); }, 0.0},
+        {"BiQuad low shelf", [] { return biQuadUnit([](BiQuad& s) { s.designLowShelf(210, 9, rate); }); }, 0.0},
+        {"BiQuad high shelf", [] { return biQuadUnit([](BiQuad& s) { s.designHighShelf(410, -6, rate); }); }, 0.0},
         {"StateVariableFilter notch",
          [] {
              auto filter = std::make_shared<StateVariableFilter>(533.0, rate, 1.38);
@@ -106,33 +94,26 @@ const std::vector<Row>& units()
     return rows;
 }
 
-std::vector<double> run(Unit& unit, const std::vector<double>& input)
-{
+std::vector<double> run(Unit& unit, const std::vector<double>& input) {
     std::vector<double> output;
     output.reserve(input.size());
-    for (double x : input)
-        output.push_back(unit.process(x));
+    for (double x : input) output.push_back(unit.process(x));
     return output;
 }
 
 }  // namespace
 
-TEST(DspInvariants, SilenceFromRestStaysAtTheSilentOutput)
-{
-    for (const Row& row : units())
-    {
+TEST(DspInvariants, SilenceFromRestStaysAtTheSilentOutput) {
+    for (const Row& row : units()) {
         SCOPED_TRACE(row.name);
         Unit unit = row.make();
-        for (double y : run(unit, std::vector<double>(4096, 0.0)))
-            ASSERT_EQ(y, row.silentOutput);
+        for (double y : run(unit, std::vector<double>(4096, 0.0))) ASSERT_EQ(y, row.silentOutput);
     }
 }
 
-TEST(DspInvariants, NaNIsPassedOnNotHidden)
-{
+TEST(DspInvariants, NaNIsPassedOnNotHidden) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Row& row : units())
-    {
+    for (const Row& row : units()) {
         SCOPED_TRACE(row.name);
         Unit unit = row.make();
         run(unit, signals::noise(256, 51));
@@ -140,12 +121,10 @@ TEST(DspInvariants, NaNIsPassedOnNotHidden)
     }
 }
 
-TEST(DspInvariants, ResetReturnsToRestEvenAfterNaN)
-{
+TEST(DspInvariants, ResetReturnsToRestEvenAfterNaN) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const auto probe = signals::noise(2048, 53, 0.8);
-    for (const Row& row : units())
-    {
+    for (const Row& row : units()) {
         SCOPED_TRACE(row.name);
         Unit fresh = row.make();
         Unit used = row.make();
@@ -157,13 +136,10 @@ TEST(DspInvariants, ResetReturnsToRestEvenAfterNaN)
     }
 }
 
-TEST(DspInvariants, BoundedInputGivesFiniteOutput)
-{
-    for (const Row& row : units())
-    {
+TEST(DspInvariants, BoundedInputGivesFiniteOutput) {
+    for (const Row& row : units()) {
         SCOPED_TRACE(row.name);
         Unit unit = row.make();
-        for (double y : run(unit, signals::noise(44100, 55, 4.0)))
-            ASSERT_TRUE(std::isfinite(y));
+        for (double y : run(unit, signals::noise(44100, 55, 4.0))) ASSERT_TRUE(std::isfinite(y));
     }
 }

@@ -15,30 +15,25 @@ namespace {
 constexpr double pi = 3.141592653589793;
 
 /// A design: cutoff, rate and Q, where Q = 0 stands for the two-argument forms (fixed Q = 1).
-struct Design
-{
+struct Design {
     double cutoffHz, rate, q;
 
     double damping() const { return q == 0.0 ? 0.5 : 0.5 / q; }
 };
 
-StateVariableFilter make(const Design& d)
-{
+StateVariableFilter make(const Design& d) {
     return d.q == 0.0 ? StateVariableFilter(d.cutoffHz, d.rate) : StateVariableFilter(d.cutoffHz, d.rate, d.q);
 }
 
-void setup(StateVariableFilter& f, const Design& d)
-{
+void setup(StateVariableFilter& f, const Design& d) {
     d.q == 0.0 ? f.setup(d.cutoffHz, d.rate) : f.setup(d.cutoffHz, d.rate, d.q);
 }
 
-void retune(StateVariableFilter& f, const Design& d)
-{
+void retune(StateVariableFilter& f, const Design& d) {
     d.q == 0.0 ? f.retune(d.cutoffHz, d.rate) : f.retune(d.cutoffHz, d.rate, d.q);
 }
 
-testing::Message describe(const Design& d)
-{
+testing::Message describe(const Design& d) {
     return testing::Message() << d.cutoffHz << " Hz at " << d.rate << ", Q " << (d.q == 0.0 ? 1.0 : d.q)
                               << (d.q == 0.0 ? " (fixed)" : "");
 }
@@ -49,15 +44,12 @@ const Design designs[] = {
 
 }  // namespace
 
-TEST(StateVariableFilter, OutputsSplitTheInputExactly)
-{
-    for (const Design& d : designs)
-    {
+TEST(StateVariableFilter, OutputsSplitTheInputExactly) {
+    for (const Design& d : designs) {
         SCOPED_TRACE(describe(d));
         StateVariableFilter filter = make(d);
         const double r = d.damping();
-        for (double x : signals::noise(4096, 31, 3.0))
-        {
+        for (double x : signals::noise(4096, 31, 3.0)) {
             const double returned = filter.processSample(x);
             ASSERT_NEAR(filter.highpass() + 2.0 * r * filter.bandpass() + filter.lowpass(), x, 1e-12);
             ASSERT_NEAR(filter.bandreject(), filter.highpass() + filter.lowpass(), 1e-12);
@@ -66,14 +58,11 @@ TEST(StateVariableFilter, OutputsSplitTheInputExactly)
     }
 }
 
-TEST(StateVariableFilter, FirstUpdateAfterSetupStartsFromRest)
-{
-    for (const Design& d : designs)
-    {
+TEST(StateVariableFilter, FirstUpdateAfterSetupStartsFromRest) {
+    for (const Design& d : designs) {
         SCOPED_TRACE(describe(d));
         StateVariableFilter filter = make(d);
-        for (double x : signals::noise(500, 32))
-            filter.processSample(x);
+        for (double x : signals::noise(500, 32)) filter.processSample(x);
         setup(filter, d);
 
         const double x = 0.7;
@@ -88,30 +77,29 @@ TEST(StateVariableFilter, FirstUpdateAfterSetupStartsFromRest)
 
 // Pre-warping puts the analog prototype's cutoff exactly at the cutoff: there the low-pass and
 // high-pass stand at Q, the unity-peak band-pass at 1 and the notch at 0.
-TEST(StateVariableFilter, ResponsesAtCutoffAndBandEdges)
-{
+TEST(StateVariableFilter, ResponsesAtCutoffAndBandEdges) {
     enum Output { low, band, high, reject };
-    struct Row
-    {
+    struct Row {
         Output output;
         double atDc, atCutoff, qPower, atNyquist;  // magnitudes; the cutoff one is times Q^qPower
     };
-    const Row rows[] = {
-        {low, 1, 1, 1, 0}, {high, 0, 1, 1, 1}, {band, 0, 1, 0, 0}, {reject, 1, 0, 0, 1}};
+    const Row rows[] = {{low, 1, 1, 1, 0}, {high, 0, 1, 1, 1}, {band, 0, 1, 0, 0}, {reject, 1, 0, 0, 1}};
     for (const Design& d : designs)
-        for (const Row& row : rows)
-        {
+        for (const Row& row : rows) {
             SCOPED_TRACE(describe(d) << ", output " << row.output);
             StateVariableFilter filter = make(d);
             const double r = d.damping();
             const auto response = impulseResponse([&](double x) {
                 filter.processSample(x);
-                switch (row.output)
-                {
-                case low: return filter.lowpass();
-                case band: return 2.0 * r * filter.bandpass();
-                case high: return filter.highpass();
-                case reject: break;
+                switch (row.output) {
+                    case low:
+                        return filter.lowpass();
+                    case band:
+                        return 2.0 * r * filter.bandpass();
+                    case high:
+                        return filter.highpass();
+                    case reject:
+                        break;
                 }
                 return filter.bandreject();
             });
@@ -124,10 +112,8 @@ TEST(StateVariableFilter, ResponsesAtCutoffAndBandEdges)
 
 // The filter is linear: after `retune` its output is the free decay of the kept state plus the
 // response of a filter set up from rest with the new design. `setup` instead starts from rest.
-TEST(StateVariableFilter, RetuneKeepsStateAndSetupClearsIt)
-{
-    struct Row
-    {
+TEST(StateVariableFilter, RetuneKeepsStateAndSetupClearsIt) {
+    struct Row {
         Design from, to;
     };
     const Row rows[] = {
@@ -136,12 +122,10 @@ TEST(StateVariableFilter, RetuneKeepsStateAndSetupClearsIt)
         {{85, 44100, 0}, {85, 96000, 0}},
         {{2000, 48000, 0.7}, {2000, 48000, 0}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(describe(row.from) << " -> " << describe(row.to));
         StateVariableFilter retuned = make(row.from);
-        for (double x : signals::noise(700, 33))
-            retuned.processSample(x);
+        for (double x : signals::noise(700, 33)) retuned.processSample(x);
         StateVariableFilter setUp = retuned;
         retune(retuned, row.to);
         setup(setUp, row.to);
@@ -149,8 +133,7 @@ TEST(StateVariableFilter, RetuneKeepsStateAndSetupClearsIt)
         StateVariableFilter freeDecay = retuned;
         StateVariableFilter fromRest = make(row.to);
         double decayEnergy = 0.0;
-        for (double x : signals::noise(400, 34))
-        {
+        for (double x : signals::noise(400, 34)) {
             retuned.processSample(x);
             setUp.processSample(x);
             freeDecay.processSample(0.0);

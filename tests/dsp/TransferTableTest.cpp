@@ -9,8 +9,7 @@
 
 namespace {
 
-struct Curve
-{
+struct Curve {
     const char* name;
     const double* points;
     std::int32_t entries;
@@ -21,8 +20,7 @@ const Curve stage1{"stage 1", stage1CurvePoints.data(), 101, stage1CurveScale};
 const Curve stage2{"stage 2", stage2CurvePoints.data(), 101, stage2CurveScale};
 const Curve power{"power", powerCurvePoints.data(), 51, powerCurveScale};
 
-double shape(const Curve& curve, double x)
-{
+double shape(const Curve& curve, double x) {
     TransferTable table(curve.entries, curve.points, curve.scale);
     table.processSample(x);
     return table.output();
@@ -30,10 +28,8 @@ double shape(const Curve& curve, double x)
 
 }  // namespace
 
-TEST(TransferTable, InterpolatesAndExtrapolatesTheCurves)
-{
-    struct Row
-    {
+TEST(TransferTable, InterpolatesAndExtrapolatesTheCurves) {
+    struct Row {
         const Curve& curve;
         double x, expected, tolerance;
     };
@@ -57,17 +53,14 @@ TEST(TransferTable, InterpolatesAndExtrapolatesTheCurves)
         {power, -1.2, 1.122485, 1e-12},
         {power, 1.04, -1.02449, 1e-12},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.curve.name << " curve at " << row.x);
         EXPECT_NEAR(shape(row.curve, row.x), row.expected, row.tolerance);
     }
 }
 
-TEST(TransferTable, PassesThroughEveryEntry)
-{
-    for (const Curve& curve : {stage1, stage2, power})
-    {
+TEST(TransferTable, PassesThroughEveryEntry) {
+    for (const Curve& curve : {stage1, stage2, power}) {
         SCOPED_TRACE(curve.name);
         for (std::int32_t i = 0; i < curve.entries; ++i)
             EXPECT_NEAR(shape(curve, i / curve.scale - 1.0), curve.points[i], 1e-12) << "entry " << i;
@@ -75,10 +68,8 @@ TEST(TransferTable, PassesThroughEveryEntry)
 }
 
 // Inputs far outside ±1 keep following the end segments (no wrap-around to another segment).
-TEST(TransferTable, HugeInputsFollowTheEndSegments)
-{
-    struct Row
-    {
+TEST(TransferTable, HugeInputsFollowTheEndSegments) {
+    struct Row {
         const Curve& curve;
         double x, low, high;
     };
@@ -89,8 +80,7 @@ TEST(TransferTable, HugeInputsFollowTheEndSegments)
         {power, 1e10, -7e9, -5e9},
         {power, -1e10, 5e9, 7e9},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.curve.name << " curve at " << row.x);
         const double y = shape(row.curve, row.x);
         EXPECT_GE(y, row.low);

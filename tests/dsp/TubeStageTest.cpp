@@ -10,8 +10,7 @@
 namespace {
 
 /// Construction settings, in constructor order, with defaults that make a plain unity stage.
-struct Settings
-{
+struct Settings {
     double rate = 44100.0;
     double tubeGain = 1.0;
     double threshold = 0.5;
@@ -24,26 +23,22 @@ struct Settings
 };
 
 template <typename Stage>
-Stage make(const Settings& s)
-{
-    return Stage(s.rate, s.tubeGain, s.threshold, s.minGainRatio, s.compressionRate, s.offsetBoost,
-                 s.gridConductionOn, s.gridCutoffHz, s.makeupGain);
+Stage make(const Settings& s) {
+    return Stage(s.rate, s.tubeGain, s.threshold, s.minGainRatio, s.compressionRate, s.offsetBoost, s.gridConductionOn,
+                 s.gridCutoffHz, s.makeupGain);
 }
 
 template <typename Stage>
-double firstOutput(const Settings& s, double x)
-{
+double firstOutput(const Settings& s, double x) {
     Stage stage = make<Stage>(s);
     stage.processSample(x);
     return stage.output();
 }
 
 template <typename Stage>
-std::vector<double> run(Stage& stage, const std::vector<double>& input)
-{
+std::vector<double> run(Stage& stage, const std::vector<double>& input) {
     std::vector<double> output;
-    for (double x : input)
-    {
+    for (double x : input) {
         stage.processSample(x);
         output.push_back(stage.output());
     }
@@ -52,8 +47,7 @@ std::vector<double> run(Stage& stage, const std::vector<double>& input)
 
 }  // namespace
 
-TEST(TubeStage, BelowThresholdOnlyMakeupGainApplies)
-{
+TEST(TubeStage, BelowThresholdOnlyMakeupGainApplies) {
     Settings s;
     s.tubeGain = 4.0;
     s.threshold = 0.42;
@@ -65,12 +59,10 @@ TEST(TubeStage, BelowThresholdOnlyMakeupGainApplies)
 
 // Gain factor = output / (x · makeup); no bias shift (offset boost 0). An excursion of 1/3.2 above
 // the threshold gives exp(−1), so the factor there is r + (1 − r)/e.
-TEST(TubeStage, CompressionTable)
-{
+TEST(TubeStage, CompressionTable) {
     const double r = 0.25;
     const double atOneOverE = r + (1.0 - r) / std::exp(1.0);
-    struct Row
-    {
+    struct Row {
         double tubeGain, x, preampFactor, powerFactor;
     };
     const Row rows[] = {
@@ -85,8 +77,7 @@ TEST(TubeStage, CompressionTable)
         {4, (0.5 + 1 / 3.2) / 4, atOneOverE, atOneOverE},
         {4, -(0.5 + 1 / 3.2) / 4, 1, atOneOverE},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "tube gain " << row.tubeGain << ", x " << row.x);
         Settings s;
         s.minGainRatio = r;
@@ -97,8 +88,7 @@ TEST(TubeStage, CompressionTable)
     }
 }
 
-TEST(TubeStage, PowerStageIsOddSymmetricIncludingItsBiasShift)
-{
+TEST(TubeStage, PowerStageIsOddSymmetricIncludingItsBiasShift) {
     Settings s;
     s.tubeGain = 5.0;
     s.threshold = 0.75;
@@ -108,8 +98,7 @@ TEST(TubeStage, PowerStageIsOddSymmetricIncludingItsBiasShift)
     s.makeupGain = 1.26;
     PowerTubeStage positive = make<PowerTubeStage>(s);
     PowerTubeStage negative = make<PowerTubeStage>(s);
-    for (double x : signals::noise(4096, 41, 2.0))
-    {
+    for (double x : signals::noise(4096, 41, 2.0)) {
         positive.processSample(x);
         negative.processSample(-x);
         ASSERT_EQ(negative.output(), -positive.output()) << "x = " << x;
@@ -118,16 +107,13 @@ TEST(TubeStage, PowerStageIsOddSymmetricIncludingItsBiasShift)
 
 // With a steady input the grid filter's low-pass settles at the stage signal u. The preamp stage adds
 // |min(l, 0)·boost| (only a negative slow part, always upwards); the power stage adds l·boost.
-TEST(TubeStage, BiasShiftSigns)
-{
-    struct Row
-    {
+TEST(TubeStage, BiasShiftSigns) {
+    struct Row {
         bool power;
         double x, settled;  // settled output for boost 2: u + 2|u| or u + 2u
     };
     const Row rows[] = {{false, 0.1, 0.1}, {false, -0.1, 0.1}, {true, 0.1, 0.3}, {true, -0.1, -0.3}};
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << (row.power ? "power" : "preamp") << ", x " << row.x);
         Settings s;
         s.threshold = 10.0;
@@ -135,28 +121,22 @@ TEST(TubeStage, BiasShiftSigns)
         s.gridCutoffHz = 20.0;
         const std::vector<double> steady(44100, row.x);
         std::vector<double> output;
-        if (row.power)
-        {
+        if (row.power) {
             PowerTubeStage stage = make<PowerTubeStage>(s);
             output = run(stage, steady);
-        }
-        else
-        {
+        } else {
             TubeStage stage = make<TubeStage>(s);
             output = run(stage, steady);
         }
         EXPECT_NEAR(output.back(), row.settled, 1e-9);
-        if (!row.power && row.x > 0.0)
-        {
-            for (double y : output)
-                ASSERT_EQ(y, row.x) << "a positive slow part must add nothing";
+        if (!row.power && row.x > 0.0) {
+            for (double y : output) ASSERT_EQ(y, row.x) << "a positive slow part must add nothing";
         }
     }
 }
 
 template <typename Stage>
-void checkGridConductionOff()
-{
+void checkGridConductionOff() {
     Settings s;
     s.tubeGain = 10.55;
     s.threshold = 0.42;
@@ -168,8 +148,7 @@ void checkGridConductionOff()
     const Stage frozen = stage;
 
     stage.setGridConduction(false);
-    for (double x : signals::noise(1000, 42, 5.0))
-    {
+    for (double x : signals::noise(1000, 42, 5.0)) {
         stage.processSample(x);
         ASSERT_EQ(stage.output(), x);
     }
@@ -179,8 +158,7 @@ void checkGridConductionOff()
     EXPECT_EQ(run(stage, probe), run(twin, probe)) << "the grid filter must resume where it stopped";
 }
 
-TEST(TubeStage, GridConductionOffPassesInputAndFreezesGridFilter)
-{
+TEST(TubeStage, GridConductionOffPassesInputAndFreezesGridFilter) {
     {
         SCOPED_TRACE("TubeStage");
         checkGridConductionOff<TubeStage>();
@@ -193,15 +171,12 @@ TEST(TubeStage, GridConductionOffPassesInputAndFreezesGridFilter)
 
 // Below the threshold the power stage is linear (u + l·boost), so after a retune its output is the
 // free decay of the kept grid state plus the output of a stage built from rest with the new tuning.
-TEST(TubeStage, RetuningTheGridFilterKeepsItsState)
-{
-    struct Row
-    {
+TEST(TubeStage, RetuningTheGridFilterKeepsItsState) {
+    struct Row {
         double newRate, newCutoffHz;  // 0 leaves that setting alone
     };
     const Row rows[] = {{88200, 0}, {0, 50}, {96000, 200}};
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "rate " << row.newRate << ", cutoff " << row.newCutoffHz);
         Settings s;
         s.threshold = 100.0;
@@ -211,20 +186,17 @@ TEST(TubeStage, RetuningTheGridFilterKeepsItsState)
         PowerTubeStage running = make<PowerTubeStage>(s);
         run(running, signals::noise(3000, 44));
         Settings retuned = s;
-        if (row.newRate != 0.0)
-        {
+        if (row.newRate != 0.0) {
             running.setSampleRate(row.newRate);
             retuned.rate = row.newRate;
         }
-        if (row.newCutoffHz != 0.0)
-        {
+        if (row.newCutoffHz != 0.0) {
             running.setGridCutoff(row.newCutoffHz);
             retuned.gridCutoffHz = row.newCutoffHz;
         }
         PowerTubeStage freeDecay = running;
         PowerTubeStage fromRest = make<PowerTubeStage>(retuned);
-        for (double x : signals::noise(500, 45))
-        {
+        for (double x : signals::noise(500, 45)) {
             running.processSample(x);
             freeDecay.processSample(0.0);
             fromRest.processSample(x);
@@ -234,8 +206,7 @@ TEST(TubeStage, RetuningTheGridFilterKeepsItsState)
     }
 }
 
-TEST(TubeStage, SettersTakeEffectOnTheNextSample)
-{
+TEST(TubeStage, SettersTakeEffectOnTheNextSample) {
     Settings s;
     TubeStage stage = make<TubeStage>(s);
     stage.setTubeGain(4.0);

@@ -60,7 +60,8 @@ TEST(ControlBinding, ShowsAPlainValueOnEachKindOfControlAndAnnouncesIt) {
          }},
         {"on/off button", onOff, 1., [] { return new COnOffButton(box); },
          [](CControl& c) { EXPECT_EQ(c.getValue(), 1.f); }},
-        {"segment button", pages, 10., [] {
+        {"segment button", pages, 10.,
+         [] {
              auto* buttons = new CSegmentButton(box);
              buttons->setSegmentNames(splitCommaList("A,B,C,D,E,F,G,H,I,J,K,L"));
              return buttons;
@@ -133,8 +134,8 @@ TEST(ControlBinding, NormalisedValuesGoThroughTheTaper) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         // The default lies elsewhere, so the exact-default rule does not apply.
-        const PluginParameter parameter(1, "P", "", kindDouble, row.minimum, row.maximum, row.minimum + (row.maximum - row.minimum) * 0.3,
-                                        row.taper, 2);
+        const PluginParameter parameter(1, "P", "", kindDouble, row.minimum, row.maximum,
+                                        row.minimum + (row.maximum - row.minimum) * 0.3, row.taper, 2);
         ControlBinding binding(parameter, lookup);
         EXPECT_NEAR(binding.toPlain(static_cast<float>(row.normalized)), row.plain, 1e-5 * row.maximum);
         binding.applyNormalizedValue(static_cast<float>(row.normalized), nullptr);
@@ -154,7 +155,8 @@ TEST(ControlBinding, TheDefaultPositionGivesTheDeclaredDefaultExactly) {
         EXPECT_EQ(binding.toPlain(defaultPosition), static_cast<float>(copy->getDefault()));
         // Without the rule the float position would land beside the default for some controls.
         PluginParameter plainCopy(*copy);
-        if (static_cast<float>(plainCopy.setNormalizedValue(defaultPosition, true)) != static_cast<float>(copy->getDefault()))
+        if (static_cast<float>(plainCopy.setNormalizedValue(defaultPosition, true)) !=
+            static_cast<float>(copy->getDefault()))
             ++roundTripsThatMiss;
         delete copy;
     }

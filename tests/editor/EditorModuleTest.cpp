@@ -62,7 +62,8 @@ public:
         return loop.unregisterTimer(handler);
     }
     tresult PLUGIN_API queryInterface(const TUID queried, void** object) override {
-        if (FUnknownPrivate::iidEqual(queried, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual(queried, FUnknown::iid)) {
+        if (FUnknownPrivate::iidEqual(queried, Linux::IRunLoop::iid) ||
+            FUnknownPrivate::iidEqual(queried, FUnknown::iid)) {
             *object = static_cast<Linux::IRunLoop*>(this);
             return kResultOk;
         }
@@ -81,7 +82,8 @@ class WindowFrame : public IPlugFrame {
 public:
     WindowFrame(Display* d, Window w, NotingRunLoop& l) : display(d), window(w), runLoop(l) {}
     tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override {
-        XResizeWindow(display, window, static_cast<unsigned>(newSize->getWidth()), static_cast<unsigned>(newSize->getHeight()));
+        XResizeWindow(display, window, static_cast<unsigned>(newSize->getWidth()),
+                      static_cast<unsigned>(newSize->getHeight()));
         ++resizes;
         return view->onSize(newSize);
     }

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace EditorTest {
 
@@ -83,7 +83,8 @@ double PluginWithEditor::corePlain(ParamID parameter) const {
 
 namespace {
 
-CControl* search(const CViewContainer& container, int32_t tag, int& skip, const std::function<bool(CControl*)>& accept) {
+CControl* search(const CViewContainer& container, int32_t tag, int& skip,
+                 const std::function<bool(CControl*)>& accept) {
     for (uint32_t i = 0; i < container.getNbViews(); ++i) {
         CView* view = container.getView(i);
         if (auto* control = dynamic_cast<CControl*>(view); control && control->getTag() == tag && accept(control)) {

@@ -20,8 +20,8 @@ using namespace VSTGUI;
 
 /// Control ids the tests use.
 namespace id {
-constexpr ParamID Volume = 0, Bass = 1, Treble = 2, Gain = 4, Trim = 9, LS1GCondOFFON = 10, LS1GCTh = 11,
-                  LS1Push = 17, OutFLowShelfGaindB = 36, VIEW = 39, InputChannel = 8, ToneGainL = 100, ToneL = 101,
+constexpr ParamID Volume = 0, Bass = 1, Treble = 2, Gain = 4, Trim = 9, LS1GCondOFFON = 10, LS1GCTh = 11, LS1Push = 17,
+                  OutFLowShelfGaindB = 36, VIEW = 39, InputChannel = 8, ToneGainL = 100, ToneL = 101,
                   WritePreset = 131076, ScaleGUI = 131077;
 }
 

@@ -22,10 +22,10 @@ TEST(EditorView, AnswersTheHostsPlatformAndSizeQuestions) {
     IPlugView* view = plugin.plugin->createView(ViewType::kEditor);
     ASSERT_NE(view, nullptr);
     for (const auto& [type, answer] : std::map<std::string, tresult>{{kPlatformTypeX11EmbedWindowID, kResultTrue},
-                                                                      {kPlatformTypeHWND, kInvalidArgument},
-                                                                      {kPlatformTypeNSView, kInvalidArgument},
-                                                                      {"x11embedwindowid", kInvalidArgument},
-                                                                      {"", kInvalidArgument}}) {
+                                                                     {kPlatformTypeHWND, kInvalidArgument},
+                                                                     {kPlatformTypeNSView, kInvalidArgument},
+                                                                     {"x11embedwindowid", kInvalidArgument},
+                                                                     {"", kInvalidArgument}}) {
         SCOPED_TRACE(type);
         EXPECT_EQ(view->isPlatformTypeSupported(type.c_str()), answer);
     }
@@ -62,13 +62,12 @@ TEST(EditorView, AnswersTheHostsPlatformAndSizeQuestions) {
 TEST(EditorView, GuiSizeZoomsTheFrameAndAsksTheHostForTheTruncatedSize) {
     struct Row {
         const char* entry;
-        double width, height;      // the frame keeps the fractions
+        double width, height;  // the frame keeps the fractions
         int32 hostWidth, hostHeight;
     };
     const Row rows[] = {
-        {"Tiny", 578.5, 341.25, 578, 341},    {"Small", 667.5, 393.75, 667, 393},
-        {"Medium", 756.5, 446.25, 756, 446},  {"Normal", 890, 525, 890, 525},
-        {"Large", 1112.5, 656.25, 1112, 656}, {"Giant", 1335, 787.5, 1335, 787},
+        {"Tiny", 578.5, 341.25, 578, 341}, {"Small", 667.5, 393.75, 667, 393},   {"Medium", 756.5, 446.25, 756, 446},
+        {"Normal", 890, 525, 890, 525},    {"Large", 1112.5, 656.25, 1112, 656}, {"Giant", 1335, 787.5, 1335, 787},
     };
     PluginWithEditor plugin;
     plugin.setFromHost(id::VIEW, page::Options / 11.);
@@ -155,9 +154,9 @@ TEST(EditorView, KnobActionSelectsTheKnobMode) {
         const char* settings;
         int32_t mode;
     };
-    const Row rows[] = {{"KnobAction=\"0\"", VSTGUI::kCircularMode},      {"KnobAction=\"1\"", VSTGUI::kRelativCircularMode},
-                        {"KnobAction=\"2\"", VSTGUI::kLinearMode},        {"KnobAction=\"7\"", VSTGUI::kLinearMode},
-                        {"KnobAction=\"-1\"", VSTGUI::kLinearMode},       {"Other=\"0\"", VSTGUI::kLinearMode}};
+    const Row rows[] = {{"KnobAction=\"0\"", VSTGUI::kCircularMode}, {"KnobAction=\"1\"", VSTGUI::kRelativCircularMode},
+                        {"KnobAction=\"2\"", VSTGUI::kLinearMode},   {"KnobAction=\"7\"", VSTGUI::kLinearMode},
+                        {"KnobAction=\"-1\"", VSTGUI::kLinearMode},  {"Other=\"0\"", VSTGUI::kLinearMode}};
     const std::vector<PluginParameter*> noParameters;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.settings);

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 extern char** environ;

@@ -32,9 +32,9 @@ int closestPicture(const CBitmap& image, const CPoint& origin, const CBitmap& st
             for (int x = 0; x < size; ++x) {
                 const CColor expected = strip.getPixel(x, picture * size + y);
                 if (expected.alpha == 255)
-                    distance += difference(image.getPixel(static_cast<int32_t>(origin.x) + x,
-                                                          static_cast<int32_t>(origin.y) + y),
-                                           expected);
+                    distance += difference(
+                        image.getPixel(static_cast<int32_t>(origin.x) + x, static_cast<int32_t>(origin.y) + y),
+                        expected);
             }
         if (distance < bestDistance) bestDistance = distance, best = picture;
     }
@@ -85,7 +85,8 @@ TEST(RenderedPages, ShowTheValuesTheHostSet) {
         const SharedPointer<CBitmap> image = plugin.frame()->renderOffscreen();
         for (int button = 0; button < 12; ++button) {
             const CRect segment = buttons->getSegmentRect(static_cast<uint32_t>(button));
-            const CColor seen = image->getPixel(static_cast<int32_t>(segment.left + 4), static_cast<int32_t>(segment.top + 3));
+            const CColor seen =
+                image->getPixel(static_cast<int32_t>(segment.left + 4), static_cast<int32_t>(segment.top + 3));
             const CColor expected = button == shown ? CColor(0x64, 0x64, 0x64) : CColor(0xc8, 0xc8, 0xc8);
             EXPECT_LE(difference(seen, expected), 6) << "button " << button;
         }

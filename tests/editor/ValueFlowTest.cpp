@@ -44,8 +44,8 @@ TEST(ValueFlow, UserEditsOfEachControlReachCoreControllerAndHost) {
          },
          1.0, 1.0},
         {"option menu entry picked", page::Options, id::InputChannel,
-         [](PluginWithEditor& p) { p.find<COptionMenu>(static_cast<int32_t>(id::InputChannel))->selectByUser(2); },
-         2.0, 2. / 3.},
+         [](PluginWithEditor& p) { p.find<COptionMenu>(static_cast<int32_t>(id::InputChannel))->selectByUser(2); }, 2.0,
+         2. / 3.},
         {"page button clicked", page::MainL, id::VIEW,
          [](PluginWithEditor& p) {
              auto* buttons = p.find<CSegmentButton>(static_cast<int32_t>(id::VIEW));
@@ -103,8 +103,8 @@ TEST(ValueFlow, TypedValuesAreReadClampedOrRejected) {
         ParamID id;
         double minimum, maximum;  // the control's range; volt/octave when the minimum is positive
         bool accepted;
-        double plain;             // when accepted
-        const char* shown;        // the edit's text afterwards
+        double plain;       // when accepted
+        const char* shown;  // the edit's text afterwards
     };
     const Row rows[] = {
         {"0.8", page::Options, id::ToneGainL, 0.1, 1.0, true, 0.8, "0.80 "},
@@ -208,7 +208,7 @@ TEST(ValueFlow, ATwoTagPadDrivesTwoParameters) {
     plugin.setFromHost(id::Bass, 0.2);
     plugin.setFromHost(id::Treble, 0.6);
     auto pad = VSTGUI::owned(new CXYPadEx(CRect(0, 0, 100, 100), &editor, -1, static_cast<int32_t>(id::Bass),
-                                  static_cast<int32_t>(id::Treble)));
+                                          static_cast<int32_t>(id::Treble)));
     pad->setTag(PluginGUI::xyPadTag);  // as a description does: the pad joins the bindings of both tags
     EXPECT_FLOAT_EQ(pad->getX(), 0.2f);
     EXPECT_FLOAT_EQ(pad->getY(), 0.6f);

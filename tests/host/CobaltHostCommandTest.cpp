@@ -109,7 +109,8 @@ print(t['OutFCutFreq']['id'], t['OutFCutFreq']['units'], t['Bypass']['id'], t['M
 print(json.dumps(d['programLists']))
 print(len(d['buses']), d['buses'][0]['name'])
 )";
-    const Outcome python = testprocess::run("python3", {file("summary.py").string(), file("info.json").string()}, folder);
+    const Outcome python =
+        testprocess::run("python3", {file("summary.py").string(), file("info.json").string()}, folder);
     ASSERT_EQ(python.status, 0) << python.err;
 
     std::istringstream summary(python.out);
@@ -151,7 +152,7 @@ TEST_F(CobaltHostCommand, StateSavedAfterSettingsRestoresBitForBitInANewProcess)
         const char* value;
         int position;  ///< in the state chunk
         double plain;
-        bool exact;    ///< list entries and values a float holds exactly
+        bool exact;  ///< list entries and values a float holds exactly
     };
     const Setting settings[] = {
         {"Volume", "1.1", 0, 1.1, false},
@@ -166,7 +167,9 @@ TEST_F(CobaltHostCommand, StateSavedAfterSettingsRestoresBitForBitInANewProcess)
         {"Scale GUI", "Large", 102, 4.0, true},
     };
     const std::string input = shortInput();
-    std::vector<std::string> first = {"render", COBALT_BUNDLE, "--in", input, "--out", file("first.wav").string(),
+    std::vector<std::string> first = {"render",      COBALT_BUNDLE,
+                                      "--in",        input,
+                                      "--out",       file("first.wav").string(),
                                       "--state-out", file("first.state").string()};
     for (const Setting& setting : settings) {
         first.push_back("--set");
@@ -186,9 +189,9 @@ TEST_F(CobaltHostCommand, StateSavedAfterSettingsRestoresBitForBitInANewProcess)
         }
     }
 
-    const Outcome restored = run({"render", COBALT_BUNDLE, "--in", input, "--out", file("second.wav").string(),
-                                  "--state-in", file("first.state").string(), "--state-out",
-                                  file("second.state").string()});
+    const Outcome restored =
+        run({"render", COBALT_BUNDLE, "--in", input, "--out", file("second.wav").string(), "--state-in",
+             file("first.state").string(), "--state-out", file("second.state").string()});
     ASSERT_EQ(restored.status, 0) << restored.err;
     EXPECT_EQ(readBytes(file("second.state")), firstState);
 }
@@ -199,8 +202,8 @@ TEST_F(CobaltHostCommand, PresetZeroSelectsTheFactoryPreset) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<std::uint8_t> state = readBytes(file("preset.state"));
     ASSERT_EQ(state.size(), 834u);
-    const std::pair<int, double> presetValues[] = {{19, 808.0}, {81, 808.0}, {23, 7000.0},
-                                                   {80, 7000.0}, {42, 1.0},  {87, 1.0}};
+    const std::pair<int, double> presetValues[] = {{19, 808.0},  {81, 808.0}, {23, 7000.0},
+                                                   {80, 7000.0}, {42, 1.0},   {87, 1.0}};
     for (const auto& [position, value] : presetValues) {
         SCOPED_TRACE("position " + std::to_string(position));
         EXPECT_EQ(chunkValue(state, position), value);
@@ -220,31 +223,40 @@ TEST_F(CobaltHostCommand, FailuresGiveOneLineAndANonZeroStatus) {
         const char* message;  ///< part of the one line on stderr
     };
     const Row rows[] = {
-        {"missing input", {"render", COBALT_BUNDLE, "--in", file("missing.wav").string(), "--out", out},
+        {"missing input",
+         {"render", COBALT_BUNDLE, "--in", file("missing.wav").string(), "--out", out},
          "cannot read audio file"},
-        {"input not a sound", {"render", COBALT_BUNDLE, "--in", file("notaudio.wav").string(), "--out", out},
+        {"input not a sound",
+         {"render", COBALT_BUNDLE, "--in", file("notaudio.wav").string(), "--out", out},
          "cannot read audio file"},
-        {"bundle not a module", {"render", file("Broken.vst3").string(), "--in", input, "--out", out},
+        {"bundle not a module",
+         {"render", file("Broken.vst3").string(), "--in", input, "--out", out},
          "cannot load plug-in"},
         {"no such bundle", {"info", file("Nowhere.vst3").string()}, "cannot load plug-in"},
-        {"unknown parameter", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Loudness=1"},
+        {"unknown parameter",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Loudness=1"},
          "unknown parameter 'Loudness'"},
-        {"above the range", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Bass=1.5"},
+        {"above the range",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Bass=1.5"},
          "outside the range"},
-        {"below the range", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "OutFCutFreq=100"},
+        {"below the range",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "OutFCutFreq=100"},
          "outside the range"},
-        {"list index past the entries", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "ToneL=41"},
+        {"list index past the entries",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "ToneL=41"},
          "outside the range"},
-        {"unknown entry text", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "ToneL=BR99"},
+        {"unknown entry text",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "ToneL=BR99"},
          "not valid for ToneL"},
-        {"not a number", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Bass=loud"},
+        {"not a number",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Bass=loud"},
          "not valid for Bass"},
-        {"no such preset", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--preset", "1"},
-         "does not exist"},
-        {"missing state file", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--state-in",
-                                file("missing.state").string()},
+        {"no such preset", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--preset", "1"}, "does not exist"},
+        {"missing state file",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--state-in", file("missing.state").string()},
          "cannot read state file"},
-        {"bus layout outside the options", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--inputs", "6"},
+        {"bus layout outside the options",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--inputs", "6"},
          "--inputs"},
     };
     for (const Row& row : rows) {

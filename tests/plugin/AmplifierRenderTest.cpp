@@ -23,7 +23,8 @@ std::vector<float> multitone(double rate, double seconds, double peak) {
         const double amplitude = 1.0 / std::sqrt(frequency);
         const double phase = 2.399963 * k * k;  // spread phases keep the crest factor low
         const double step = 6.283185307179586 * frequency / rate;
-        for (std::size_t n = 0; n < length; ++n) signal[n] += amplitude * std::sin(step * static_cast<double>(n) + phase);
+        for (std::size_t n = 0; n < length; ++n)
+            signal[n] += amplitude * std::sin(step * static_cast<double>(n) + phase);
     }
     const double top = signals::peak(signal);
     std::vector<float> out(length);

@@ -154,11 +154,11 @@ TEST(ModuleEntryPoints, CountEntriesAndRefuseOneExitTooMany) {
         bool expected;
     };
     const Step steps[] = {
-        {"InitDll", true},    {"ModuleEntry", true}, {"ExitDll", true},  {"ModuleExit", true},
-        {"ExitDll", true},    // 1 -> 0: the last reference
-        {"ExitDll", false},   // 0 -> -1: one exit more than entries
-        {"InitDll", true},    // -1 -> 0
-        {"ModuleExit", false},  // 0 -> -1 through the other pair
+        {"InitDll", true},     {"ModuleEntry", true}, {"ExitDll", true},
+        {"ModuleExit", true},  {"ExitDll", true},  // 1 -> 0: the last reference
+        {"ExitDll", false},                        // 0 -> -1: one exit more than entries
+        {"InitDll", true},                         // -1 -> 0
+        {"ModuleExit", false},                     // 0 -> -1 through the other pair
         {"ModuleEntry", true}, {"InitDll", true},  // back to the loader's one reference
     };
     for (const Step& step : steps) {

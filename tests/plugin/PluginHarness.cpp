@@ -113,7 +113,8 @@ RenderResult renderBlocks(ProcessingSession& session, const std::vector<std::vec
             block[c].resize(std::max<std::size_t>(frames, 1), 0.0f);
             in[c] = block[c].data();
         }
-        for (std::size_t c = 0; c < outputCount; ++c) out[c] = frames ? result.outputs[c].data() + done : guard[c].data();
+        for (std::size_t c = 0; c < outputCount; ++c)
+            out[c] = frames ? result.outputs[c].data() + done : guard[c].data();
         result.answers.push_back(session.process(in.data(), out.data(), static_cast<int32>(frames)));
         done += frames;
     }

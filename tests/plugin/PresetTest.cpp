@@ -53,7 +53,8 @@ TEST(FactoryPreset, SelectingItSetsEveryValueAndOnlySixDifferFromTheDefaults) {
         const double expected = change ? change->value : defaults.values[at];
         EXPECT_EQ(state.values[at], expected) << (change ? change->name : "");
         // The controller follows the core everywhere, the page selector back on its first page.
-        EXPECT_NEAR(controller->getParamNormalized(ids[at]), controller->plainParamToNormalized(ids[at], expected), 1e-6);
+        EXPECT_NEAR(controller->getParamNormalized(ids[at]), controller->plainParamToNormalized(ids[at], expected),
+                    1e-6);
     }
     EXPECT_EQ(state.values[position::VIEW], 0.0);
     EXPECT_EQ(controller->getParamNormalized(viewID), 0.0);

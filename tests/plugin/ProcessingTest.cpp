@@ -9,7 +9,6 @@
 
 #include <limits>
 
-
 namespace cobalt::test {
 namespace {
 
@@ -242,7 +241,8 @@ TEST(Render, EveryAcceptedLayoutWritesEveryOutputSampleFinitely) {
         EXPECT_EQ(input, arrangementFor(row.inputs));
         EXPECT_EQ(output, arrangementFor(row.outputs));
 
-        std::vector<std::vector<float>> signal(static_cast<size_t>(row.inputs), std::vector<float>(riff.begin(), riff.end()));
+        std::vector<std::vector<float>> signal(static_cast<size_t>(row.inputs),
+                                               std::vector<float>(riff.begin(), riff.end()));
         const RenderResult result = renderBlocks(session, signal, assortedBlocks);
         ASSERT_EQ(result.outputs.size(), static_cast<size_t>(row.outputs));
         for (const auto& channel : result.outputs) EXPECT_EQ(channel.size(), riff.size());
@@ -273,7 +273,7 @@ TEST(Render, ExtremeSettingsGiveFiniteOutput) {
         std::uint32_t seed;
     };
     const Row rows[] = {
-        {"all at 0", 0.0, 0}, {"all at 1", 1.0, 0}, {"all at 0.5", 0.5, 0},
+        {"all at 0", 0.0, 0},  {"all at 1", 1.0, 0},  {"all at 0.5", 0.5, 0},
         {"random 1", -1.0, 1}, {"random 2", -1.0, 2}, {"random 3", -1.0, 3},
     };
     std::vector<double> loud = signals::guitarRiff(rate, 1.0, 1.0, 4);

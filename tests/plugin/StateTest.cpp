@@ -120,7 +120,8 @@ TEST(StateChunk, ChunkOfOneInstanceRestoresAnother) {
     const std::vector<ParamID> ids = coreParameterIDs(target.instance);
     for (size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE("id " + std::to_string(ids[i]));
-        const double expected = ids[i] == viewID ? 0.0 : target.controller()->plainParamToNormalized(ids[i], savedChunk.values[i]);
+        const double expected =
+            ids[i] == viewID ? 0.0 : target.controller()->plainParamToNormalized(ids[i], savedChunk.values[i]);
         EXPECT_NEAR(target.controller()->getParamNormalized(ids[i]), expected, 1e-6);
     }
     EXPECT_EQ(target.controller()->getParamNormalized(bypassID), 1.0);
@@ -130,10 +131,10 @@ TEST(StateChunk, ChunkOfOneInstanceRestoresAnother) {
 TEST(StateChunk, ProcessorSideShortAndLongChunks) {
     struct Row {
         const char* name;
-        std::size_t length;     ///< bytes of the new chunk given to setState (SIZE_MAX: all, plus 16 more)
+        std::size_t length;  ///< bytes of the new chunk given to setState (SIZE_MAX: all, plus 16 more)
         std::int16_t bypassField;
         tresult expected;
-        int restored;           ///< leading values taken from the new chunk
+        int restored;  ///< leading values taken from the new chunk
         std::int16_t bypassAfter;
     };
     const std::size_t withExtra = std::numeric_limits<std::size_t>::max();
@@ -163,7 +164,8 @@ TEST(StateChunk, ProcessorSideShortAndLongChunks) {
         EXPECT_EQ(setComponentChunk(plugin.component(), bytes), row.expected);
 
         std::vector<double> expected = before;
-        for (int i = 0; i < row.restored; ++i) expected[static_cast<size_t>(i)] = narrowed(incoming[static_cast<size_t>(i)]);
+        for (int i = 0; i < row.restored; ++i)
+            expected[static_cast<size_t>(i)] = narrowed(incoming[static_cast<size_t>(i)]);
         EXPECT_EQ(plugin.instance.saveState(), encodeChunk(expected, true, row.bypassAfter));
         if (row.expected == kResultOk) {
             EXPECT_EQ(plugin.controller()->getParamNormalized(bypassID), row.bypassAfter ? 1.0 : 0.0);
@@ -293,30 +295,31 @@ std::vector<std::uint8_t> awkwardChunk(std::mt19937& random, const std::vector<s
     std::uniform_int_distribution<int> byte(0, 255);
     std::vector<std::uint8_t> bytes;
     switch (kind(random)) {
-    case 0:  // noise of any length
-        bytes.resize(length(random));
-        for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(random));
-        return bytes;
-    case 1: {  // a saved chunk with a few bytes flipped, sometimes cut short
-        bytes = valid;
-        std::uniform_int_distribution<std::size_t> at(0, bytes.size() - 1);
-        for (int flips = 1 + byte(random) % 8; flips > 0; --flips) bytes[at(random)] ^= static_cast<std::uint8_t>(1 + byte(random) % 255);
-        if (byte(random) < 64) bytes.resize(length(random));
-        return bytes;
-    }
-    default: {  // values drawn from the troublesome kinds of double
-        const double specials[] = {nan, -nan, inf, -inf, 1e308, -1e308, 5e-324, -0.0, 0.0, 1e-30, 3e9, -7.5};
-        std::uniform_int_distribution<std::size_t> pick(0, std::size(specials));
-        std::uniform_real_distribution<double> plain(-1e4, 1e4);
-        std::vector<double> values;
-        for (int i = 0; i < coreParameterCount; ++i) {
-            const std::size_t which = pick(random);
-            values.push_back(which < std::size(specials) ? specials[which] : plain(random));
+        case 0:  // noise of any length
+            bytes.resize(length(random));
+            for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(random));
+            return bytes;
+        case 1: {  // a saved chunk with a few bytes flipped, sometimes cut short
+            bytes = valid;
+            std::uniform_int_distribution<std::size_t> at(0, bytes.size() - 1);
+            for (int flips = 1 + byte(random) % 8; flips > 0; --flips)
+                bytes[at(random)] ^= static_cast<std::uint8_t>(1 + byte(random) % 255);
+            if (byte(random) < 64) bytes.resize(length(random));
+            return bytes;
         }
-        bytes = encodeChunk(values, true, static_cast<std::int16_t>(byte(random) - 128));
-        if (byte(random) < 128) bytes.resize(length(random));
-        return bytes;
-    }
+        default: {  // values drawn from the troublesome kinds of double
+            const double specials[] = {nan, -nan, inf, -inf, 1e308, -1e308, 5e-324, -0.0, 0.0, 1e-30, 3e9, -7.5};
+            std::uniform_int_distribution<std::size_t> pick(0, std::size(specials));
+            std::uniform_real_distribution<double> plain(-1e4, 1e4);
+            std::vector<double> values;
+            for (int i = 0; i < coreParameterCount; ++i) {
+                const std::size_t which = pick(random);
+                values.push_back(which < std::size(specials) ? specials[which] : plain(random));
+            }
+            bytes = encodeChunk(values, true, static_cast<std::int16_t>(byte(random) - 128));
+            if (byte(random) < 128) bytes.resize(length(random));
+            return bytes;
+        }
     }
 }
 
@@ -372,7 +375,8 @@ TEST(StateChunkFuzz, RandomAndTruncatedChunksNeverLeaveAnUnusableValue) {
         if (round % 500 == 499) {
             SessionConfig config;
             ProcessingSession session(plugin.instance, config);
-            const RenderResult result = renderBlocks(session, noiseChannels(2, 2048, static_cast<std::uint32_t>(round)), {512});
+            const RenderResult result =
+                renderBlocks(session, noiseChannels(2, 2048, static_cast<std::uint32_t>(round)), {512});
             ASSERT_TRUE(allFinite(result.outputs)) << "round " << round;
         }
     }

@@ -13,8 +13,7 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
-TEST(Bitmaps, HaveTheirSizesAndAre8BitRgbaPngs)
-{
+TEST(Bitmaps, HaveTheirSizesAndAre8BitRgbaPngs) {
     struct Row {
         const char* name;
         int width, height;
@@ -43,8 +42,7 @@ TEST(Bitmaps, HaveTheirSizesAndAre8BitRgbaPngs)
 
 /// The direction of the knob's white pointer in one frame, in degrees clockwise from three
 /// o'clock: the principal axis of the white pixels, pointing away from the frame's centre.
-double pointerAngle(const CBitmap& strip, int frame)
-{
+double pointerAngle(const CBitmap& strip, int frame) {
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -63,8 +61,7 @@ double pointerAngle(const CBitmap& strip, int frame)
     return degrees;
 }
 
-TEST(Bitmaps, KnobPointerTurnsClockwiseFrom135DegreesThrough270)
-{
+TEST(Bitmaps, KnobPointerTurnsClockwiseFrom135DegreesThrough270) {
     const CBitmap* strip = description().getBitmap("Knobs");
     ASSERT_NE(strip, nullptr);
     double previous = 0;
@@ -80,8 +77,7 @@ TEST(Bitmaps, KnobPointerTurnsClockwiseFrom135DegreesThrough270)
     }
 }
 
-TEST(Bitmaps, LedIsDarkRedAboveAndLitRedBelowOnATransparentGround)
-{
+TEST(Bitmaps, LedIsDarkRedAboveAndLitRedBelowOnATransparentGround) {
     const CBitmap* led = description().getBitmap("Red");
     ASSERT_NE(led, nullptr);
     const CColor off = led->getPixel(8, 8);
@@ -96,8 +92,7 @@ TEST(Bitmaps, LedIsDarkRedAboveAndLitRedBelowOnATransparentGround)
     for (const int y : {0, 15, 16, 31}) EXPECT_EQ(led->getPixel(0, y).alpha, 0) << "corner at y " << y;
 }
 
-double luminance(const CColor& c)
-{
+double luminance(const CColor& c) {
     auto linear = [](uint8_t channel) {
         const double v = channel / 255.0;
         return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -105,15 +100,14 @@ double luminance(const CColor& c)
     return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
 }
 
-TEST(Bitmaps, PanelBehindEveryControlAndLabelIsDarkAndPlain)
-{
+TEST(Bitmaps, PanelBehindEveryControlAndLabelIsDarkAndPlain) {
     // White text needs a contrast of at least 7:1 on average behind it, and no view may sit on a
     // bright part of the artwork (logo, screws, piping).
     const CBitmap* panel = description().getBitmap("Cobalt_Container");
     ASSERT_NE(panel, nullptr);
     QuietController controller;
-    const std::vector<std::string> pages = splitCommaList(
-        "MainL,MainR,Stage 1L,Stage1R,Stage 2L,Stage2R,Power Amp L,Power Amp R,OutFL,OutFR,Options");
+    const std::vector<std::string> pages =
+        splitCommaList("MainL,MainR,Stage 1L,Stage1R,Stage 2L,Stage2R,Power Amp L,Power Amp R,OutFL,OutFR,Options");
     for (const std::string& name : pages) {
         SharedPointer<CView> page = owned(description().createView(name.c_str(), &controller));
         ASSERT_TRUE(page);

@@ -9,8 +9,7 @@
 
 namespace ResourcesTest {
 
-UIDescription& description()
-{
+UIDescription& description() {
     static UIDescription* parsed = [] {
         const std::string_view bytes = pluginGuiDescription();
         auto* d = new UIDescription(bytes.data(), bytes.size());
@@ -20,8 +19,7 @@ UIDescription& description()
     return *parsed;
 }
 
-const pugi::xml_document& descriptionXml()
-{
+const pugi::xml_document& descriptionXml() {
     static const pugi::xml_document* document = [] {
         auto* d = new pugi::xml_document;
         const std::string_view bytes = pluginGuiDescription();
@@ -31,46 +29,51 @@ const pugi::xml_document& descriptionXml()
     return *document;
 }
 
-const AmpParameterRow* findParameter(const std::string& name)
-{
+const AmpParameterRow* findParameter(const std::string& name) {
     for (const AmpParameterRow& row : ampParameterRows)
         if (name == row.name) return &row;
     return nullptr;
 }
 
-const AmpParameterRow* findParameter(uint32_t id)
-{
+const AmpParameterRow* findParameter(uint32_t id) {
     for (const AmpParameterRow& row : ampParameterRows)
         if (row.controlID == id) return &row;
     return nullptr;
 }
 
-int32_t idOf(const std::string& parameterName)
-{
+int32_t idOf(const std::string& parameterName) {
     const AmpParameterRow* row = findParameter(parameterName);
     EXPECT_NE(row, nullptr) << "no parameter " << parameterName;
     return row ? static_cast<int32_t>(row->controlID) : -1;
 }
 
-const char* kindName(ViewKind kind)
-{
+const char* kindName(ViewKind kind) {
     switch (kind) {
-        case ViewKind::container: return "CViewContainer";
-        case ViewKind::switchContainer: return "UIViewSwitchContainer";
-        case ViewKind::label: return "CTextLabel";
-        case ViewKind::edit: return "CTextEdit";
-        case ViewKind::knob: return "CAnimKnob";
-        case ViewKind::onOff: return "COnOffButton";
-        case ViewKind::menu: return "COptionMenu";
-        case ViewKind::textButton: return "CTextButton";
-        case ViewKind::segmentButton: return "CSegmentButton";
-        case ViewKind::other: break;
+        case ViewKind::container:
+            return "CViewContainer";
+        case ViewKind::switchContainer:
+            return "UIViewSwitchContainer";
+        case ViewKind::label:
+            return "CTextLabel";
+        case ViewKind::edit:
+            return "CTextEdit";
+        case ViewKind::knob:
+            return "CAnimKnob";
+        case ViewKind::onOff:
+            return "COnOffButton";
+        case ViewKind::menu:
+            return "COptionMenu";
+        case ViewKind::textButton:
+            return "CTextButton";
+        case ViewKind::segmentButton:
+            return "CSegmentButton";
+        case ViewKind::other:
+            break;
     }
     return "other";
 }
 
-ViewKind kindOf(const CView* view)
-{
+ViewKind kindOf(const CView* view) {
     // Most derived first: an edit is a label, a switch container is a container.
     if (dynamic_cast<const CTextEdit*>(view)) return ViewKind::edit;
     if (dynamic_cast<const CTextLabel*>(view)) return ViewKind::label;
@@ -86,8 +89,7 @@ ViewKind kindOf(const CView* view)
 
 namespace {
 
-void collect(const CViewContainer& container, const CPoint& offset, std::vector<ViewRecord>& records)
-{
+void collect(const CViewContainer& container, const CPoint& offset, std::vector<ViewRecord>& records) {
     for (uint32_t i = 0; i < container.getNbViews(); ++i) {
         const CView* view = container.getView(i);
         CRect rect = view->getViewSize();
@@ -97,22 +99,19 @@ void collect(const CViewContainer& container, const CPoint& offset, std::vector<
         if (const auto* label = dynamic_cast<const CTextLabel*>(view)) record.text = label->getText();
         if (const auto* button = dynamic_cast<const CTextButton*>(view)) record.text = button->getTitle();
         records.push_back(record);
-        if (const auto* inner = dynamic_cast<const CViewContainer*>(view))
-            collect(*inner, rect.getTopLeft(), records);
+        if (const auto* inner = dynamic_cast<const CViewContainer*>(view)) collect(*inner, rect.getTopLeft(), records);
     }
 }
 
 }  // namespace
 
-std::vector<ViewRecord> flatten(const CViewContainer& root)
-{
+std::vector<ViewRecord> flatten(const CViewContainer& root) {
     std::vector<ViewRecord> records;
     collect(root, CPoint(0, 0), records);
     return records;
 }
 
-void DefaultsController::controlTagDidChange(CControl* control)
-{
+void DefaultsController::controlTagDidChange(CControl* control) {
     const AmpParameterRow* row = findParameter(static_cast<uint32_t>(control->getTag()));
     if (row == nullptr) return;
     if (auto* menu = dynamic_cast<COptionMenu*>(control)) {
@@ -133,8 +132,7 @@ void DefaultsController::controlTagDidChange(CControl* control)
 
 namespace {
 
-CControl* searchControl(const CViewContainer& container, int32_t tag)
-{
+CControl* searchControl(const CViewContainer& container, int32_t tag) {
     for (uint32_t i = 0; i < container.getNbViews(); ++i) {
         CView* view = container.getView(i);
         if (auto* control = dynamic_cast<CControl*>(view); control && control->getTag() == tag) return control;
@@ -146,8 +144,7 @@ CControl* searchControl(const CViewContainer& container, int32_t tag)
 
 }  // namespace
 
-EditorFrame::EditorFrame(double frameZoom) : zoom(frameZoom)
-{
+EditorFrame::EditorFrame(double frameZoom) : zoom(frameZoom) {
     CView* editor = description().createView("Editor", &controller);
     frame = new CFrame(CRect(0, 0, 890 * zoom, 525 * zoom), &controller);
     frame->setTransform(CGraphicsTransform().scale(zoom, zoom));
@@ -155,20 +152,13 @@ EditorFrame::EditorFrame(double frameZoom) : zoom(frameZoom)
     pageButtons = dynamic_cast<CSegmentButton*>(findControl(controlID::m_uVIEW));
 }
 
-EditorFrame::~EditorFrame()
-{
-    frame->close();
-}
+EditorFrame::~EditorFrame() { frame->close(); }
 
-void EditorFrame::showPage(int32_t index)
-{
+void EditorFrame::showPage(int32_t index) {
     pageButtons->setValue(static_cast<float>(index));
     pageButtons->valueChanged();
 }
 
-CControl* EditorFrame::findControl(int32_t tag) const
-{
-    return searchControl(*frame, tag);
-}
+CControl* EditorFrame::findControl(int32_t tag) const { return searchControl(*frame, tag); }
 
 }  // namespace ResourcesTest

@@ -14,15 +14,13 @@
 namespace ResourcesTest {
 namespace {
 
-std::string describe(const CRect& r)
-{
+std::string describe(const CRect& r) {
     std::ostringstream text;
     text << '(' << r.left << ", " << r.top << ", " << r.getWidth() << " x " << r.getHeight() << ')';
     return text.str();
 }
 
-TEST(Description, ParsesWithItsColoursGradientsSettingsAndEditorSize)
-{
+TEST(Description, ParsesWithItsColoursGradientsSettingsAndEditorSize) {
     const std::string_view bytes = pluginGuiDescription();
     UIDescription fresh(bytes.data(), bytes.size());
     ASSERT_TRUE(fresh.parse());
@@ -60,15 +58,14 @@ TEST(Description, ParsesWithItsColoursGradientsSettingsAndEditorSize)
     }
 }
 
-TEST(Description, HoldsEveryParameterTagAndTheFiveSpecialTagsInOrder)
-{
+TEST(Description, HoldsEveryParameterTagAndTheFiveSpecialTagsInOrder) {
     // The description's order of the tags; names and ids come from the parameter table.
     const std::vector<int32_t> order = {
-        0,  1,  2,  4,  11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26, 17, 27, 9,  32, 33, 34, 30, 31, 10, 20, 40,
-        41, 42, 43, 44, 45, 46, 47, 48, 3,  5,  6,  7,  35, 36, 37, 38, 8,  50, 51, 52, 53, 54, 56, 59, 60, 61, 62,
-        63, 64, 65, 66, 67, 70, 71, 72, 73, 74, 75, 76, 77, 80, 81, 82, 83, 84, 85, 86, 87, 88, 19, 69, 39, 90, 91,
-        92, 93, 94, 95, 96, 97, 98, 49, 29, 99, 100, 102, 101, 103, 104, 105, 55, 18, 28, 68, 78,
-        131073, 131074, 131075, 131076, 131077};
+        0,  1,  2,  4,   11,  12,  13,  14,  15,  16, 21, 22, 23, 24, 25,     26,     17,     27,     9,     32, 33, 34,
+        30, 31, 10, 20,  40,  41,  42,  43,  44,  45, 46, 47, 48, 3,  5,      6,      7,      35,     36,    37, 38, 8,
+        50, 51, 52, 53,  54,  56,  59,  60,  61,  62, 63, 64, 65, 66, 67,     70,     71,     72,     73,    74, 75, 76,
+        77, 80, 81, 82,  83,  84,  85,  86,  87,  88, 19, 69, 39, 90, 91,     92,     93,     94,     95,    96, 97, 98,
+        49, 29, 99, 100, 102, 101, 103, 104, 105, 55, 18, 28, 68, 78, 131073, 131074, 131075, 131076, 131077};
     const std::map<int32_t, std::string> special = {{131073, "XY_TRACKPAD"},
                                                     {131074, "VECTOR_JOYSTICK"},
                                                     {131075, "PRESET_NAME"},
@@ -104,8 +101,7 @@ TEST(Description, HoldsEveryParameterTagAndTheFiveSpecialTagsInOrder)
     }
 }
 
-TEST(Description, EditorHoldsThePageAreaAboveThePageButtons)
-{
+TEST(Description, EditorHoldsThePageAreaAboveThePageButtons) {
     QuietController controller;
     SharedPointer<CView> editor = owned(description().createView("Editor", &controller));
     auto* root = dynamic_cast<CViewContainer*>(editor.get());
@@ -154,32 +150,27 @@ public:
     /// A parameter of this page's side: "Trim" is TrimR on a right page.
     int32_t side(const std::string& name) const { return idOf(right ? name + "R" : name); }
 
-    Page& title(const std::string& text, double x, double y, double w = 150, double h = 25)
-    {
+    Page& title(const std::string& text, double x, double y, double w = 150, double h = 25) {
         return add({ViewKind::label, x, y, w, h, text, -1});
     }
     /// A main-page knob with its label 4..6 pixels left of and 8..10 pixels above it.
-    Page& mainKnob(const std::string& label, double x, double y, int32_t tag)
-    {
+    Page& mainKnob(const std::string& label, double x, double y, int32_t tag) {
         add({ViewKind::label, x - 6, y - 10, 75, 15, label, -1, 2, 2});
         return add({ViewKind::knob, x, y, 64, 64, "", tag});
     }
     /// A knob group (85 x 96) around the knob at (x, y): label, knob and value field.
-    Page& group(const std::string& label, double x, double y, int32_t tag)
-    {
+    Page& group(const std::string& label, double x, double y, int32_t tag) {
         add({ViewKind::container, x - 10, y - 13, 85, 96, "", -1});
         add({ViewKind::label, x - 5, y - 11, 75, 15, label, -1});
         add({ViewKind::knob, x, y, 64, 64, "", tag});
         return add({ViewKind::edit, x + 2, y + 66, 61, 15, "", tag});
     }
     /// An on/off button with its label centred below it.
-    Page& onOffWithLabel(const std::string& label, double x, double y, int32_t tag)
-    {
+    Page& onOffWithLabel(const std::string& label, double x, double y, int32_t tag) {
         add({ViewKind::onOff, x, y, 16, 16, "", tag});
         return add({ViewKind::label, x + 8 - 37.5 - 1, y + 16, 75, 15, label, -1, 2, 10});
     }
-    Page& add(const Expected& view)
-    {
+    Page& add(const Expected& view) {
         views.push_back(view);
         return *this;
     }
@@ -188,8 +179,7 @@ public:
     bool right;
 };
 
-Page mainPage(bool right)
-{
+Page mainPage(bool right) {
     Page page(right);
     page.title(right ? "Main Setup R" : "Main Setup L", 100, 385)
         .mainKnob("Input", 115, 285, page.side("Trim"))
@@ -204,8 +194,7 @@ Page mainPage(bool right)
 }
 
 /// The tube-stage pages: stage 1 ("LS1"), stage 2 ("LS2") and power amp ("PA").
-Page stagePage(const std::string& stage, bool right)
-{
+Page stagePage(const std::string& stage, bool right) {
     Page page(right);
     const std::string s = right ? "R" : "L";
     const std::map<std::string, std::pair<std::string, std::string>> names = {
@@ -229,8 +218,7 @@ Page stagePage(const std::string& stage, bool right)
     return page;
 }
 
-Page outputFilterPage(bool right)
-{
+Page outputFilterPage(bool right) {
     Page page(right);
     page.title(right ? "OutF Setup R" : "OutF Setup L", 95, 385, 110, 16)
         .group("Low Freq", 240, 233, page.side("OutFLowFreq"))
@@ -245,8 +233,7 @@ Page outputFilterPage(bool right)
     return page;
 }
 
-Page optionsPage()
-{
+Page optionsPage() {
     Page page;
     auto option = [&](const std::string& label, double x, double y) {
         page.add({ViewKind::label, x, y, 100, 16, label, -1});
@@ -273,26 +260,24 @@ Page optionsPage()
     return page;
 }
 
-bool matches(const Expected& e, const ViewRecord& r)
-{
-    return r.kind == e.kind && r.rect.getWidth() == e.width && r.rect.getHeight() == e.height &&
-           r.rect.left >= e.x && r.rect.left <= e.x + e.slackX && r.rect.top >= e.y && r.rect.top <= e.y + e.slackY &&
-           r.tag == e.tag && (e.text.empty() || r.text == e.text);
+bool matches(const Expected& e, const ViewRecord& r) {
+    return r.kind == e.kind && r.rect.getWidth() == e.width && r.rect.getHeight() == e.height && r.rect.left >= e.x &&
+           r.rect.left <= e.x + e.slackX && r.rect.top >= e.y && r.rect.top <= e.y + e.slackY && r.tag == e.tag &&
+           (e.text.empty() || r.text == e.text);
 }
 
-TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers)
-{
-    const std::vector<Page> pages = {
-        mainPage(false),         mainPage(true),          stagePage("LS1", false), stagePage("LS1", true),
-        stagePage("LS2", false), stagePage("LS2", true),  stagePage("PA", false),  stagePage("PA", true),
-        outputFilterPage(false), outputFilterPage(true),  optionsPage(),           Page()};
+TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
+    const std::vector<Page> pages = {mainPage(false),        mainPage(true),          stagePage("LS1", false),
+                                     stagePage("LS1", true), stagePage("LS2", false), stagePage("LS2", true),
+                                     stagePage("PA", false), stagePage("PA", true),   outputFilterPage(false),
+                                     outputFilterPage(true), optionsPage(),           Page()};
 
     // Pages are built by the names the page area lists, in the order of the page buttons.
     QuietController controller;
     SharedPointer<CView> editor = owned(description().createView("Editor", &controller));
     ASSERT_TRUE(editor);
-    const auto* pageArea = dynamic_cast<const UIViewSwitchContainer*>(
-        dynamic_cast<CViewContainer*>(editor.get())->getView(0));
+    const auto* pageArea =
+        dynamic_cast<const UIViewSwitchContainer*>(dynamic_cast<CViewContainer*>(editor.get())->getView(0));
     ASSERT_NE(pageArea, nullptr);
     ASSERT_EQ(pageArea->getTemplateNames().size(), pages.size());
 
@@ -306,8 +291,8 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers)
         EXPECT_EQ(page->getViewSize(), CRect(0, 0, 890, 504));
         EXPECT_FALSE(page->getTransparency());
         EXPECT_EQ(page->getBackgroundColor(), kBlackCColor);
-        EXPECT_EQ(page->getBackground(), description().getBitmap(name == "About" ? "Cobalt_About_V0040"
-                                                                                 : "Cobalt_Container"));
+        EXPECT_EQ(page->getBackground(),
+                  description().getBitmap(name == "About" ? "Cobalt_About_V0040" : "Cobalt_Container"));
 
         std::vector<ViewRecord> actual = flatten(*page);
         std::vector<bool> used(actual.size(), false);
@@ -332,15 +317,14 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers)
     for (const pugi::xml_node tag : descriptionXml().child("vstgui-ui-description").child("control-tags").children())
         if (!tagsShown.count(tag.attribute("tag").as_int())) hidden.insert(tag.attribute("tag").as_int());
     hidden.erase(controlID::m_uVIEW);  // the page buttons, outside the pages
-    EXPECT_EQ(hidden, (std::set<int32_t>{idOf("VintModR"), idOf("PAOFFONR"), idOf("OutFOFFONR"), 131073, 131074,
-                                         131075}));
+    EXPECT_EQ(hidden,
+              (std::set<int32_t>{idOf("VintModR"), idOf("PAOFFONR"), idOf("OutFOFFONR"), 131073, 131074, 131075}));
 }
 
 // ---- the kinds of views -----------------------------------------------------------------------------
 
 /// True when both texts are the same number, or else the same text.
-bool sameValue(const std::string& actual, const std::string& expected)
-{
+bool sameValue(const std::string& actual, const std::string& expected) {
     char* endA = nullptr;
     char* endE = nullptr;
     const double a = std::strtod(actual.c_str(), &endA);
@@ -349,13 +333,14 @@ bool sameValue(const std::string& actual, const std::string& expected)
     return actual == expected;
 }
 
-TEST(Description, EveryViewOfAKindCarriesTheAttributesOfItsKind)
-{
+TEST(Description, EveryViewOfAKindCarriesTheAttributesOfItsKind) {
     using Attributes = std::map<std::string, std::string>;
-    const Attributes whiteSmall = {{"font", "~ NormalFontSmall"}, {"font-color", "~ WhiteCColor"},
+    const Attributes whiteSmall = {
+        {"font", "~ NormalFontSmall"}, {"font-color", "~ WhiteCColor"}, {"transparent", "true"}};
+    const Attributes unitsLabel = {{"custom-view-name", "UnitsLabel"},
+                                   {"font-color", "~ WhiteCColor"},
+                                   {"text-alignment", "center"},
                                    {"transparent", "true"}};
-    const Attributes unitsLabel = {{"custom-view-name", "UnitsLabel"}, {"font-color", "~ WhiteCColor"},
-                                   {"text-alignment", "center"}, {"transparent", "true"}};
     struct Kind {
         const char* name;
         const char* viewClass;
@@ -368,32 +353,65 @@ TEST(Description, EveryViewOfAKindCarriesTheAttributesOfItsKind)
         return a;
     };
     const std::vector<Kind> kinds = {
-        {"knob", "CAnimKnob", {"64, 64"},
-         {{"bitmap", "Knobs"}, {"height-of-one-image", "64"}, {"sub-pixmaps", "63"}, {"angle-start", "135"},
-          {"angle-range", "270"}, {"zoom-factor", "10.0"}, {"min-value", "0"}, {"max-value", "1"},
+        {"knob",
+         "CAnimKnob",
+         {"64, 64"},
+         {{"bitmap", "Knobs"},
+          {"height-of-one-image", "64"},
+          {"sub-pixmaps", "63"},
+          {"angle-start", "135"},
+          {"angle-range", "270"},
+          {"zoom-factor", "10.0"},
+          {"min-value", "0"},
+          {"max-value", "1"},
           {"default-value", "0.5"}},
          {}},
         {"knob label", "CTextLabel", {"75, 15"}, whiteSmall, {"control-tag", "custom-view-name"}},
-        {"value edit", "CTextEdit", {"61, 15", "40, 20"},
-         with(whiteSmall, {{"custom-view-name", "UnitsEdit"}, {"style-no-frame", "true"}, {"title", "1234.56"},
+        {"value edit",
+         "CTextEdit",
+         {"61, 15", "40, 20"},
+         with(whiteSmall, {{"custom-view-name", "UnitsEdit"},
+                           {"style-no-frame", "true"},
+                           {"title", "1234.56"},
                            {"value-precision", "2"}}),
          {}},
-        {"on/off button", "COnOffButton", {"16, 16"},
-         {{"bitmap", "Red"}, {"height-of-one-image", "16"}, {"min-value", "0"}, {"max-value", "1"},
+        {"on/off button",
+         "COnOffButton",
+         {"16, 16"},
+         {{"bitmap", "Red"},
+          {"height-of-one-image", "16"},
+          {"min-value", "0"},
+          {"max-value", "1"},
           {"default-value", "0"}},
          {}},
-        {"option menu", "COptionMenu", {"60, 20"},
-         {{"font", "~ NormalFont"}, {"font-color", "~ WhiteCColor"}, {"back-color", "~ GreyCColor"},
-          {"style-round-rect", "true"}, {"title", "SEL 1"}},
+        {"option menu",
+         "COptionMenu",
+         {"60, 20"},
+         {{"font", "~ NormalFont"},
+          {"font-color", "~ WhiteCColor"},
+          {"back-color", "~ GreyCColor"},
+          {"style-round-rect", "true"},
+          {"title", "SEL 1"}},
          {}},
-        {"page title", "CTextLabel", {"150, 25", "110, 16"}, with(unitsLabel, {{"font", "~ NormalFontVeryBig"}}),
+        {"page title",
+         "CTextLabel",
+         {"150, 25", "110, 16"},
+         with(unitsLabel, {{"font", "~ NormalFontVeryBig"}}),
          {"control-tag"}},
         {"option label", "CTextLabel", {"100, 16"}, with(unitsLabel, {{"font", "~ NormalFont"}}), {"control-tag"}},
-        {"text button", "CTextButton", {"80, 20"},
-         {{"title", "Write Preset"}, {"font", "~ NormalFontSmall"}, {"text-alignment", "center"},
-          {"text-color", "~ BlackCColor"}, {"text-color-highlighted", "~ WhiteCColor"},
-          {"frame-color", "~ BlackCColor"}, {"frame-color-highlighted", "~ WhiteCColor"},
-          {"gradient", "kLightGreyCColor"}, {"gradient-highlighted", "kDarkGreyCColor"}, {"round-radius", "2"},
+        {"text button",
+         "CTextButton",
+         {"80, 20"},
+         {{"title", "Write Preset"},
+          {"font", "~ NormalFontSmall"},
+          {"text-alignment", "center"},
+          {"text-color", "~ BlackCColor"},
+          {"text-color-highlighted", "~ WhiteCColor"},
+          {"frame-color", "~ BlackCColor"},
+          {"frame-color-highlighted", "~ WhiteCColor"},
+          {"gradient", "kLightGreyCColor"},
+          {"gradient-highlighted", "kDarkGreyCColor"},
+          {"round-radius", "2"},
           {"kick-style", "false"}},
          {}},
         {"knob group", "CViewContainer", {"85, 96"}, {{"transparent", "true"}}, {"bitmap"}},

@@ -11,33 +11,26 @@
 namespace ResourcesTest {
 namespace {
 
-std::string describe(const CColor& c)
-{
+std::string describe(const CColor& c) {
     char text[40];
     std::snprintf(text, sizeof text, "(%d, %d, %d, %d)", c.red, c.green, c.blue, c.alpha);
     return text;
 }
 
-::testing::AssertionResult near(const CColor& seen, const CColor& expected, int tolerance = 2)
-{
+::testing::AssertionResult near(const CColor& seen, const CColor& expected, int tolerance = 2) {
     if (std::abs(seen.red - expected.red) <= tolerance && std::abs(seen.green - expected.green) <= tolerance &&
         std::abs(seen.blue - expected.blue) <= tolerance && std::abs(seen.alpha - expected.alpha) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << describe(seen) << " instead of " << describe(expected);
 }
 
-CColor pixel(const SharedPointer<CBitmap>& image, const CPoint& at)
-{
+CColor pixel(const SharedPointer<CBitmap>& image, const CPoint& at) {
     return image->getPixel(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
 }
 
-std::string renderPath(const std::string& name)
-{
-    return std::string(COBALT_RENDER_FOLDER) + "/" + name + ".png";
-}
+std::string renderPath(const std::string& name) { return std::string(COBALT_RENDER_FOLDER) + "/" + name + ".png"; }
 
-TEST(PageRenders, EveryPageShowsItsBackgroundAndItsSelectedPageButton)
-{
+TEST(PageRenders, EveryPageShowsItsBackgroundAndItsSelectedPageButton) {
     EditorFrame editor;
     ASSERT_NE(editor.pageButtons, nullptr);
     const std::vector<std::string> names = splitCommaList(viewPageEntries);
@@ -52,8 +45,8 @@ TEST(PageRenders, EveryPageShowsItsBackgroundAndItsSelectedPageButton)
         // A spot with no view on any page shows the page's picture.
         const CBitmap* background = description().getBitmap(index == 11 ? "Cobalt_About_V0040" : "Cobalt_Container");
         for (const CPoint spot : {CPoint(60, 470), CPoint(445, 60)})
-            EXPECT_TRUE(near(pixel(image, spot), background->getPixel(static_cast<int32_t>(spot.x),
-                                                                      static_cast<int32_t>(spot.y))));
+            EXPECT_TRUE(near(pixel(image, spot),
+                             background->getPixel(static_cast<int32_t>(spot.x), static_cast<int32_t>(spot.y))));
         // The button of the page shown has the dark gradient, the others the light one.
         for (int32_t button = 0; button < 12; ++button) {
             const CRect segment = editor.pageButtons->getSegmentRect(static_cast<uint32_t>(button));
@@ -63,8 +56,7 @@ TEST(PageRenders, EveryPageShowsItsBackgroundAndItsSelectedPageButton)
     }
 }
 
-TEST(PageRenders, KnobsShowTheStripFrameOfTheirValueAndLedsTheirState)
-{
+TEST(PageRenders, KnobsShowTheStripFrameOfTheirValueAndLedsTheirState) {
     EditorFrame editor;
     const CBitmap* strip = description().getBitmap("Knobs");
     const CBitmap* led = description().getBitmap("Red");
@@ -77,7 +69,8 @@ TEST(PageRenders, KnobsShowTheStripFrameOfTheirValueAndLedsTheirState)
         for (int x = 0; x < 64; ++x) {
             const CColor first = strip->getPixel(x, y), last = strip->getPixel(x, 62 * 64 + y);
             const int difference = std::abs(first.red - last.red) + std::abs(first.green - last.green);
-            if (first.alpha == 255 && last.alpha == 255 && difference > widest) widest = difference, probe = CPoint(x, y);
+            if (first.alpha == 255 && last.alpha == 255 && difference > widest)
+                widest = difference, probe = CPoint(x, y);
         }
     ASSERT_GT(widest, 200);
 
@@ -92,7 +85,8 @@ TEST(PageRenders, KnobsShowTheStripFrameOfTheirValueAndLedsTheirState)
     };
     const Row rows[] = {
         {"Input knob at its minimum", 0, idOf("Trim"), CPoint(115, 285), 0.f, strip, probe},
-        {"Input knob at its maximum", 0, idOf("Trim"), CPoint(115, 285), 1.f, strip, CPoint(probe.x, probe.y + 62 * 64)},
+        {"Input knob at its maximum", 0, idOf("Trim"), CPoint(115, 285), 1.f, strip,
+         CPoint(probe.x, probe.y + 62 * 64)},
         {"Stage 1 Boost off", 2, idOf("LS1GCondOFFON"), CPoint(197, 297), 0.f, led, CPoint(8, 8)},
         {"Stage 1 Boost on", 2, idOf("LS1GCondOFFON"), CPoint(197, 297), 1.f, led, CPoint(8, 24)},
         {"Right stage 2 LPF Pre off", 5, idOf("LS2GCLPFPreOFFONR"), CPoint(253, 297), 0.f, led, CPoint(8, 8)},
@@ -112,8 +106,7 @@ TEST(PageRenders, KnobsShowTheStripFrameOfTheirValueAndLedsTheirState)
     }
 }
 
-TEST(PageRenders, MainPageRendersAtTheSmallestAndLargestZoom)
-{
+TEST(PageRenders, MainPageRendersAtTheSmallestAndLargestZoom) {
     for (const auto& [zoom, name] : {std::pair{0.65, "zoom-tiny"}, std::pair{1.5, "zoom-giant"}}) {
         SCOPED_TRACE(name);
         EditorFrame editor(zoom);

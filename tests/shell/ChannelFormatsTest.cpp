@@ -10,9 +10,9 @@ TEST(ChannelFormats, ArrangementsConvertToTheirCodes) {
         std::uint64_t arrangement;
         ChannelFormat code;
     };
-    const Row rows[] = {{0x80000, 1}, {3, 2},       {7, 3},    {15, 4},    {51, 5},   {55, 6},
-                        {63, 7},      {1587, 8},    {1595, 9}, {247, 10},  {1591, 11}, {255, 12},
-                        {1599, 13},   {6442451007ull, 14},     {0, 0},     {1, 0},    {0x80001, 0}};
+    const Row rows[] = {{0x80000, 1}, {3, 2},    {7, 3},      {15, 4},    {51, 5},   {55, 6},    {63, 7},
+                        {1587, 8},    {1595, 9}, {247, 10},   {1591, 11}, {255, 12}, {1599, 13}, {6442451007ull, 14},
+                        {0, 0},       {1, 0},    {0x80001, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arrangement);
         EXPECT_EQ(channelFormatForArrangement(row.arrangement), row.code);

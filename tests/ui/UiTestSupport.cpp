@@ -7,50 +7,45 @@
 
 namespace UiTest {
 
-CColor stripColor (int32_t frame)
-{
-	return CColor (static_cast<uint8_t> (frame * 32), static_cast<uint8_t> (255 - frame * 32), 60);
+CColor stripColor(int32_t frame) {
+    return CColor(static_cast<uint8_t>(frame * 32), static_cast<uint8_t>(255 - frame * 32), 60);
 }
 
-std::string pngBase64 (int width, int height, const std::function<void (cairo_t*)>& painter)
-{
-	cairo_surface_t* surface = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, width, height);
-	cairo_t* cr = cairo_create (surface);
-	painter (cr);
-	cairo_destroy (cr);
-	std::vector<unsigned char> bytes;
-	cairo_surface_write_to_png_stream (
-	    surface,
-	    [] (void* closure, const unsigned char* data, unsigned int length) {
-		    auto* out = static_cast<std::vector<unsigned char>*> (closure);
-		    out->insert (out->end (), data, data + length);
-		    return CAIRO_STATUS_SUCCESS;
-	    },
-	    &bytes);
-	cairo_surface_destroy (surface);
-	return base64Encode (bytes.data (), bytes.size ());
+std::string pngBase64(int width, int height, const std::function<void(cairo_t*)>& painter) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    painter(cr);
+    cairo_destroy(cr);
+    std::vector<unsigned char> bytes;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* out = static_cast<std::vector<unsigned char>*>(closure);
+            out->insert(out->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(surface);
+    return base64Encode(bytes.data(), bytes.size());
 }
 
 namespace {
 
-void fill (cairo_t* cr, const CColor& c, double x, double y, double w, double h)
-{
-	cairo_rectangle (cr, x, y, w, h);
-	cairo_set_source_rgb (cr, c.red / 255., c.green / 255., c.blue / 255.);
-	cairo_fill (cr);
+void fill(cairo_t* cr, const CColor& c, double x, double y, double w, double h) {
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_set_source_rgb(cr, c.red / 255., c.green / 255., c.blue / 255.);
+    cairo_fill(cr);
 }
 
-std::string buildFixture ()
-{
-	const std::string strip = pngBase64 (16, 16 * kStripFrames, [] (cairo_t* cr) {
-		for (int32_t i = 0; i < kStripFrames; ++i)
-			fill (cr, stripColor (i), 0, 16 * i, 16, 16);
-	});
-	const std::string lamp = pngBase64 (16, 32, [] (cairo_t* cr) {
-		fill (cr, kLampOff, 0, 0, 16, 16);
-		fill (cr, kLampOn, 0, 16, 16, 16);
-	});
-	return R"(<?xml version="1.0" encoding="UTF-8"?>
+std::string buildFixture() {
+    const std::string strip = pngBase64(16, 16 * kStripFrames, [](cairo_t* cr) {
+        for (int32_t i = 0; i < kStripFrames; ++i) fill(cr, stripColor(i), 0, 16 * i, 16, 16);
+    });
+    const std::string lamp = pngBase64(16, 32, [](cairo_t* cr) {
+        fill(cr, kLampOff, 0, 0, 16, 16);
+        fill(cr, kLampOn, 0, 16, 16, 16);
+    });
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
 <vstgui-ui-description version="1">
   <colors>
     <color name="panel" rgba="#203040ff"/>
@@ -58,9 +53,9 @@ std::string buildFixture ()
   </colors>
   <bitmaps>
     <bitmap name="strip" path="strip.png"><data encoding="base64">)" +
-	       strip + R"(</data></bitmap>
+           strip + R"(</data></bitmap>
     <bitmap name="lamp" path="lamp.png"><data encoding="base64">)" +
-	       lamp + R"(</data></bitmap>
+           lamp + R"(</data></bitmap>
     <bitmap name="broken" path="broken.png"><data encoding="base64">bm90IGEgcG5nIGF0IGFsbA==</data></bitmap>
   </bitmaps>
   <fonts>
@@ -102,212 +97,163 @@ std::string buildFixture ()
 )";
 }
 
-} // namespace
+}  // namespace
 
-const std::string& fixtureXml ()
-{
-	static const std::string xml = buildFixture ();
-	return xml;
+const std::string& fixtureXml() {
+    static const std::string xml = buildFixture();
+    return xml;
 }
 
-SharedPointer<UIDescription> fixtureDescription ()
-{
-	auto description = owned (new UIDescription (fixtureXml ().data (), fixtureXml ().size ()));
-	description->parse ();
-	return description;
+SharedPointer<UIDescription> fixtureDescription() {
+    auto description = owned(new UIDescription(fixtureXml().data(), fixtureXml().size()));
+    description->parse();
+    return description;
 }
 
-void RecordingController::valueChanged (CControl* control)
-{
-	changes.push_back ({control->getTag (), control->getValue (), control->isEditing ()});
-	calls.push_back ("valueChanged " + std::to_string (control->getTag ()));
+void RecordingController::valueChanged(CControl* control) {
+    changes.push_back({control->getTag(), control->getValue(), control->isEditing()});
+    calls.push_back("valueChanged " + std::to_string(control->getTag()));
 }
 
-void RecordingController::controlBeginEdit (CControl* control)
-{
-	calls.push_back ("beginEdit " + std::to_string (control->getTag ()));
+void RecordingController::controlBeginEdit(CControl* control) {
+    calls.push_back("beginEdit " + std::to_string(control->getTag()));
 }
 
-void RecordingController::controlEndEdit (CControl* control)
-{
-	calls.push_back ("endEdit " + std::to_string (control->getTag ()));
+void RecordingController::controlEndEdit(CControl* control) {
+    calls.push_back("endEdit " + std::to_string(control->getTag()));
 }
 
-void RecordingController::controlTagWillChange (CControl* control)
-{
-	calls.push_back ("tagWillChange " + std::to_string (control->getTag ()));
+void RecordingController::controlTagWillChange(CControl* control) {
+    calls.push_back("tagWillChange " + std::to_string(control->getTag()));
 }
 
-void RecordingController::controlTagDidChange (CControl* control)
-{
-	calls.push_back ("tagDidChange " + std::to_string (control->getTag ()) + " range " +
-	                 std::to_string (static_cast<int> (control->getMax ())));
+void RecordingController::controlTagDidChange(CControl* control) {
+    calls.push_back("tagDidChange " + std::to_string(control->getTag()) + " range " +
+                    std::to_string(static_cast<int>(control->getMax())));
 }
 
-int32_t RecordingController::getTagForName (UTF8StringPtr name, int32_t registeredTag) const
-{
-	const_cast<RecordingController*> (this)->calls.push_back (std::string ("getTagForName ") + name);
-	return registeredTag;
+int32_t RecordingController::getTagForName(UTF8StringPtr name, int32_t registeredTag) const {
+    const_cast<RecordingController*>(this)->calls.push_back(std::string("getTagForName ") + name);
+    return registeredTag;
 }
 
-IControlListener* RecordingController::getControlListener (UTF8StringPtr name)
-{
-	calls.push_back (std::string ("getControlListener ") + name);
-	return this;
+IControlListener* RecordingController::getControlListener(UTF8StringPtr name) {
+    calls.push_back(std::string("getControlListener ") + name);
+    return this;
 }
 
-CView* RecordingController::createView (const UIAttributes& attributes, const IUIDescription*)
-{
-	const std::string* className = attributes.getAttributeValue ("class");
-	calls.push_back ("createView " + (className ? *className : std::string ()));
-	return nullptr;
+CView* RecordingController::createView(const UIAttributes& attributes, const IUIDescription*) {
+    const std::string* className = attributes.getAttributeValue("class");
+    calls.push_back("createView " + (className ? *className : std::string()));
+    return nullptr;
 }
 
-CView* RecordingController::verifyView (CView* view, const UIAttributes&, const IUIDescription*)
-{
-	verified.push_back (view);
-	return view;
+CView* RecordingController::verifyView(CView* view, const UIAttributes&, const IUIDescription*) {
+    verified.push_back(view);
+    return view;
 }
 
-IController* RecordingController::createSubController (UTF8StringPtr name, const IUIDescription*)
-{
-	calls.push_back (std::string ("createSubController ") + name);
-	return nullptr;
+IController* RecordingController::createSubController(UTF8StringPtr name, const IUIDescription*) {
+    calls.push_back(std::string("createSubController ") + name);
+    return nullptr;
 }
 
-FixtureFrame::FixtureFrame (double frameZoom, int32_t knobMode) : description (fixtureDescription ()), zoom (frameZoom)
-{
-	controller.knobMode = knobMode;
-	CView* editor = description->createView ("Editor", &controller);
-	frame = new CFrame (CRect (0., 0., 200. * zoom, 120. * zoom), &controller);
-	frame->setTransform (CGraphicsTransform ().scale (zoom, zoom));
-	frame->addView (editor);
-	controller.calls.clear ();
-	controller.changes.clear ();
+FixtureFrame::FixtureFrame(double frameZoom, int32_t knobMode) : description(fixtureDescription()), zoom(frameZoom) {
+    controller.knobMode = knobMode;
+    CView* editor = description->createView("Editor", &controller);
+    frame = new CFrame(CRect(0., 0., 200. * zoom, 120. * zoom), &controller);
+    frame->setTransform(CGraphicsTransform().scale(zoom, zoom));
+    frame->addView(editor);
+    controller.calls.clear();
+    controller.changes.clear();
 }
 
-FixtureFrame::~FixtureFrame ()
-{
-	frame->close ();
-}
+FixtureFrame::~FixtureFrame() { frame->close(); }
 
 namespace {
 
-CControl* searchControl (const CViewContainer& container, int32_t tag, const std::function<bool (CControl*)>& accept)
-{
-	for (uint32_t i = 0; i < container.getNbViews (); ++i)
-	{
-		CView* view = container.getView (i);
-		if (auto* control = dynamic_cast<CControl*> (view); control && control->getTag () == tag && accept (control))
-			return control;
-		if (auto* inner = dynamic_cast<CViewContainer*> (view))
-		{
-			if (CControl* found = searchControl (*inner, tag, accept))
-				return found;
-		}
-	}
-	return nullptr;
+CControl* searchControl(const CViewContainer& container, int32_t tag, const std::function<bool(CControl*)>& accept) {
+    for (uint32_t i = 0; i < container.getNbViews(); ++i) {
+        CView* view = container.getView(i);
+        if (auto* control = dynamic_cast<CControl*>(view); control && control->getTag() == tag && accept(control))
+            return control;
+        if (auto* inner = dynamic_cast<CViewContainer*>(view)) {
+            if (CControl* found = searchControl(*inner, tag, accept)) return found;
+        }
+    }
+    return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-CControl* FixtureFrame::findControl (int32_t tag, const std::function<bool (CControl*)>& accept) const
-{
-	return searchControl (*frame, tag, accept);
+CControl* FixtureFrame::findControl(int32_t tag, const std::function<bool(CControl*)>& accept) const {
+    return searchControl(*frame, tag, accept);
 }
 
-CPoint FixtureFrame::centreOf (const CView* view) const
-{
-	CPoint centre = view->getViewSize ().getCenter ();
-	return view->localToFrame (centre);
+CPoint FixtureFrame::centreOf(const CView* view) const {
+    CPoint centre = view->getViewSize().getCenter();
+    return view->localToFrame(centre);
 }
 
-CPoint toWindow (const CPoint& content, double zoom)
-{
-	return CPoint (content.x * zoom, content.y * zoom);
+CPoint toWindow(const CPoint& content, double zoom) { return CPoint(content.x * zoom, content.y * zoom); }
+
+void mouseDown(CFrame* frame, const CPoint& content, double zoom, int32_t buttons) {
+    CPoint where = toWindow(content, zoom);
+    frame->onMouseDown(where, CButtonState(buttons));
 }
 
-void mouseDown (CFrame* frame, const CPoint& content, double zoom, int32_t buttons)
-{
-	CPoint where = toWindow (content, zoom);
-	frame->onMouseDown (where, CButtonState (buttons));
+void mouseMove(CFrame* frame, const CPoint& content, double zoom, int32_t buttons) {
+    CPoint where = toWindow(content, zoom);
+    frame->onMouseMoved(where, CButtonState(buttons));
 }
 
-void mouseMove (CFrame* frame, const CPoint& content, double zoom, int32_t buttons)
-{
-	CPoint where = toWindow (content, zoom);
-	frame->onMouseMoved (where, CButtonState (buttons));
+void mouseUp(CFrame* frame, const CPoint& content, double zoom, int32_t buttons) {
+    CPoint where = toWindow(content, zoom);
+    frame->onMouseUp(where, CButtonState(buttons));
 }
 
-void mouseUp (CFrame* frame, const CPoint& content, double zoom, int32_t buttons)
-{
-	CPoint where = toWindow (content, zoom);
-	frame->onMouseUp (where, CButtonState (buttons));
+void click(CFrame* frame, const CPoint& content, double zoom, int32_t buttons) {
+    mouseDown(frame, content, zoom, buttons);
+    mouseUp(frame, content, zoom, buttons & ~kDoubleClick);
 }
 
-void click (CFrame* frame, const CPoint& content, double zoom, int32_t buttons)
-{
-	mouseDown (frame, content, zoom, buttons);
-	mouseUp (frame, content, zoom, buttons & ~kDoubleClick);
+void typeText(CFrame* frame, const std::string& text) {
+    for (const char c : text) {
+        VstKeyCode key;
+        key.character = static_cast<unsigned char>(c);
+        frame->onKeyDown(key);
+    }
 }
 
-void typeText (CFrame* frame, const std::string& text)
-{
-	for (const char c : text)
-	{
-		VstKeyCode key;
-		key.character = static_cast<unsigned char> (c);
-		frame->onKeyDown (key);
-	}
+void pressKey(CFrame* frame, uint8_t virtualKey) {
+    VstKeyCode key;
+    key.virt = virtualKey;
+    frame->onKeyDown(key);
 }
 
-void pressKey (CFrame* frame, uint8_t virtualKey)
-{
-	VstKeyCode key;
-	key.virt = virtualKey;
-	frame->onKeyDown (key);
+bool ManualRunLoop::registerEventHandler(int fd, X11::IEventHandler* handler) {
+    handlers[handler] = fd;
+    return true;
 }
 
-bool ManualRunLoop::registerEventHandler (int fd, X11::IEventHandler* handler)
-{
-	handlers[handler] = fd;
-	return true;
+bool ManualRunLoop::unregisterEventHandler(X11::IEventHandler* handler) { return handlers.erase(handler) == 1; }
+
+bool ManualRunLoop::registerTimer(uint64_t intervalMs, X11::ITimerHandler* handler) {
+    timers[handler] = intervalMs;
+    return true;
 }
 
-bool ManualRunLoop::unregisterEventHandler (X11::IEventHandler* handler)
-{
-	return handlers.erase (handler) == 1;
+bool ManualRunLoop::unregisterTimer(X11::ITimerHandler* handler) { return timers.erase(handler) == 1; }
+
+int ManualRunLoop::fireTimers() {
+    std::vector<X11::ITimerHandler*> due;
+    for (const auto& timer : timers) due.push_back(timer.first);
+    for (X11::ITimerHandler* handler : due) handler->onTimer();
+    return static_cast<int>(due.size());
 }
 
-bool ManualRunLoop::registerTimer (uint64_t intervalMs, X11::ITimerHandler* handler)
-{
-	timers[handler] = intervalMs;
-	return true;
-}
+ScopedRunLoop::ScopedRunLoop() : loop(owned(new ManualRunLoop)) { X11::RunLoop::init(loop); }
 
-bool ManualRunLoop::unregisterTimer (X11::ITimerHandler* handler)
-{
-	return timers.erase (handler) == 1;
-}
+ScopedRunLoop::~ScopedRunLoop() { X11::RunLoop::exit(); }
 
-int ManualRunLoop::fireTimers ()
-{
-	std::vector<X11::ITimerHandler*> due;
-	for (const auto& timer : timers)
-		due.push_back (timer.first);
-	for (X11::ITimerHandler* handler : due)
-		handler->onTimer ();
-	return static_cast<int> (due.size ());
-}
-
-ScopedRunLoop::ScopedRunLoop () : loop (owned (new ManualRunLoop))
-{
-	X11::RunLoop::init (loop);
-}
-
-ScopedRunLoop::~ScopedRunLoop ()
-{
-	X11::RunLoop::exit ();
-}
-
-} // namespace UiTest
+}  // namespace UiTest

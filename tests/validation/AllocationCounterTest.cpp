@@ -28,17 +28,53 @@ TEST(AllocationCounter, CountsEveryRouteToTheHeapWhileArmed) {
         std::function<void()> allocateAndRelease;
     };
     const Row rows[] = {
-        {"new", false, [] { int* p = new int(1); sink = p; delete p; }},
-        {"new[]", false, [] { char* p = new char[100]; sink = p; delete[] p; }},
+        {"new", false,
+         [] {
+             int* p = new int(1);
+             sink = p;
+             delete p;
+         }},
+        {"new[]", false,
+         [] {
+             char* p = new char[100];
+             sink = p;
+             delete[] p;
+         }},
         {"aligned new", false, [] { operator delete(operator new(64, std::align_val_t(64)), std::align_val_t(64)); }},
         {"nothrow new", false, [] { operator delete(operator new(16, std::nothrow)); }},
-        {"vector growth", false, [] { std::vector<float> grown; grown.resize(1000); sink = grown.data(); }},
+        {"vector growth", false,
+         [] {
+             std::vector<float> grown;
+             grown.resize(1000);
+             sink = grown.data();
+         }},
         {"string", false, [] { sink = &std::string(200, 'x')[0]; }},
-        {"malloc", true, [] { sink = std::malloc(10); std::free(sink); }},
-        {"calloc", true, [] { sink = std::calloc(10, 4); std::free(sink); }},
-        {"realloc", true, [] { sink = std::realloc(nullptr, 32); std::free(sink); }},
-        {"aligned_alloc", true, [] { sink = std::aligned_alloc(64, 128); std::free(sink); }},
-        {"posix_memalign", true, [] { void* p = nullptr; if (posix_memalign(&p, 64, 100) == 0) sink = p; std::free(p); }},
+        {"malloc", true,
+         [] {
+             sink = std::malloc(10);
+             std::free(sink);
+         }},
+        {"calloc", true,
+         [] {
+             sink = std::calloc(10, 4);
+             std::free(sink);
+         }},
+        {"realloc", true,
+         [] {
+             sink = std::realloc(nullptr, 32);
+             std::free(sink);
+         }},
+        {"aligned_alloc", true,
+         [] {
+             sink = std::aligned_alloc(64, 128);
+             std::free(sink);
+         }},
+        {"posix_memalign", true,
+         [] {
+             void* p = nullptr;
+             if (posix_memalign(&p, 64, 100) == 0) sink = p;
+             std::free(p);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -37,7 +37,8 @@ TEST(CobaltineRegression, TextThatIsNoFiniteNumberIsRefusedForEveryParameter) {
     IEditController* controller = plugin.instance.controller();
     for (const ParameterInfo& info : plugin.instance.parameterInfos()) {
         for (const char16_t* text : {u"nan", u"NaN", u"-nan", u"nan(0x1)"}) {
-            SCOPED_TRACE(toUtf8(info.title) + " <- " + std::string(text, text + std::char_traits<char16_t>::length(text)));
+            SCOPED_TRACE(toUtf8(info.title) + " <- " +
+                         std::string(text, text + std::char_traits<char16_t>::length(text)));
             String128 typed{};
             std::char_traits<char16_t>::copy(typed, text, std::char_traits<char16_t>::length(text));
             ParamValue value = 0.25;

@@ -95,7 +95,8 @@ TEST(ValidateCommand, EachDeliberateFaultFailsItsOwnCheckAndNothingElse) {
 }
 
 TEST(ValidateCommand, TheSameSeedGivesTheSameReportAndLowStrictnessSkipsTheHeavyChecks) {
-    const std::vector<std::string> arguments = {"validate", probe("ProbeKeepsNan"), "--strictness", "1", "--seed", "11"};
+    const std::vector<std::string> arguments = {"validate", probe("ProbeKeepsNan"), "--strictness", "1", "--seed",
+                                                "11"};
     const Outcome first = runHost(arguments);
     const Outcome second = runHost(arguments);
     EXPECT_EQ(first.out, second.out);

@@ -19,21 +19,19 @@ constexpr double scaleRadius = 27.5;
 constexpr double skirtRadius = 23.5;
 constexpr double capRadius = 18.0;
 
-void drawScale(cairo_t* cr)
-{
+void drawScale(cairo_t* cr) {
     const int ticks = 11;
     for (int i = 0; i < ticks; ++i) {
         const double a = startAngle + travel * i / (ticks - 1);
         const bool major = i == 0 || i == ticks / 2 || i == ticks - 1;
-        cairo_arc(cr, centreX + scaleRadius * std::cos(a), centreY + scaleRadius * std::sin(a), major ? 1.35 : 0.95,
-                  0, 2 * pi);
+        cairo_arc(cr, centreX + scaleRadius * std::cos(a), centreY + scaleRadius * std::sin(a), major ? 1.35 : 0.95, 0,
+                  2 * pi);
         cairo_set_source_rgba(cr, 0.72, 0.79, 0.92, major ? 0.95 : 0.75);
         cairo_fill(cr);
     }
 }
 
-void drawShadow(cairo_t* cr)
-{
+void drawShadow(cairo_t* cr) {
     for (int i = 0; i < 6; ++i) {
         cairo_arc(cr, centreX + 0.8, centreY + 2.2, skirtRadius + 0.3 * i, 0, 2 * pi);
         cairo_set_source_rgba(cr, 0, 0, 0, 0.11);
@@ -42,8 +40,7 @@ void drawShadow(cairo_t* cr)
 }
 
 /// The fluted black skirt; the flutes turn with the knob.
-void drawSkirt(cairo_t* cr, double angle)
-{
+void drawSkirt(cairo_t* cr, double angle) {
     cairo_pattern_t* body = cairo_pattern_create_radial(centreX - 6, centreY - 8, 2, centreX, centreY, skirtRadius);
     cairo_pattern_add_color_stop_rgb(body, 0.0, 0.24, 0.26, 0.31);
     cairo_pattern_add_color_stop_rgb(body, 0.8, 0.09, 0.10, 0.12);
@@ -72,15 +69,14 @@ void drawSkirt(cairo_t* cr, double angle)
 }
 
 /// The satin cap, lit from the top left whatever the knob's angle.
-void drawCap(cairo_t* cr)
-{
+void drawCap(cairo_t* cr) {
     // a dark groove between skirt and cap
     cairo_arc(cr, centreX, centreY, capRadius + 1.0, 0, 2 * pi);
     cairo_set_source_rgb(cr, 0.02, 0.02, 0.03);
     cairo_fill(cr);
 
-    cairo_pattern_t* cap = cairo_pattern_create_linear(centreX - capRadius, centreY - capRadius,
-                                                       centreX + capRadius, centreY + capRadius);
+    cairo_pattern_t* cap =
+        cairo_pattern_create_linear(centreX - capRadius, centreY - capRadius, centreX + capRadius, centreY + capRadius);
     cairo_pattern_add_color_stop_rgb(cap, 0.0, 0.36, 0.41, 0.52);
     cairo_pattern_add_color_stop_rgb(cap, 0.5, 0.19, 0.22, 0.29);
     cairo_pattern_add_color_stop_rgb(cap, 1.0, 0.08, 0.09, 0.12);
@@ -110,8 +106,7 @@ void drawCap(cairo_t* cr)
     cairo_stroke(cr);
 }
 
-void drawPointer(cairo_t* cr, double angle)
-{
+void drawPointer(cairo_t* cr, double angle) {
     const double c = std::cos(angle), s = std::sin(angle);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     // shadow, then the white line
@@ -129,8 +124,7 @@ void drawPointer(cairo_t* cr, double angle)
 
 }  // namespace
 
-cairo_surface_t* paintKnobStrip()
-{
+cairo_surface_t* paintKnobStrip() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, knobSize, knobSize * knobFrames);
     cairo_t* cr = cairo_create(surface);
     for (int frame = 0; frame < knobFrames; ++frame) {
@@ -150,8 +144,7 @@ cairo_surface_t* paintKnobStrip()
     return surface;
 }
 
-cairo_surface_t* paintRedLed()
-{
+cairo_surface_t* paintRedLed() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 32);
     cairo_t* cr = cairo_create(surface);
     for (int lit = 0; lit < 2; ++lit) {

@@ -12,8 +12,7 @@
 #include <iostream>
 #include <string>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: cobalt-bitmaps <folder>\n";
         return 2;

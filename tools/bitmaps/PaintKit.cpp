@@ -11,20 +11,15 @@
 
 namespace bitmaps {
 
-Rgb mix(Rgb a, Rgb b, double t)
-{
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
-void setSource(cairo_t* cr, Rgb colour, double alpha)
-{
+void setSource(cairo_t* cr, Rgb colour, double alpha) {
     cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, alpha);
 }
 
 // ---- seeded noise ---------------------------------------------------------------------------------
 
-double latticeNoise(int32_t x, int32_t y, uint32_t seed)
-{
+double latticeNoise(int32_t x, int32_t y, uint32_t seed) {
     uint32_t h = seed * 0x9e3779b9u;
     h ^= static_cast<uint32_t>(x) * 0x85ebca6bu;
     h = (h << 13) | (h >> 19);
@@ -37,8 +32,7 @@ double latticeNoise(int32_t x, int32_t y, uint32_t seed)
     return static_cast<double>(h) / 2147483647.5 - 1.0;
 }
 
-double valueNoise(double x, double y, double cellW, double cellH, uint32_t seed)
-{
+double valueNoise(double x, double y, double cellW, double cellH, uint32_t seed) {
     const double u = x / cellW, v = y / cellH;
     const double fu = std::floor(u), fv = std::floor(v);
     const auto ix = static_cast<int32_t>(fu), iy = static_cast<int32_t>(fv);
@@ -56,16 +50,13 @@ namespace {
 
 /// Writes opaque pixels of the rectangle, each `base` times the brightness `shade(x, y)`.
 void paintPixels(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base,
-                 const std::function<double(int, int)>& shade)
-{
+                 const std::function<double(int, int)>& shade) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
-    auto channel = [](double value) {
-        return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
-    };
+    auto channel = [](double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); };
     for (int y = std::max(0, y0); y < std::min(height, y0 + h); ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = std::max(0, x0); x < std::min(width, x0 + w); ++x) {
@@ -78,8 +69,7 @@ void paintPixels(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb bas
 
 }  // namespace
 
-void paintTolex(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed)
-{
+void paintTolex(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed) {
     paintPixels(surface, x0, y0, w, h, base, [&](int x, int y) {
         // Pebbles: embossed small-cell noise (light from the top left), a fine grain and slow
         // blotches, under light that falls off towards the bottom.
@@ -93,8 +83,7 @@ void paintTolex(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base
     });
 }
 
-void paintBrushedMetal(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed)
-{
+void paintBrushedMetal(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed) {
     paintPixels(surface, x0, y0, w, h, base, [&](int x, int y) {
         // Rows are independent: long streaks along x at two scales and a faint per-pixel grain.
         const double longStreak = valueNoise(x, y, 140.0, 1.0, seed) * 0.05;
@@ -107,8 +96,7 @@ void paintBrushedMetal(cairo_surface_t* surface, int x0, int y0, int w, int h, R
     });
 }
 
-void paintGrilleCloth(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed)
-{
+void paintGrilleCloth(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed) {
     constexpr int pitch = 4;  // pixels per thread
     paintPixels(surface, x0, y0, w, h, base, [&](int x, int y) {
         const int cellX = (x - x0) / pitch, cellY = (y - y0) / pitch;
@@ -125,8 +113,7 @@ void paintGrilleCloth(cairo_surface_t* surface, int x0, int y0, int w, int h, Rg
 
 // ---- shapes and parts -----------------------------------------------------------------------------
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double radius)
-{
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double radius) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - radius, y + radius, radius, -pi / 2, 0);
     cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, pi / 2);
@@ -135,8 +122,7 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double rad
     cairo_close_path(cr);
 }
 
-void softShadow(cairo_t* cr, double x, double y, double w, double h, double radius, double spread, double alpha)
-{
+void softShadow(cairo_t* cr, double x, double y, double w, double h, double radius, double spread, double alpha) {
     const int steps = 8;
     for (int i = steps; i >= 1; --i) {
         const double grow = spread * i / steps;
@@ -146,8 +132,7 @@ void softShadow(cairo_t* cr, double x, double y, double w, double h, double radi
     }
 }
 
-void bevel(cairo_t* cr, double x, double y, double w, double h, double radius, double width)
-{
+void bevel(cairo_t* cr, double x, double y, double w, double h, double radius, double width) {
     cairo_save(cr);
     cairo_set_line_width(cr, width);
     cairo_pattern_t* edge = cairo_pattern_create_linear(x, y, x + w * 0.25, y + h);
@@ -162,16 +147,15 @@ void bevel(cairo_t* cr, double x, double y, double w, double h, double radius, d
     cairo_restore(cr);
 }
 
-void screw(cairo_t* cr, double cx, double cy, double radius, double turn)
-{
+void screw(cairo_t* cr, double cx, double cy, double radius, double turn) {
     cairo_save(cr);
     // recess and shadow
     cairo_arc(cr, cx + 0.6, cy + 1.0, radius + 1.2, 0, 2 * pi);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
     cairo_fill(cr);
     // domed chrome head
-    cairo_pattern_t* head = cairo_pattern_create_radial(cx - radius * 0.4, cy - radius * 0.45, radius * 0.1, cx, cy,
-                                                        radius);
+    cairo_pattern_t* head =
+        cairo_pattern_create_radial(cx - radius * 0.4, cy - radius * 0.45, radius * 0.1, cx, cy, radius);
     cairo_pattern_add_color_stop_rgb(head, 0.0, 0.97, 0.98, 1.0);
     cairo_pattern_add_color_stop_rgb(head, 0.55, 0.66, 0.70, 0.77);
     cairo_pattern_add_color_stop_rgb(head, 1.0, 0.30, 0.33, 0.39);
@@ -199,8 +183,7 @@ void screw(cairo_t* cr, double cx, double cy, double radius, double turn)
     cairo_restore(cr);
 }
 
-void cornerGuard(cairo_t* cr, double x, double y, double sx, double sy, double size)
-{
+void cornerGuard(cairo_t* cr, double x, double y, double sx, double sy, double size) {
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, sx, sy);
@@ -238,16 +221,14 @@ void cornerGuard(cairo_t* cr, double x, double y, double sx, double sy, double s
 
 namespace {
 
-void selectFont(cairo_t* cr, const Font& font)
-{
+void selectFont(cairo_t* cr, const Font& font) {
     cairo_select_font_face(cr, font.family, font.slant, font.weight);
     cairo_set_font_size(cr, font.size);
 }
 
 }  // namespace
 
-double textWidth(cairo_t* cr, const Font& font, const std::string& text, double tracking)
-{
+double textWidth(cairo_t* cr, const Font& font, const std::string& text, double tracking) {
     selectFont(cr, font);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
@@ -258,8 +239,7 @@ double textWidth(cairo_t* cr, const Font& font, const std::string& text, double 
 }
 
 void centredTextPath(cairo_t* cr, const Font& font, const std::string& text, double cx, double baseline,
-                     double tracking)
-{
+                     double tracking) {
     double x = cx - textWidth(cr, font, text, tracking) / 2;
     selectFont(cr, font);
     if (tracking == 0.0) {
@@ -282,8 +262,7 @@ void centredTextPath(cairo_t* cr, const Font& font, const std::string& text, dou
 }
 
 void engravedText(cairo_t* cr, const Font& font, const std::string& text, double cx, double baseline, Rgb colour,
-                  double tracking)
-{
+                  double tracking) {
     cairo_new_path(cr);
     centredTextPath(cr, font, text, cx, baseline + 1.0, tracking);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
@@ -293,8 +272,7 @@ void engravedText(cairo_t* cr, const Font& font, const std::string& text, double
     cairo_fill(cr);
 }
 
-void chromeLogo(cairo_t* cr, const std::string& text, double cx, double baseline, double size)
-{
+void chromeLogo(cairo_t* cr, const std::string& text, double cx, double baseline, double size) {
     const Font font{"DejaVu Sans", CAIRO_FONT_SLANT_OBLIQUE, CAIRO_FONT_WEIGHT_BOLD, size};
     cairo_save(cr);
     cairo_new_path(cr);
@@ -335,8 +313,7 @@ void chromeLogo(cairo_t* cr, const std::string& text, double cx, double baseline
 namespace {
 
 /// Writes rows of straight RGBA pixels through libpng; false when libpng reports an error.
-bool encodeRgba(png_structp png, png_infop info, FILE* file, const png_byte* rows, int width, int height)
-{
+bool encodeRgba(png_structp png, png_infop info, FILE* file, const png_byte* rows, int width, int height) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_init_io(png, file);
     png_set_compression_level(png, 9);
@@ -351,8 +328,7 @@ bool encodeRgba(png_structp png, png_infop info, FILE* file, const png_byte* row
 
 }  // namespace
 
-bool writePng(cairo_surface_t* surface, const std::string& path)
-{
+bool writePng(cairo_surface_t* surface, const std::string& path) {
     // cairo writes opaque pictures without their alpha channel; the description's bitmaps are
     // RGBA throughout, so the file is written here: 8-bit RGBA, straight (not premultiplied) alpha.
     cairo_surface_flush(surface);
@@ -369,8 +345,8 @@ bool writePng(cairo_surface_t* surface, const std::string& path)
             const uint32_t alpha = pixel >> 24;
             for (int c = 0; c < 3; ++c) {
                 const uint32_t premultiplied = (pixel >> (16 - 8 * c)) & 0xff;
-                target[4 * x + c] =
-                    static_cast<png_byte>(alpha == 0 ? 0 : std::min<uint32_t>(255, (premultiplied * 255 + alpha / 2) / alpha));
+                target[4 * x + c] = static_cast<png_byte>(
+                    alpha == 0 ? 0 : std::min<uint32_t>(255, (premultiplied * 255 + alpha / 2) / alpha));
             }
             target[4 * x + 3] = static_cast<png_byte>(alpha);
         }

@@ -17,8 +17,7 @@ struct Rgb {
 };
 
 /// A colour from 0xRRGGBB.
-constexpr Rgb rgb(uint32_t hex)
-{
+constexpr Rgb rgb(uint32_t hex) {
     return {((hex >> 16) & 0xff) / 255.0, ((hex >> 8) & 0xff) / 255.0, (hex & 0xff) / 255.0};
 }
 

@@ -23,11 +23,10 @@ using TexturePainter = void (*)(cairo_surface_t*, int, int, int, int, Rgb, uint3
 
 /// Paints a texture into a rounded box: the pixel painters write whole rectangles, so the texture
 /// is painted aside and composited through the rounded outline.
-void roundedTexture(cairo_t* cr, const Box& box, double radius, TexturePainter painter, Rgb base, uint32_t seed)
-{
+void roundedTexture(cairo_t* cr, const Box& box, double radius, TexturePainter painter, Rgb base, uint32_t seed) {
     cairo_surface_t* texture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    painter(texture, static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w),
-            static_cast<int>(box.h), base, seed);
+    painter(texture, static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w), static_cast<int>(box.h),
+            base, seed);
     cairo_save(cr);
     roundedRect(cr, box.x, box.y, box.w, box.h, radius);
     cairo_clip(cr);
@@ -43,11 +42,10 @@ constexpr Box grilleBox{24, 20, 842, 160};
 constexpr Box plateBox{22, 190, 846, 262};
 
 /// Tolex over the whole picture, darkened towards the edges, with the four corner guards.
-void paintCabinet(cairo_surface_t* surface, cairo_t* cr)
-{
+void paintCabinet(cairo_surface_t* surface, cairo_t* cr) {
     paintTolex(surface, 0, 0, width, height, tolex, 17);
-    cairo_pattern_t* vignette =
-        cairo_pattern_create_radial(width / 2.0, height * 0.45, height * 0.35, width / 2.0, height * 0.45, width * 0.62);
+    cairo_pattern_t* vignette = cairo_pattern_create_radial(width / 2.0, height * 0.45, height * 0.35, width / 2.0,
+                                                            height * 0.45, width * 0.62);
     cairo_pattern_add_color_stop_rgba(vignette, 0.0, 0, 0, 0, 0.0);
     cairo_pattern_add_color_stop_rgba(vignette, 1.0, 0, 0, 0, 0.45);
     cairo_rectangle(cr, 0, 0, width, height);
@@ -65,8 +63,7 @@ void paintCabinet(cairo_surface_t* surface, cairo_t* cr)
     cairo_stroke(cr);
 }
 
-void paintCorners(cairo_t* cr)
-{
+void paintCorners(cairo_t* cr) {
     const double size = 30;
     cornerGuard(cr, 0, 0, 1, 1, size);
     cornerGuard(cr, width, 0, -1, 1, size);
@@ -75,8 +72,7 @@ void paintCorners(cairo_t* cr)
 }
 
 /// Grille cloth in a recessed frame with chrome piping.
-void paintGrille(cairo_t* cr, const Box& box)
-{
+void paintGrille(cairo_t* cr, const Box& box) {
     softShadow(cr, box.x, box.y + 2, box.w, box.h, 8, 5, 0.5);
     roundedTexture(cr, box, 8, paintGrilleCloth, grille, 29);
     // inner shadow along the top edge: the cloth sits behind the frame
@@ -104,8 +100,7 @@ void paintGrille(cairo_t* cr, const Box& box)
 }
 
 /// The brushed control plate with its bevel, pinstripe and four screws.
-void paintPlate(cairo_t* cr, const Box& box)
-{
+void paintPlate(cairo_t* cr, const Box& box) {
     softShadow(cr, box.x, box.y + 3, box.w, box.h, 8, 6, 0.7);
     roundedTexture(cr, box, 8, paintBrushedMetal, plate, 41);
     bevel(cr, box.x, box.y, box.w, box.h, 8, 2);
@@ -122,8 +117,7 @@ void paintPlate(cairo_t* cr, const Box& box)
 
 }  // namespace
 
-cairo_surface_t* paintContainer()
-{
+cairo_surface_t* paintContainer() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     paintCabinet(surface, cr);
@@ -139,8 +133,7 @@ cairo_surface_t* paintContainer()
     return surface;
 }
 
-cairo_surface_t* paintAbout()
-{
+cairo_surface_t* paintAbout() {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     paintCabinet(surface, cr);

@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cobalt-demo-signal OUT.wav [--seconds S] [--rate R] [--channels 1|2] [--peak P]\n");
+        std::fprintf(stderr,
+                     "usage: cobalt-demo-signal OUT.wav [--seconds S] [--rate R] [--channels 1|2] [--peak P]\n");
         return 2;
     }
     const std::string path = argv[1];
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
 
     // Two slightly different takes make a natural stereo pair.
     std::vector<std::vector<double>> takes;
-    for (int c = 0; c < channels; ++c) takes.push_back(signals::guitarRiff(rate, seconds, peak, 1u + 7u * static_cast<unsigned>(c)));
+    for (int c = 0; c < channels; ++c)
+        takes.push_back(signals::guitarRiff(rate, seconds, peak, 1u + 7u * static_cast<unsigned>(c)));
 
     SF_INFO info{};
     info.samplerate = static_cast<int>(rate);
@@ -53,7 +55,8 @@ int main(int argc, char** argv) {
     std::vector<float> interleaved(frames * static_cast<size_t>(channels));
     for (size_t n = 0; n < frames; ++n)
         for (int c = 0; c < channels; ++c)
-            interleaved[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] = static_cast<float>(takes[static_cast<size_t>(c)][n]);
+            interleaved[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+                static_cast<float>(takes[static_cast<size_t>(c)][n]);
     sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames));
     sf_close(file);
     return 0;

@@ -11,8 +11,7 @@ constexpr double twoPi = 6.283185307179586;
 
 double angular(double hz) { return twoPi * hz; }
 
-Matrix multiply(const Matrix& x, const Matrix& y)
-{
+Matrix multiply(const Matrix& x, const Matrix& y) {
     Matrix product(x.n);
     for (int i = 0; i < x.n; ++i)
         for (int k = 0; k < x.n; ++k) {
@@ -23,8 +22,7 @@ Matrix multiply(const Matrix& x, const Matrix& y)
     return product;
 }
 
-std::vector<double> multiply(const Matrix& x, const std::vector<double>& v)
-{
+std::vector<double> multiply(const Matrix& x, const std::vector<double>& v) {
     std::vector<double> result(v.size(), 0.0);
     for (int i = 0; i < x.n; ++i) {
         double sum = 0.0;
@@ -34,8 +32,7 @@ std::vector<double> multiply(const Matrix& x, const std::vector<double>& v)
     return result;
 }
 
-double dot(const std::vector<double>& x, const std::vector<double>& y)
-{
+double dot(const std::vector<double>& x, const std::vector<double>& y) {
     double sum = 0.0;
     for (std::size_t i = 0; i < x.size(); ++i) sum += x[i] * y[i];
     return sum;
@@ -45,38 +42,33 @@ double dot(const std::vector<double>& x, const std::vector<double>& y)
 
 AnalogSection highPass2(double hz, double q) { return {2, angular(hz), q, 1.0, 0.0, 0.0}; }
 
-AnalogSection lowPass2(double hz, double q)
-{
+AnalogSection lowPass2(double hz, double q) {
     const double w = angular(hz);
     return {2, w, q, 0.0, 0.0, w * w};
 }
 
 AnalogSection highPass1(double hz) { return {1, angular(hz), 0.0, 0.0, 1.0, 0.0}; }
 
-AnalogSection lowPass1(double hz)
-{
+AnalogSection lowPass1(double hz) {
     const double w = angular(hz);
     return {1, w, 0.0, 0.0, 0.0, w};
 }
 
-AnalogSection peaking(double hz, double q, double gainDb)
-{
+AnalogSection peaking(double hz, double q, double gainDb) {
     // (s^2 + s A w/Q + w^2) / (s^2 + s w/(A Q) + w^2), A = 10^(gain/40)
     const double w = angular(hz);
     const double a = std::pow(10.0, gainDb / 40.0);
     return {2, w, a * q, 1.0, a * w / q, w * w};
 }
 
-AnalogSection lowShelf(double hz, double q, double gainDb)
-{
+AnalogSection lowShelf(double hz, double q, double gainDb) {
     // (s^2 + s sqrt(A) w/Q + A w^2) / (s^2 + s wd/Q + wd^2), wd = w / sqrt(A): gain A^2 at DC, 1 at the top
     const double w = angular(hz);
     const double a = std::pow(10.0, gainDb / 40.0);
     return {2, w / std::sqrt(a), q, 1.0, std::sqrt(a) * w / q, a * w * w};
 }
 
-std::vector<AnalogSection> butterworthLowPass(double hz, int order, double topQScale)
-{
+std::vector<AnalogSection> butterworthLowPass(double hz, int order, double topQScale) {
     std::vector<AnalogSection> sections;
     const int pairs = order / 2;
     for (int k = 1; k <= pairs; ++k) {
@@ -86,8 +78,7 @@ std::vector<AnalogSection> butterworthLowPass(double hz, int order, double topQS
     return sections;
 }
 
-Matrix matrixExponential(const Matrix& matrix)
-{
+Matrix matrixExponential(const Matrix& matrix) {
     double norm = 0.0;
     for (int i = 0; i < matrix.n; ++i) {
         double row = 0.0;
@@ -113,8 +104,7 @@ Matrix matrixExponential(const Matrix& matrix)
     return result;
 }
 
-StateSpaceSystem::StateSpaceSystem(const std::vector<AnalogSection>& sections)
-{
+StateSpaceSystem::StateSpaceSystem(const std::vector<AnalogSection>& sections) {
     int states = 0;
     for (const auto& section : sections) states += section.order;
     a_ = Matrix(states);
@@ -147,26 +137,27 @@ StateSpaceSystem::StateSpaceSystem(const std::vector<AnalogSection>& sections)
         }
         // The section's input couples to every earlier state through the running output row.
         for (int i = 0; i < section.order; ++i)
-            for (int j = 0; j < first; ++j) a_(first + i, j) += sectionB[static_cast<std::size_t>(i)] * c_[static_cast<std::size_t>(j)];
-        for (int i = 0; i < section.order; ++i) b_[static_cast<std::size_t>(first + i)] = sectionB[static_cast<std::size_t>(i)] * d;
+            for (int j = 0; j < first; ++j)
+                a_(first + i, j) += sectionB[static_cast<std::size_t>(i)] * c_[static_cast<std::size_t>(j)];
+        for (int i = 0; i < section.order; ++i)
+            b_[static_cast<std::size_t>(first + i)] = sectionB[static_cast<std::size_t>(i)] * d;
         for (int j = 0; j < first; ++j) c_[static_cast<std::size_t>(j)] *= sectionD;
-        for (int i = 0; i < section.order; ++i) c_[static_cast<std::size_t>(first + i)] = sectionC[static_cast<std::size_t>(i)];
+        for (int i = 0; i < section.order; ++i)
+            c_[static_cast<std::size_t>(first + i)] = sectionC[static_cast<std::size_t>(i)];
         d *= sectionD;
         used += section.order;
     }
     if (d != 0.0) throw std::logic_error("cabinet system must be strictly proper");
 }
 
-double StateSpaceSystem::responseAt(double time) const
-{
+double StateSpaceSystem::responseAt(double time) const {
     if (time <= 0.0) return 0.0;
     Matrix scaled = a_;
     for (double& v : scaled.values) v *= time;
     return dot(c_, multiply(matrixExponential(scaled), b_));
 }
 
-void StateSpaceSystem::addSampled(std::vector<double>& out, double rate, const std::vector<Arrival>& arrivals) const
-{
+void StateSpaceSystem::addSampled(std::vector<double>& out, double rate, const std::vector<Arrival>& arrivals) const {
     const std::size_t states = b_.size();
     std::vector<std::vector<double>> joining(out.size());  // summed initial states by first sample
     for (const auto& arrival : arrivals) {

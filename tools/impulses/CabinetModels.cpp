@@ -66,8 +66,7 @@ class RoomRandom {
 public:
     explicit RoomRandom(unsigned seed) : state_(seed * 2654435761u + 12345u) {}
     /// Uniform in [0, 1).
-    double next()
-    {
+    double next() {
         state_ = state_ * 1664525u + 1013904223u;
         return static_cast<double>(state_ >> 8) / 16777216.0;
     }
@@ -83,23 +82,24 @@ double proximityDb(double distanceCm) { return std::clamp(3.5 - 1.4 * std::log(d
 
 const std::vector<CabinetTraits>& cabinetTraits() { return traitTable; }
 
-CabinetDescription describeCabinet(const CabinetTraits& t, unsigned seed)
-{
+CabinetDescription describeCabinet(const CabinetTraits& t, unsigned seed) {
     CabinetDescription d;
     auto& s = d.speaker;
 
     // Low end: the speaker resonance in its box. An open back cancels more bass (dipole); a ported
     // box holds its level down to the tuning and then falls steeply.
     switch (t.enclosure) {
-    case Enclosure::closedBack: s.push_back(highPass2(t.resonanceHz, t.resonanceQ)); break;
-    case Enclosure::openBack:
-        s.push_back(highPass2(t.resonanceHz, t.resonanceQ * 0.8));
-        s.push_back(highPass1(t.resonanceHz * 1.2));
-        break;
-    case Enclosure::ported:
-        s.push_back(highPass2(t.resonanceHz, t.resonanceQ));
-        s.push_back(highPass2(t.resonanceHz * 0.75, 0.6));
-        break;
+        case Enclosure::closedBack:
+            s.push_back(highPass2(t.resonanceHz, t.resonanceQ));
+            break;
+        case Enclosure::openBack:
+            s.push_back(highPass2(t.resonanceHz, t.resonanceQ * 0.8));
+            s.push_back(highPass1(t.resonanceHz * 1.2));
+            break;
+        case Enclosure::ported:
+            s.push_back(highPass2(t.resonanceHz, t.resonanceQ));
+            s.push_back(highPass2(t.resonanceHz * 0.75, 0.6));
+            break;
     }
     // Baffle step: below the frequency whose wavelength spans the front panel the cabinet radiates
     // into the whole room instead of the half in front of it. A close directional mic lifts the bass.

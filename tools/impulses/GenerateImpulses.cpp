@@ -17,8 +17,7 @@
 #include <fstream>
 #include <iostream>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: cobalt-impulses <library.bin>\n";
         return 2;

@@ -12,8 +12,7 @@ namespace {
 constexpr double pi = 3.141592653589793;
 
 /// C2 step from 0 (x <= 0) to 1 (x >= 1).
-double smoothStep(double x)
-{
+double smoothStep(double x) {
     if (x <= 0.0) return 0.0;
     if (x >= 1.0) return 1.0;
     return x * x * x * (10.0 + x * (-15.0 + 6.0 * x));
@@ -23,8 +22,7 @@ double smoothStep(double x)
 double bump(double offset, double width) { return std::exp(-0.5 * (offset / width) * (offset / width)); }
 
 /// Solves the square system in place (Gaussian elimination with partial pivoting).
-std::vector<double> solve(std::vector<std::vector<double>> m, std::vector<double> rhs)
-{
+std::vector<double> solve(std::vector<std::vector<double>> m, std::vector<double> rhs) {
     const std::size_t n = rhs.size();
     for (std::size_t col = 0; col < n; ++col) {
         std::size_t pivot = col;
@@ -48,23 +46,20 @@ std::vector<double> solve(std::vector<std::vector<double>> m, std::vector<double
     return x;
 }
 
-int modelIndex(const char* name)
-{
+int modelIndex(const char* name) {
     const auto& table = cabinetTraits();
     for (std::size_t i = 0; i < table.size(); ++i)
         if (std::strcmp(table[i].name, name) == 0) return static_cast<int>(i);
     throw std::runtime_error(std::string("no model ") + name);
 }
 
-double peakMagnitude(const std::vector<double>& x)
-{
+double peakMagnitude(const std::vector<double>& x) {
     double peak = 0.0;
     for (double v : x) peak = std::max(peak, std::fabs(v));
     return peak;
 }
 
-std::size_t peakIndex(const std::vector<double>& x)
-{
+std::size_t peakIndex(const std::vector<double>& x) {
     std::size_t best = 0;
     for (std::size_t i = 1; i < x.size(); ++i)
         if (std::fabs(x[i]) > std::fabs(x[best])) best = i;
@@ -72,15 +67,13 @@ std::size_t peakIndex(const std::vector<double>& x)
 }
 
 /// Time of the largest magnitude of the response, found on a grid of 1/32 sample at 44.1 kHz.
-double peakTime(const CabinetResponse& response)
-{
+double peakTime(const CabinetResponse& response) {
     const double rate = 44100.0 * 32.0;
     const auto fine = response.sampled(rate, static_cast<int>(0.008 * rate));
     return static_cast<double>(peakIndex(fine)) / rate;
 }
 
-std::array<std::vector<double>, bandCount> sampleBands(const CabinetResponse& response)
-{
+std::array<std::vector<double>, bandCount> sampleBands(const CabinetResponse& response) {
     std::array<std::vector<double>, bandCount> bands;
     for (int b = 0; b < bandCount; ++b) bands[b] = response.sampled(bandRates[b], impulseLength);
     return bands;
@@ -97,8 +90,7 @@ constexpr std::array<double, 9> onsetValues = {0, 0, 0, 0, 0.000008, 0.025624, 0
 /// Scales the physical response so that its main peak (already on sample 19) has the stated value,
 /// and adds smooth bumps on samples 4 ... 8, faded in from zero at the onset, that put those samples
 /// on their values. Samples 0 ... 3 stay exactly zero.
-void shapeOnset(CabinetResponse& response)
-{
+void shapeOnset(CabinetResponse& response) {
     const double sample = 1.0 / 44100.0;
     response.scale(onsetPeakValue / response.at(onsetPeakSample * sample));
     const std::size_t count = onsetBumpLast - onsetBumpFirst + 1;
@@ -107,7 +99,8 @@ void shapeOnset(CabinetResponse& response)
     for (std::size_t i = 0; i < count; ++i) {
         const double n = static_cast<double>(onsetBumpFirst + i);
         for (std::size_t j = 0; j < count; ++j)
-            rows[i][j] = smoothStep(n - onsetStartSample) * bump(n - static_cast<double>(onsetBumpFirst + j), onsetBumpWidth);
+            rows[i][j] =
+                smoothStep(n - onsetStartSample) * bump(n - static_cast<double>(onsetBumpFirst + j), onsetBumpWidth);
         rhs[i] = onsetValues[onsetBumpFirst + i] - response.at(n * sample);
     }
     response.setOnsetCorrection(solve(rows, rhs));
@@ -120,15 +113,13 @@ constexpr double peakLow = 0.981, peakHigh = 1.025;
 /// Problems found while checking the tables, reported together at the end.
 using Problems = std::vector<std::string>;
 
-void require(Problems& problems, bool condition, const std::string& what)
-{
+void require(Problems& problems, bool condition, const std::string& what) {
     if (!condition) problems.push_back(what);
 }
 
 /// The library's stated properties, per model.
 void checkModel(Problems& problems, const CabinetTraits& traits,
-                const std::array<std::vector<double>, bandCount>& bands)
-{
+                const std::array<std::vector<double>, bandCount>& bands) {
     const std::string name = traits.name;
     for (int b = 0; b < bandCount; ++b) {
         const double peak = peakMagnitude(bands[b]);
@@ -152,8 +143,7 @@ void checkModel(Problems& problems, const CabinetTraits& traits,
 }  // namespace
 
 CabinetResponse::CabinetResponse(const CabinetDescription& description, double lengthSeconds)
-    : length_(lengthSeconds), fade_(0.015)
-{
+    : length_(lengthSeconds), fade_(0.015) {
     for (const auto& paths : description.paths) {
         if (paths.arrivals.empty()) continue;
         auto sections = description.speaker;
@@ -163,16 +153,14 @@ CabinetResponse::CabinetResponse(const CabinetDescription& description, double l
     }
 }
 
-double CabinetResponse::window(double time) const
-{
+double CabinetResponse::window(double time) const {
     if (time >= length_) return 0.0;
     const double fadeStart = length_ - fade_;
     if (time <= fadeStart) return 1.0;
     return 0.5 * (1.0 + std::cos(pi * (time - fadeStart) / fade_));
 }
 
-double CabinetResponse::correctionAt(double time) const
-{
+double CabinetResponse::correctionAt(double time) const {
     if (correction_.empty()) return 0.0;
     const double n = time * 44100.0;
     double sum = 0.0;
@@ -183,27 +171,25 @@ double CabinetResponse::correctionAt(double time) const
 
 void CabinetResponse::setOnsetCorrection(std::vector<double> coefficients) { correction_ = std::move(coefficients); }
 
-double CabinetResponse::at(double time) const
-{
+double CabinetResponse::at(double time) const {
     double sum = 0.0;
     for (std::size_t p = 0; p < systems_.size(); ++p)
         for (const auto& arrival : arrivals_[p]) sum += arrival.gain * systems_[p].responseAt(time - arrival.delay);
     return window(time) * (scale_ * sum + correctionAt(time));
 }
 
-std::vector<double> CabinetResponse::sampled(double rate, int count) const
-{
+std::vector<double> CabinetResponse::sampled(double rate, int count) const {
     std::vector<double> out(static_cast<std::size_t>(count), 0.0);
     for (std::size_t p = 0; p < systems_.size(); ++p) systems_[p].addSampled(out, rate, arrivals_[p]);
     for (int n = 0; n < count; ++n) {
         const double time = n / rate;
-        out[static_cast<std::size_t>(n)] = window(time) * (scale_ * out[static_cast<std::size_t>(n)] + correctionAt(time));
+        out[static_cast<std::size_t>(n)] =
+            window(time) * (scale_ * out[static_cast<std::size_t>(n)] + correctionAt(time));
     }
     return out;
 }
 
-std::vector<double> synthesizeLibrary()
-{
+std::vector<double> synthesizeLibrary() {
     const auto& table = cabinetTraits();
     if (static_cast<int>(table.size()) != modelCount) throw std::runtime_error("trait table must have 41 rows");
     Problems problems;
@@ -254,9 +240,12 @@ std::vector<double> synthesizeLibrary()
         checkModel(problems, traits, bands);
         if (model == onsetModel) {
             for (std::size_t n = 0; n < onsetValues.size(); ++n)
-                require(problems, std::fabs(bands[0][n] - onsetValues[n]) < 5e-7, "BR60 onset sample " + std::to_string(n));
-            require(problems, peakIndex(bands[0]) == onsetPeakSample && std::fabs(bands[0][onsetPeakSample] - onsetPeakValue) < 5e-7,
-                    "BR60 peak not at sample 19");
+                require(problems, std::fabs(bands[0][n] - onsetValues[n]) < 5e-7,
+                        "BR60 onset sample " + std::to_string(n));
+            require(
+                problems,
+                peakIndex(bands[0]) == onsetPeakSample && std::fabs(bands[0][onsetPeakSample] - onsetPeakValue) < 5e-7,
+                "BR60 peak not at sample 19");
         }
         for (const auto& band : bands) library.insert(library.end(), band.begin(), band.end());
         previous = bands;

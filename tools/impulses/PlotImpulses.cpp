@@ -23,8 +23,7 @@ constexpr double pi = 3.141592653589793;
 constexpr int fftSize = 16384;
 constexpr int plotBand = 1;  // the 48 kHz tables hold the whole response
 
-void fft(std::vector<std::complex<double>>& x)
-{
+void fft(std::vector<std::complex<double>>& x) {
     const std::size_t n = x.size();
     for (std::size_t i = 1, j = 0; i < n; ++i) {
         std::size_t bit = n >> 1;
@@ -47,8 +46,7 @@ void fft(std::vector<std::complex<double>>& x)
 }
 
 /// Magnitude in dB at `points` log-spaced frequencies from 20 Hz to 20 kHz, smoothed over 1/6 octave.
-std::vector<double> smoothedResponse(const double* impulse, double rate, int points)
-{
+std::vector<double> smoothedResponse(const double* impulse, double rate, int points) {
     std::vector<std::complex<double>> x(fftSize);
     for (int i = 0; i < impulses::impulseLength; ++i) x[static_cast<std::size_t>(i)] = impulse[i];
     fft(x);
@@ -69,8 +67,7 @@ std::vector<double> smoothedResponse(const double* impulse, double rate, int poi
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: cobalt-impulse-plot <library.bin> <picture.png>\n";
         return 2;
@@ -94,7 +91,8 @@ int main(int argc, char** argv)
     const int points = 240;
     std::vector<std::vector<double>> curves;
     for (int model = 0; model < impulses::modelCount; ++model) {
-        const double* table = library.data() + (static_cast<std::size_t>(model) * impulses::bandCount + plotBand) * tableSize;
+        const double* table =
+            library.data() + (static_cast<std::size_t>(model) * impulses::bandCount + plotBand) * tableSize;
         auto db = smoothedResponse(table, impulses::bandRates[plotBand], points);
         const double top = *std::max_element(db.begin(), db.end());
         for (double& v : db) v -= top;
@@ -141,12 +139,14 @@ int main(int argc, char** argv)
         cairo_stroke(cr);
         cairo_set_line_width(cr, 1.2);
         cairo_set_source_rgb(cr, 0.7, 0.7, 0.72);
-        for (int p = 0; p < points; ++p) (p ? cairo_line_to : cairo_move_to)(cr, px(p), py(median[static_cast<std::size_t>(p)]));
+        for (int p = 0; p < points; ++p)
+            (p ? cairo_line_to : cairo_move_to)(cr, px(p), py(median[static_cast<std::size_t>(p)]));
         cairo_stroke(cr);
         cairo_set_line_width(cr, 1.6);
         cairo_set_source_rgb(cr, 0.05, 0.3, 0.7);
         const auto& curve = curves[static_cast<std::size_t>(model)];
-        for (int p = 0; p < points; ++p) (p ? cairo_line_to : cairo_move_to)(cr, px(p), py(curve[static_cast<std::size_t>(p)]));
+        for (int p = 0; p < points; ++p)
+            (p ? cairo_line_to : cairo_move_to)(cr, px(p), py(curve[static_cast<std::size_t>(p)]));
         cairo_stroke(cr);
         cairo_set_source_rgb(cr, 0.1, 0.1, 0.15);
         cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);

@@ -6,12 +6,12 @@
 namespace Cobalt::UiDemo {
 
 /// 63 knob pictures of 64 × 64 stacked top to bottom (minimum at the top).
-std::string knobStripPng ();
+std::string knobStripPng();
 /// A 16 × 32 lamp: off above, on below.
-std::string redLampPng ();
+std::string redLampPng();
 /// The 890 × 504 panel behind every page.
-std::string panelPng ();
+std::string panelPng();
 /// The 890 × 504 picture of the about page.
-std::string aboutPng ();
+std::string aboutPng();
 
-} // namespace Cobalt::UiDemo
+}  // namespace Cobalt::UiDemo

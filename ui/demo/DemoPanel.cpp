@@ -10,31 +10,28 @@ extern const char* const kDemoPanelTemplate;
 
 namespace {
 
-void replaceAll (std::string& text, const std::string& marker, const std::string& value)
-{
-	for (size_t at = text.find (marker); at != std::string::npos; at = text.find (marker, at + value.size ()))
-		text.replace (at, marker.size (), value);
+void replaceAll(std::string& text, const std::string& marker, const std::string& value) {
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+        text.replace(at, marker.size(), value);
 }
 
-} // namespace
+}  // namespace
 
-const std::string& demoPanelXml ()
-{
-	static const std::string xml = [] {
-		std::string text (kDemoPanelTemplate);
-		replaceAll (text, "{{PANEL}}", panelPng ());
-		replaceAll (text, "{{ABOUT}}", aboutPng ());
-		replaceAll (text, "{{KNOBS}}", knobStripPng ());
-		replaceAll (text, "{{RED}}", redLampPng ());
-		return text;
-	}();
-	return xml;
+const std::string& demoPanelXml() {
+    static const std::string xml = [] {
+        std::string text(kDemoPanelTemplate);
+        replaceAll(text, "{{PANEL}}", panelPng());
+        replaceAll(text, "{{ABOUT}}", aboutPng());
+        replaceAll(text, "{{KNOBS}}", knobStripPng());
+        replaceAll(text, "{{RED}}", redLampPng());
+        return text;
+    }();
+    return xml;
 }
 
-void registerDemoPanel ()
-{
-	const std::string& xml = demoPanelXml ();
-	VSTGUI::registerEmbeddedResource (kDemoPanelResource, xml.data (), xml.size ());
+void registerDemoPanel() {
+    const std::string& xml = demoPanelXml();
+    VSTGUI::registerEmbeddedResource(kDemoPanelResource, xml.data(), xml.size());
 }
 
-} // namespace Cobalt::UiDemo
+}  // namespace Cobalt::UiDemo

@@ -9,8 +9,8 @@ namespace Cobalt::UiDemo {
 constexpr const char* kDemoPanelResource = "DemoPanel.uidesc";
 
 /// The description text with the pictures filled in (made once).
-const std::string& demoPanelXml ();
+const std::string& demoPanelXml();
 /// Registers the description as the embedded resource kDemoPanelResource.
-void registerDemoPanel ();
+void registerDemoPanel();
 
-} // namespace Cobalt::UiDemo
+}  // namespace Cobalt::UiDemo

@@ -10,25 +10,24 @@
 
 namespace Cobalt::UiDemo {
 
-class RunLoopAdapter final : public VSTGUI::ReferenceCounted<VSTGUI::X11::IRunLoop>
-{
+class RunLoopAdapter final : public VSTGUI::ReferenceCounted<VSTGUI::X11::IRunLoop> {
 public:
-	/// Keeps a reference to the host's loop until destroyed.
-	explicit RunLoopAdapter (Steinberg::Linux::IRunLoop* hostLoop);
-	~RunLoopAdapter () override;
+    /// Keeps a reference to the host's loop until destroyed.
+    explicit RunLoopAdapter(Steinberg::Linux::IRunLoop* hostLoop);
+    ~RunLoopAdapter() override;
 
-	bool registerEventHandler (int fd, VSTGUI::X11::IEventHandler* handler) override;
-	bool unregisterEventHandler (VSTGUI::X11::IEventHandler* handler) override;
-	bool registerTimer (uint64_t intervalMs, VSTGUI::X11::ITimerHandler* handler) override;
-	bool unregisterTimer (VSTGUI::X11::ITimerHandler* handler) override;
+    bool registerEventHandler(int fd, VSTGUI::X11::IEventHandler* handler) override;
+    bool unregisterEventHandler(VSTGUI::X11::IEventHandler* handler) override;
+    bool registerTimer(uint64_t intervalMs, VSTGUI::X11::ITimerHandler* handler) override;
+    bool unregisterTimer(VSTGUI::X11::ITimerHandler* handler) override;
 
 private:
-	class EventBridge;
-	class TimerBridge;
+    class EventBridge;
+    class TimerBridge;
 
-	Steinberg::Linux::IRunLoop* host;
-	std::vector<EventBridge*> events;
-	std::vector<TimerBridge*> timers;
+    Steinberg::Linux::IRunLoop* host;
+    std::vector<EventBridge*> events;
+    std::vector<TimerBridge*> timers;
 };
 
-} // namespace Cobalt::UiDemo
+}  // namespace Cobalt::UiDemo

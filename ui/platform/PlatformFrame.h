@@ -9,18 +9,17 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace VSTGUI {
 
-class IPlatformFrame
-{
+class IPlatformFrame {
 public:
-	virtual ~IPlatformFrame () = default;
-	/// Resizes the window to whole pixels.
-	virtual void resize (int width, int height) = 0;
-	/// Copies the given rectangles (window pixels) of the backing store to the window.
-	virtual void present (cairo_surface_t* backingStore, const std::vector<CRect>& rects) = 0;
-	/// Asks for a call of CFrame::idle soon from the event loop.
-	virtual void scheduleRedraw () = 0;
-	/// Takes the keyboard focus for the window.
-	virtual void grabKeyboardFocus () = 0;
+    virtual ~IPlatformFrame() = default;
+    /// Resizes the window to whole pixels.
+    virtual void resize(int width, int height) = 0;
+    /// Copies the given rectangles (window pixels) of the backing store to the window.
+    virtual void present(cairo_surface_t* backingStore, const std::vector<CRect>& rects) = 0;
+    /// Asks for a call of CFrame::idle soon from the event loop.
+    virtual void scheduleRedraw() = 0;
+    /// Takes the keyboard focus for the window.
+    virtual void grabKeyboardFocus() = 0;
 };
 
-} // namespace VSTGUI
+}  // namespace VSTGUI

@@ -17,8 +17,8 @@ class IRunLoop;
 /// Opens a child window of `parent` on its own X connection and runs its events through
 /// `runLoop` (without one the window shows once and never updates). Null when the display
 /// cannot be opened.
-std::unique_ptr<IPlatformFrame> createPlatformFrame (CFrame& frame, uintptr_t parent, IRunLoop* runLoop,
-                                                     int width, int height);
+std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame& frame, uintptr_t parent, IRunLoop* runLoop, int width,
+                                                    int height);
 
-} // namespace X11
-} // namespace VSTGUI
+}  // namespace X11
+}  // namespace VSTGUI

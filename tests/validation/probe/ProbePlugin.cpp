@@ -23,8 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -75,10 +75,11 @@ public:
         if (result != kResultOk) return result;
         addAudioInput(STR16("Stereo In"), SpeakerArr::kStereo);
         addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
-        parameters.addParameter(
-            new RangeParameter(STR16("Gain"), gainID, STR16("x"), 0.0, maximumGain, 1.0, 0, ParameterInfo::kCanAutomate));
-        auto* bypassSwitch = new StringListParameter(
-            STR16("Bypass"), bypassID, nullptr, ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsBypass);
+        parameters.addParameter(new RangeParameter(STR16("Gain"), gainID, STR16("x"), 0.0, maximumGain, 1.0, 0,
+                                                   ParameterInfo::kCanAutomate));
+        auto* bypassSwitch =
+            new StringListParameter(STR16("Bypass"), bypassID, nullptr,
+                                    ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsBypass);
         bypassSwitch->appendString(STR16("Off"));
         bypassSwitch->appendString(STR16("On"));
         parameters.addParameter(bypassSwitch);
@@ -177,7 +178,8 @@ public:
     tresult PLUGIN_API getParamValueByString(ParamID id, TChar* text, ParamValue& value) override {
         // The SDK's range parameter reads "nan" as a number.
         ParamValue parsed = 0.0;
-        if (!text || SingleComponentEffect::getParamValueByString(id, text, parsed) != kResultOk || !std::isfinite(parsed))
+        if (!text || SingleComponentEffect::getParamValueByString(id, text, parsed) != kResultOk ||
+            !std::isfinite(parsed))
             return kResultFalse;
         value = std::clamp(parsed, 0.0, 1.0);
         return kResultOk;
@@ -229,7 +231,8 @@ protected:
 
     tresult getComponentChunk(IBStream* state) override {
         IBStreamer streamer(state, kLittleEndian);
-        return streamer.writeFloat(gain.load()) && streamer.writeInt16(bypass.load() ? 1 : 0) ? kResultOk : kResultFalse;
+        return streamer.writeFloat(gain.load()) && streamer.writeInt16(bypass.load() ? 1 : 0) ? kResultOk
+                                                                                              : kResultFalse;
     }
 
 private:
@@ -299,9 +302,9 @@ tresult PLUGIN_API ProbeView::attached(void* parent, FIDString type) {
     }
     if (!display) return kResultFalse;
     const ViewRect& size = getRect();
-    window = XCreateSimpleWindow(display, reinterpret_cast<Window>(parent), 0, 0,
-                                 static_cast<unsigned>(size.getWidth()), static_cast<unsigned>(size.getHeight()), 0, 0,
-                                 0x336699);
+    window =
+        XCreateSimpleWindow(display, reinterpret_cast<Window>(parent), 0, 0, static_cast<unsigned>(size.getWidth()),
+                            static_cast<unsigned>(size.getHeight()), 0, 0, 0x336699);
     XMapWindow(display, window);
     XFlush(display);
     return CPluginView::attached(parent, type);
