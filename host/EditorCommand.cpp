@@ -1,4 +1,5 @@
 // cobalt-host editor: opens a plug-in's editor in a window of its own, optionally for a screenshot.
+#include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/PluginModule.h"
 #include "host/window/PlugViewWindow.h"
@@ -44,10 +45,7 @@ int runEditor(const std::vector<std::string>& arguments) {
     std::vector<std::pair<std::string, std::string>> settings;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= arguments.size()) throw HostError("editor: " + argument + " needs a value");
-            return arguments[++i];
-        };
+        auto value = [&]() -> const std::string& { return optionValue("editor", arguments, i); };
         if (argument == "--screenshot") options.screenshotPath = value();
         else if (argument == "--after") {
             const std::string& text = value();
@@ -63,9 +61,9 @@ int runEditor(const std::vector<std::string>& arguments) {
                 throw HostError("editor: --set takes NAME=VALUE, not '" + setting + "'");
             settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
         } else if (bundle.empty() && argument.rfind("--", 0) != 0) bundle = argument;
-        else throw HostError("editor: unexpected argument '" + argument + "'");
+        else rejectArgument("editor", argument);
     }
-    if (bundle.empty()) throw HostError("editor: missing BUNDLE");
+    if (bundle.empty()) throw UsageError("editor: missing BUNDLE");
     // A screenshot needs the window to close by itself: give the editor a moment to draw.
     if (!options.screenshotPath.empty() && options.afterMs < 0) options.afterMs = 1000;
 

@@ -1,4 +1,5 @@
 // cobalt-host info: everything a host learns about a plug-in before using it.
+#include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/Json.h"
 #include "host/PluginModule.h"
@@ -183,9 +184,9 @@ int runInfo(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--json") json = true;
         else if (bundle.empty() && argument.rfind("--", 0) != 0) bundle = argument;
-        else throw HostError("info: unexpected argument '" + argument + "'");
+        else rejectArgument("info", argument);
     }
-    if (bundle.empty()) throw HostError("info: missing BUNDLE");
+    if (bundle.empty()) throw UsageError("info: missing BUNDLE");
 
     PluginModule module(bundle);
     std::vector<PClassInfo2> classes;

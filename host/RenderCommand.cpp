@@ -1,8 +1,11 @@
 // cobalt-host render: a sound file through the plug-in, block by block, as an offline bounce.
 #include "host/AudioFile.h"
+#include "host/CommandLine.h"
 #include "host/Commands.h"
+#include "host/ParameterSettings.h"
 #include "host/PluginModule.h"
 #include "host/ProcessingSession.h"
+#include "host/StateFile.h"
 
 #include <unistd.h>
 
@@ -31,6 +34,7 @@ struct RenderOptions {
     int32 inputs = 0;  ///< 0: from the file (1 or 2)
     int32 outputs = 2;
     int preset = -1;
+    bool quiet = false;
 };
 
 double parseNumber(const std::string& text, const std::string& what) {
@@ -54,43 +58,30 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments) {
     RenderOptions options;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= arguments.size()) throw HostError("render: " + argument + " needs a value");
-            return arguments[++i];
-        };
+        auto value = [&]() -> const std::string& { return optionValue("render", arguments, i); };
         if (argument == "--in") options.inputPath = value();
         else if (argument == "--out") options.outputPath = value();
         else if (argument == "--rate") options.rate = parseNumber(value(), "rate");
         else if (argument == "--block") options.blockSize = parseCount(value(), "block size", 1, 65536);
-        else if (argument == "--set") {
-            const std::string& setting = value();
-            const auto equals = setting.find('=');
-            if (equals == std::string::npos || equals == 0)
-                throw HostError("render: --set takes NAME=VALUE, not '" + setting + "'");
-            options.settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
-        } else if (argument == "--bypass") options.bypass = true;
+        else if (argument == "--set") options.settings.push_back(splitSetting("render", value()));
+        else if (argument == "--bypass") options.bypass = true;
         else if (argument == "--tail") options.tailSeconds = parseNumber(value(), "tail");
         else if (argument == "--state-in") options.stateIn = value();
         else if (argument == "--state-out") options.stateOut = value();
         else if (argument == "--inputs") options.inputs = parseCount(value(), "--inputs", 1, 2);
         else if (argument == "--outputs") options.outputs = parseCount(value(), "--outputs", 1, 2);
         else if (argument == "--preset") options.preset = parseCount(value(), "--preset", 0, 1 << 20);
+        else if (argument == "--quiet") options.quiet = true;
         else if (options.bundle.empty() && argument.rfind("--", 0) != 0) options.bundle = argument;
-        else throw HostError("render: unexpected argument '" + argument + "'");
+        else rejectArgument("render", argument);
     }
-    if (options.bundle.empty()) throw HostError("render: missing BUNDLE");
-    if (options.inputPath.empty()) throw HostError("render: missing --in FILE");
-    if (options.outputPath.empty()) throw HostError("render: missing --out FILE");
+    if (options.bundle.empty()) throw UsageError("render: missing BUNDLE");
+    if (options.inputPath.empty()) throw UsageError("render: missing --in FILE");
+    if (options.outputPath.empty()) throw UsageError("render: missing --out FILE");
     if (options.rate < 0.0 || (options.rate > 0.0 && options.rate < 1000.0))
         throw HostError("render: --rate must be at least 1000");
     if (options.tailSeconds < 0.0) throw HostError("render: --tail must not be negative");
     return options;
-}
-
-std::vector<std::uint8_t> readBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw HostError("cannot read state file '" + path + "'");
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -99,47 +90,21 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     if (!file) throw HostError("cannot write state file '" + path + "'");
 }
 
-/// The normalised value of NAME=VALUE through the controller's own conversions.
-ParamValue settingValue(PluginInstance& plugin, ParamID id, const std::string& name, const std::string& text) {
-    IEditController* controller = plugin.controller();
-    ParameterInfo info{};
-    for (const ParameterInfo& candidate : plugin.parameterInfos())
-        if (candidate.id == id) info = candidate;
+/// Inputs at least this long get a progress bar on a terminal.
+constexpr double kProgressFromSeconds = 5.0;
 
-    const bool isList = (info.flags & ParameterInfo::kIsList) != 0;
-    if (isList) {
-        // List parameters take their entry text.
-        String128 text16{};
-        for (size_t i = 0; i < text.size() && i < 127; ++i)
-            text16[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
-        ParamValue normalized = 0.0;
-        if (controller->getParamValueByString(id, text16, normalized) == kResultOk) {
-            String128 shown{};
-            controller->getParamStringByValue(id, normalized, shown);
-            if (toUtf8(shown) == text) return normalized;
-        }
-    }
-    char* end = nullptr;
-    const double plain = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(plain))
-        throw HostError("render: value '" + text + "' is not valid for " + name);
-    const double low = controller->normalizedParamToPlain(id, 0.0);
-    const double high = controller->normalizedParamToPlain(id, 1.0);
-    const double tolerance = 1e-6 * std::max(1.0, std::fabs(high - low));
-    if (plain < std::min(low, high) - tolerance || plain > std::max(low, high) + tolerance) {
-        char range[96];
-        std::snprintf(range, sizeof(range), "%g .. %g", low, high);
-        throw HostError("render: value " + text + " is outside the range " + range + " of " + name);
-    }
-    return controller->plainParamToNormalized(id, plain);
-}
-
+/// Redraws the bar on the terminal whenever the whole percentage changes.
 void showProgress(double fraction) {
+    static int shown = -1;
+    const int percent = static_cast<int>(fraction * 100.0);
+    if (percent == shown) return;
+    shown = percent;
     const int width = 40;
     const int filled = static_cast<int>(fraction * width);
     std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", width - filled, "",
-                 static_cast<int>(fraction * 100.0));
+                 percent);
     if (fraction >= 1.0) std::fprintf(stderr, "\n");
+    std::fflush(stderr);
 }
 
 /// The input channels the plug-in bus receives: the file's first channels, the first repeated if needed.
@@ -184,7 +149,7 @@ int runRender(const std::vector<std::string>& arguments) {
     }
     for (const auto& [name, text] : options.settings) {
         const ParamID id = plugin.parameterByTitle(name);
-        changes.emplace_back(id, settingValue(plugin, id, name, text));
+        changes.emplace_back(id, settingValue(plugin, id, name, text, "render"));
     }
     if (options.bypass) {
         ParamID bypass = 0;
@@ -193,7 +158,11 @@ int runRender(const std::vector<std::string>& arguments) {
         changes.emplace_back(bypass, 1.0);
     }
 
-    if (!options.stateIn.empty()) plugin.restoreState(readBytes(options.stateIn));
+    if (!options.stateIn.empty()) {
+        TUID classId{};
+        audioClassId(module, classId);
+        restoreProject(plugin, decodeStateFile(readFileBytes(options.stateIn), classId, options.stateIn));
+    }
 
     ProcessingSession session(plugin, config);
     for (const auto& [id, value] : changes) {
@@ -202,11 +171,12 @@ int runRender(const std::vector<std::string>& arguments) {
     }
 
     const auto tailFrames = static_cast<size_t>(options.tailSeconds * config.sampleRate);
-    const bool terminal = isatty(STDERR_FILENO) != 0;
+    const bool bar = !options.quiet && isatty(STDERR_FILENO) != 0 &&
+                     static_cast<double>(input.frames()) >= kProgressFromSeconds * input.sampleRate;
     Audio output;
     output.sampleRate = config.sampleRate;
     output.channels = session.render(busChannels(input, config.inputChannels, tailFrames), options.blockSize,
-                                     terminal ? &showProgress : nullptr);
+                                     bar ? &showProgress : nullptr);
     writeWavFloat(options.outputPath, output);
 
     if (!options.stateOut.empty()) writeBytes(options.stateOut, plugin.saveState());

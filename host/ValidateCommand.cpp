@@ -1,4 +1,5 @@
 // cobalt-host validate: the conformance and stress battery on a plug-in bundle.
+#include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/PluginModule.h"
 #include "host/validation/Battery.h"
@@ -25,10 +26,7 @@ validation::BatteryOptions parseOptions(const std::vector<std::string>& argument
     validation::BatteryOptions options;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= arguments.size()) throw HostError("validate: " + argument + " needs a value");
-            return arguments[++i];
-        };
+        auto value = [&]() -> const std::string& { return optionValue("validate", arguments, i); };
         if (argument == "--strictness")
             options.strictness = static_cast<int>(parseWhole(value(), "--strictness", 1, 10));
         else if (argument == "--seed")
@@ -37,9 +35,9 @@ validation::BatteryOptions parseOptions(const std::vector<std::string>& argument
         else if (argument == "--timeout")
             options.timeoutSeconds = static_cast<int>(parseWhole(value(), "--timeout", 1, 86400));
         else if (options.bundle.empty() && argument.rfind("--", 0) != 0) options.bundle = argument;
-        else throw HostError("validate: unexpected argument '" + argument + "'");
+        else rejectArgument("validate", argument);
     }
-    if (options.bundle.empty()) throw HostError("validate: missing BUNDLE");
+    if (options.bundle.empty()) throw UsageError("validate: missing BUNDLE");
     return options;
 }
 

@@ -1,0 +1,117 @@
+#include "host/CommandLine.h"
+
+namespace cobalt::host {
+namespace {
+
+const char* const overview =
+    "usage: cobalt-host COMMAND BUNDLE [options]\n"
+    "\n"
+    "A small VST3 host: it loads any VST3 bundle as a DAW does.\n"
+    "\n"
+    "commands:\n"
+    "  info      classes, buses, parameters and programs of a plug-in\n"
+    "  render    a sound file through the plug-in, as an offline bounce\n"
+    "  editor    the plug-in's editor in a window\n"
+    "  validate  the conformance and stress battery\n"
+    "  live      play through the plug-in in real time on a JACK server\n"
+    "\n"
+    "'cobalt-host COMMAND --help' shows a command's options.\n";
+
+const char* const infoUsage =
+    "usage: cobalt-host info BUNDLE [--json]\n"
+    "\n"
+    "Prints the factory, the classes, the buses, every parameter and the program lists.\n"
+    "\n"
+    "  --json   one JSON document instead of text\n";
+
+const char* const renderUsage =
+    "usage: cobalt-host render BUNDLE --in IN --out OUT [options]\n"
+    "\n"
+    "Processes a sound file (anything libsndfile reads) into a 32-bit float WAV file.\n"
+    "\n"
+    "  --in FILE            the input sound\n"
+    "  --out FILE           the output WAV file\n"
+    "  --rate R             sample rate to process at (default: the input's)\n"
+    "  --block N            block size in frames, 1..65536 (default 512)\n"
+    "  --set NAME=VALUE     a parameter by title: a plain value, or the entry text of a list (repeatable)\n"
+    "  --preset N           select factory preset N first\n"
+    "  --bypass             render with the plug-in bypassed\n"
+    "  --tail SECONDS       silence appended to the input\n"
+    "  --state-in FILE      restore a saved state first (a state chunk or a .vstpreset file)\n"
+    "  --state-out FILE     save the state chunk afterwards\n"
+    "  --inputs 1|2         input channels the plug-in gets (default: the file's, at most 2)\n"
+    "  --outputs 1|2        output channels (default 2)\n"
+    "  --quiet              no progress bar (it shows only on a terminal, for inputs over 5 seconds)\n";
+
+const char* const editorUsage =
+    "usage: cobalt-host editor BUNDLE [options]\n"
+    "\n"
+    "Opens the plug-in's editor in a window of its own (needs an X display).\n"
+    "\n"
+    "  --set NAME=VALUE     a parameter by title before the editor opens (repeatable)\n"
+    "  --screenshot FILE    save the window as PNG when it closes (after a second unless --after)\n"
+    "  --after MS           close the window after this many milliseconds\n";
+
+const char* const validateUsage =
+    "usage: cobalt-host validate BUNDLE [options]\n"
+    "\n"
+    "Runs the conformance and stress battery: one PASS or FAIL line per check; status 1 if any fails.\n"
+    "\n"
+    "  --strictness 1..10   how hard to push (default 5)\n"
+    "  --seed N             seed of the random parts\n"
+    "  --only TEXT          only the checks whose name contains TEXT\n"
+    "  --timeout SECONDS    give up on a check that takes longer\n";
+
+const char* const liveUsage =
+    "usage: cobalt-host live BUNDLE [options]\n"
+    "\n"
+    "Plays through the plug-in in real time as a JACK client, with its editor in a window, until the\n"
+    "window closes, Ctrl-C, SIGTERM, --seconds elapse or the JACK server goes away. The client has\n"
+    "the plug-in's audio inputs and outputs (in_1, in_2, out_1, out_2) and a MIDI input (midi_in).\n"
+    "\n"
+    "  --state FILE         load this project state at start and write it back at every exit\n"
+    "                       (a .vstpreset file; a missing file is created)\n"
+    "  --set NAME=VALUE     a parameter by title at start (repeatable)\n"
+    "  --inputs 1|2         audio inputs (default: the plug-in's main input bus)\n"
+    "  --connect-in PORT[,PORT]   JACK sources for the inputs; one port feeds every input\n"
+    "  --connect-out PORT[,PORT]  JACK destinations for the outputs, in order\n"
+    "  --no-editor          no window: audio only\n"
+    "  --seconds N          stop after N seconds\n"
+    "  --client-name NAME   the JACK client's name (default cobaltine)\n"
+    "  --quiet              only errors and nothing at exit\n"
+    "\n"
+    "Lines on standard input: 'set NAME=VALUE' changes a parameter as the editor does; 'quit' stops.\n"
+    "The server is the default one, or $JACK_DEFAULT_SERVER; none is started.\n"
+    "\n"
+    "exit status: 0 stopped as asked; 1 the plug-in or a setting failed; 2 a command-line mistake;\n"
+    "3 no JACK server, or it went away; 4 a port does not exist or a connection was refused;\n"
+    "5 the state file could not be read or written (an old file is then kept as it was).\n";
+
+}  // namespace
+
+const char* usageText(const std::string& command) {
+    if (command == "info") return infoUsage;
+    if (command == "render") return renderUsage;
+    if (command == "editor") return editorUsage;
+    if (command == "validate") return validateUsage;
+    if (command == "live") return liveUsage;
+    return overview;
+}
+
+bool asksForHelp(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments)
+        if (argument == "--help" || argument == "-h") return true;
+    return false;
+}
+
+void rejectArgument(const std::string& command, const std::string& argument) {
+    if (argument.size() > 1 && argument[0] == '-') throw UsageError(command + ": unknown option '" + argument + "'");
+    throw UsageError(command + ": unexpected argument '" + argument + "'");
+}
+
+const std::string& optionValue(const std::string& command, const std::vector<std::string>& arguments, size_t& index) {
+    if (index + 1 >= arguments.size()) throw UsageError(command + ": " + arguments[index] + " needs a value");
+    return arguments[++index];
+}
+
+}  // namespace cobalt::host
