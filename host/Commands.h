@@ -14,5 +14,7 @@ int runRender(const std::vector<std::string>& arguments);
 int runEditor(const std::vector<std::string>& arguments);
 /// `validate BUNDLE [--strictness 1..10] [--seed N] [--only TEXT]`: the conformance and stress battery.
 int runValidate(const std::vector<std::string>& arguments);
+/// `live BUNDLE [options]`: real-time processing as a JACK client, with the editor in a window.
+int runLive(const std::vector<std::string>& arguments);
 
 }  // namespace cobalt::host

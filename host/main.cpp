@@ -14,6 +14,7 @@ int dispatch(const std::string& command, const std::vector<std::string>& argumen
     if (command == "render") return cobalt::host::runRender(arguments);
     if (command == "editor") return cobalt::host::runEditor(arguments);
     if (command == "validate") return cobalt::host::runValidate(arguments);
+    if (command == "live") return cobalt::host::runLive(arguments);
     throw cobalt::host::UsageError("unknown command '" + command + "'");
 }
 

@@ -23,3 +23,38 @@ Outcome run(const std::string& program, const std::vector<std::string>& argument
 std::string readText(const std::filesystem::path& path);
 
 }  // namespace testprocess
+
+namespace testprocess {
+
+/// A program running beside the test, with a pipe to its standard input and its output in files.
+/// The destructor kills (SIGKILL) and reaps it if it still runs; it also dies with the test process.
+class Child {
+public:
+    /// Starts `program` with `arguments` and these extra environment variables ("NAME=VALUE").
+    Child(const std::string& program, const std::vector<std::string>& arguments,
+          const std::filesystem::path& scratchFolder, const std::vector<std::string>& environment = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    /// Writes text to the program's standard input.
+    void send(const std::string& text);
+    /// Closes the program's standard input.
+    void closeInput();
+    /// Sends a signal.
+    void signal(int number);
+    /// Waits for the exit; after `timeoutSeconds` the program is killed and the status is -1.
+    Outcome wait(double timeoutSeconds);
+    /// What the program has printed so far on standard output.
+    std::string outputSoFar() const;
+    int pid() const { return processId; }
+
+private:
+    int processId = -1;
+    int inputFd = -1;
+    bool reaped = false;
+    std::filesystem::path outPath;
+    std::filesystem::path errPath;
+};
+
+}  // namespace testprocess
