@@ -271,4 +271,73 @@ TEST_F(CobaltHostCommand, FailuresGiveOneLineAndANonZeroStatus) {
     }
 }
 
+TEST_F(CobaltHostCommand, HelpAndUsageForEveryCommand) {
+    for (const std::string command : {"info", "render", "editor", "validate", "live"}) {
+        SCOPED_TRACE(command);
+        const std::string usage = "usage: cobalt-host " + command + " BUNDLE";
+        const Outcome help = run({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+
+        const Outcome unknown = run({command, COBALT_BUNDLE, "--frobnicate"});
+        EXPECT_EQ(unknown.status, 2);
+        EXPECT_EQ(unknown.out, "");
+        EXPECT_EQ(unknown.err.rfind("cobalt-host: " + command + ": unknown option '--frobnicate'\n", 0), 0u)
+            << unknown.err;
+        EXPECT_NE(unknown.err.find(usage), std::string::npos) << unknown.err;
+
+        const Outcome missing = run({command});
+        EXPECT_EQ(missing.status, 2);
+        EXPECT_NE(missing.err.find("missing BUNDLE"), std::string::npos) << missing.err;
+        EXPECT_NE(missing.err.find(usage), std::string::npos) << missing.err;
+    }
+    const Outcome overview = run({"--help"});
+    EXPECT_EQ(overview.status, 0);
+    for (const char* command : {"info", "render", "editor", "validate", "live"})
+        EXPECT_NE(overview.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    const Outcome nothing = run({});
+    EXPECT_EQ(nothing.status, 2);
+    EXPECT_NE(nothing.err.find("usage: cobalt-host COMMAND"), std::string::npos);
+    const Outcome unknownCommand = run({"frobnicate"});
+    EXPECT_EQ(unknownCommand.status, 2);
+    EXPECT_NE(unknownCommand.err.find("unknown command 'frobnicate'"), std::string::npos);
+}
+
+// The progress bar is for a person watching a long render: on a terminal (here a pseudo-terminal from
+// script(1)), for inputs of five seconds or more, and not with --quiet.
+TEST_F(CobaltHostCommand, RenderShowsProgressOnlyOnATerminalForLongInputs) {
+    struct Row {
+        const char* name;
+        bool terminal;
+        bool quiet;
+        double seconds;
+        bool bar;
+    };
+    const Row rows[] = {
+        {"terminal, 10 s", true, false, 10.0, true},
+        {"terminal, --quiet", true, true, 10.0, false},
+        {"terminal, 2 s", true, false, 2.0, false},
+        {"not a terminal, 10 s", false, false, 10.0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cobalt::host::writeWavFloat(file("in.wav").string(), stereoSignal(row.seconds, 44100.0));
+        std::vector<std::string> render = {
+            COBALT_HOST, "render", COBALT_BUNDLE, "--in", file("in.wav").string(), "--out", file("out.wav").string()};
+        if (row.quiet) render.push_back("--quiet");
+        Outcome outcome;
+        if (row.terminal) {
+            std::string line;
+            for (const std::string& word : render) line += "'" + word + "' ";
+            outcome = testprocess::run("/usr/bin/script", {"-qec", line, "/dev/null"}, folder);
+        } else {
+            outcome = testprocess::run(render.front(), {render.begin() + 1, render.end()}, folder);
+        }
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string shown = outcome.out + outcome.err;
+        EXPECT_EQ(shown.find("[########################################] 100%") != std::string::npos, row.bar) << shown;
+    }
+}
+
 }  // namespace
