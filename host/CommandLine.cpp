@@ -84,8 +84,8 @@ const char* const liveUsage =
     "The server is the default one, or $JACK_DEFAULT_SERVER; none is started.\n"
     "\n"
     "exit status: 0 stopped as asked; 1 the plug-in or a setting failed; 2 a command-line mistake;\n"
-    "3 no JACK server, or it went away; 4 a port does not exist or a connection was refused;\n"
-    "5 the state file could not be read or written (an old file is then kept as it was).\n";
+    "3 no JACK server, the server refused the client, or it went away; 4 a port does not exist or a\n"
+    "connection was refused; 5 the state file could not be read or written (an old file is then kept).\n";
 
 }  // namespace
 

@@ -38,13 +38,11 @@ JackClient::JackClient(const std::string& requestedName) {
     if (!client) {
         const char* server = std::getenv("JACK_DEFAULT_SERVER");
         const std::string which = server ? "JACK server '" + std::string(server) + "'" : "JACK server";
-        if (status & (JackServerFailed | JackServerError))
+        if (status & JackServerFailed)
             throw StatusError(kLiveNoServer,
                               "live: no " + which + " is running (start one, e.g. 'jackd -d alsa', or use PipeWire's)");
-        if (status & JackInvalidOption)
-            throw StatusError(kLiveUsage, "live: invalid client name '" + requestedName + "'");
-        throw StatusError(kLiveNoServer, "live: the " + which + " refused the client (status " +
-                                             std::to_string(static_cast<int>(status)) + ")");
+        throw StatusError(kLiveNoServer, "live: the " + which + " refused the client '" + requestedName +
+                                             "' (JACK status " + std::to_string(static_cast<int>(status)) + ")");
     }
     clientName = jack_get_client_name(client);
     newBufferSize.store(jack_get_buffer_size(client));

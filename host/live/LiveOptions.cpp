@@ -3,6 +3,8 @@
 #include "host/CommandLine.h"
 #include "host/ParameterSettings.h"
 
+#include <jack/jack.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -48,7 +50,12 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& arguments) {
             options.seconds = seconds;
         } else if (argument == "--client-name") {
             options.clientName = value();
-            if (options.clientName.empty()) throw HostError("live: --client-name must not be empty");
+            // JACK's limit, counted without the terminating zero.
+            const auto longest = static_cast<size_t>(jack_client_name_size() - 1);
+            if (options.clientName.empty() || options.clientName.size() > longest ||
+                options.clientName.find(':') != std::string::npos)
+                throw HostError("live: --client-name takes 1 to " + std::to_string(longest) +
+                                " characters without ':'");
         } else if (argument == "--quiet") options.quiet = true;
         else if (options.bundle.empty() && argument.rfind("-", 0) != 0) options.bundle = argument;
         else rejectArgument("live", argument);

@@ -343,6 +343,12 @@ TEST_F(LiveCommand, FailuresSayWhatAndKeepTheStateFile) {
         {"damaged state file", env, bundle, {"--state", file("damaged.vstpreset").string()}, 5, "damaged preset file"},
         {"unknown parameter", env, bundle, {"--set", "Loudness=1"}, 1, "unknown parameter 'Loudness'"},
         {"unknown option", env, bundle, {"--loud"}, 2, "unknown option '--loud'"},
+        {"client name JACK cannot take",
+         env,
+         bundle,
+         {"--client-name", std::string(80, 'x')},
+         1,
+         "--client-name takes"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
