@@ -105,27 +105,39 @@ TEST(ValidateCommand, TheSameSeedGivesTheSameReportAndLowStrictnessSkipsTheHeavy
     EXPECT_EQ(first.status, 1);
 }
 
+// A bad value is one line and a non-zero status; a command line of the wrong shape (no bundle, an option
+// without its value, an unknown option) is that line, then the command's usage, and status 2.
 TEST(ValidateCommand, UsageErrorsGiveOneLineAndANonZeroStatus) {
     struct Row {
         const char* name;
         std::vector<std::string> arguments;
         const char* message;
+        bool usage;
     };
     const Row rows[] = {
-        {"no bundle", {"validate"}, "missing BUNDLE"},
-        {"strictness too high", {"validate", probe("ValidationProbe"), "--strictness", "11"}, "--strictness"},
-        {"strictness not a number", {"validate", probe("ValidationProbe"), "--strictness", "high"}, "--strictness"},
-        {"seed missing", {"validate", probe("ValidationProbe"), "--seed"}, "needs a value"},
-        {"unknown option", {"validate", probe("ValidationProbe"), "--fast"}, "unexpected argument"},
-        {"no such bundle", {"validate", probe("Nowhere")}, "cannot load plug-in"},
+        {"no bundle", {"validate"}, "missing BUNDLE", true},
+        {"strictness too high", {"validate", probe("ValidationProbe"), "--strictness", "11"}, "--strictness", false},
+        {"strictness not a number",
+         {"validate", probe("ValidationProbe"), "--strictness", "high"},
+         "--strictness",
+         false},
+        {"seed missing", {"validate", probe("ValidationProbe"), "--seed"}, "needs a value", true},
+        {"unknown option", {"validate", probe("ValidationProbe"), "--fast"}, "unknown option '--fast'", true},
+        {"no such bundle", {"validate", probe("Nowhere")}, "cannot load plug-in", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Outcome outcome = runHost(row.arguments);
         EXPECT_NE(outcome.status, 0);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
-        EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+        const std::string firstLine = outcome.err.substr(0, outcome.err.find('\n'));
+        EXPECT_NE(firstLine.find(row.message), std::string::npos) << outcome.err;
+        if (row.usage) {
+            EXPECT_EQ(outcome.status, 2);
+            EXPECT_EQ(outcome.err.find("\n\nusage: cobalt-host validate BUNDLE"), firstLine.size()) << outcome.err;
+        } else {
+            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        }
     }
 }
 
