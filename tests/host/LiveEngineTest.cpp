@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -123,6 +125,38 @@ TEST_F(LiveEngineTest, ProcessingAllocatesNothing) {
     }
     const cobalt::validation::AllocationTally tally = scope.finish();
     EXPECT_EQ(tally.allocations, 0u) << "first size " << tally.firstSize;
+}
+
+// The control thread re-configures (the server changed its period) while the audio thread keeps calling:
+// every period is either processed or silent, never half of each, and nothing races (run under TSan).
+TEST_F(LiveEngineTest, ReconfiguringWhileTheAudioThreadRunsIsSafe) {
+    LiveEngine engine(plugin, 2, 2);
+    engine.configure(48000.0, kPeriod);
+    std::atomic<bool> stop{false};
+    std::atomic<int> periods{0};
+    std::thread audio([&] {
+        std::vector<float> in(256, 0.25f);
+        std::vector<float> outLeft(256);
+        std::vector<float> outRight(256);
+        const float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {outLeft.data(), outRight.data()};
+        while (!stop.load()) {
+            engine.process(inputs, outputs, kPeriod, nullptr, 0);
+            periods.fetch_add(1);
+        }
+    });
+    const ParamID gain = plugin.parameterByTitle("Gain");
+    for (int round = 0; round < 20; ++round) {
+        engine.toProcessor().push({gain, round / 20.0});
+        engine.configure(48000.0, round % 2 ? 256 : kPeriod);
+        const int before = periods.load();
+        while (periods.load() < before + 3) std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    // Rounds with 256-frame periods hear nothing from a 128-frame caller; the others play.
+    EXPECT_GT(engine.silentPeriods(), 0u);
+    EXPECT_LT(engine.silentPeriods(), static_cast<std::uint64_t>(periods.load()));
 }
 
 }  // namespace
