@@ -36,7 +36,9 @@ public:
 
     /// The name the server gave the client (it appends a number when the requested one is taken).
     const std::string& name() const { return clientName; }
+    /// The server's sample rate now.
     double sampleRate() const;
+    /// The server's period size in frames now.
     int32 bufferSize() const;
 
     /// Control thread, before activate: registers in_1.., out_1.. and midi_in for the engine's channel counts.
