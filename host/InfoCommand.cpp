@@ -2,10 +2,14 @@
 #include "host/Commands.h"
 #include "host/Json.h"
 #include "host/PluginModule.h"
+#include "host/ProcessingSession.h"
 
 #include "pluginterfaces/vst/ivstunits.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -25,6 +29,15 @@ struct ParameterReport {
 struct ProgramListReport {
     ProgramListInfo info;
     std::vector<std::string> programs;
+};
+
+/// What the processor answers once set up and active with the requested settings.
+struct ProcessingReport {
+    double sampleRate = 48000.0;
+    bool available = false;
+    std::string problem;  ///< why it is not available
+    uint32 latencySamples = 0;
+    uint32 tailSamples = 0;
 };
 
 std::string cidText(const TUID cid) {
@@ -88,8 +101,79 @@ std::vector<BusInfo> collectBuses(IComponent* component) {
     return buses;
 }
 
+double parseRate(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double rate = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(rate) || rate < 1000.0)
+        throw HostError("info: --rate takes a rate of at least 1000, not '" + text + "'");
+    return rate;
+}
+
+/// The normalised value of NAME=TEXT: the entry text of a list parameter or a plain number in range.
+ParamValue infoSetting(PluginInstance& plugin, ParamID id, const std::string& name, const std::string& text) {
+    IEditController* controller = plugin.controller();
+    String128 text16{};
+    for (size_t i = 0; i < text.size() && i < 127; ++i)
+        text16[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
+    for (const ParameterInfo& info : plugin.parameterInfos()) {
+        ParamValue normalized = 0.0;
+        if (info.id == id && (info.flags & ParameterInfo::kIsList) != 0 &&
+            controller->getParamValueByString(id, text16, normalized) == kResultOk)
+            return normalized;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double plain = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(plain))
+        throw HostError("info: value '" + text + "' is not valid for " + name);
+    const double low = controller->normalizedParamToPlain(id, 0.0);
+    const double high = controller->normalizedParamToPlain(id, 1.0);
+    if (plain < std::min(low, high) || plain > std::max(low, high))
+        throw HostError("info: value " + text + " is outside the range of " + name);
+    return controller->plainParamToNormalized(id, plain);
+}
+
+/// Sets the processor up at `rate`, activates it, hands it the settings (to the controller and with
+/// one silent block, as a host does) and reads its latency and tail through the ABI.
+ProcessingReport collectProcessing(PluginInstance& plugin, double rate,
+                                   const std::vector<std::pair<ParamID, ParamValue>>& settings) {
+    ProcessingReport report;
+    report.sampleRate = rate;
+    if (!plugin.processor()) {
+        report.problem = "not an audio processor";
+        return report;
+    }
+    SessionConfig config;
+    config.sampleRate = rate;
+    config.maxBlockSize = 64;
+    config.inputChannels = plugin.component()->getBusCount(kAudio, kInput) > 0 ? 2 : 0;
+    try {
+        ProcessingSession session(plugin, config);
+        for (const auto& [id, value] : settings) {
+            if (plugin.controller()) plugin.controller()->setParamNormalized(id, value);
+            session.nextChanges().add(id, 0, value);
+        }
+        std::vector<std::vector<float>> silence(static_cast<size_t>(config.inputChannels), std::vector<float>(64));
+        session.render(silence.empty() ? std::vector<std::vector<float>>{} : silence, 64);
+        if (silence.empty()) {
+            std::vector<float> output(64 * static_cast<size_t>(config.outputChannels));
+            std::vector<float*> outputs;
+            for (int32 c = 0; c < config.outputChannels; ++c) outputs.push_back(output.data() + 64 * c);
+            session.process(nullptr, outputs.data(), 64);
+        }
+        report.latencySamples = plugin.processor()->getLatencySamples();
+        report.tailSamples = plugin.processor()->getTailSamples();
+        report.available = true;
+    } catch (const HostError& error) {
+        report.problem = error.what();
+    }
+    return report;
+}
+
 void printText(IPluginFactory* factory, const std::vector<PClassInfo2>& classes, const std::vector<BusInfo>& buses,
-               const std::vector<ParameterReport>& parameters, const std::vector<ProgramListReport>& lists) {
+               const std::vector<ParameterReport>& parameters, const std::vector<ProgramListReport>& lists,
+               const ProcessingReport& processing) {
     PFactoryInfo factoryInfo{};
     factory->getFactoryInfo(&factoryInfo);
     std::cout << "Factory: " << factoryInfo.vendor << "  " << factoryInfo.url << "  " << factoryInfo.email << "  flags "
@@ -119,10 +203,18 @@ void printText(IPluginFactory* factory, const std::vector<PClassInfo2>& classes,
         for (const std::string& program : list.programs) std::cout << " \"" << program << "\"";
         std::cout << "\n";
     }
+    std::cout << "At " << processing.sampleRate << " Hz: ";
+    if (!processing.available) std::cout << "not processing (" << processing.problem << ")\n";
+    else
+        std::cout << "latency " << processing.latencySamples << " samples, tail "
+                  << (processing.tailSamples == kInfiniteTail ? std::string("infinite")
+                                                              : std::to_string(processing.tailSamples) + " samples")
+                  << "\n";
 }
 
 void printJson(IPluginFactory* factory, const std::vector<PClassInfo2>& classes, const std::vector<BusInfo>& buses,
-               const std::vector<ParameterReport>& parameters, const std::vector<ProgramListReport>& lists) {
+               const std::vector<ParameterReport>& parameters, const std::vector<ProgramListReport>& lists,
+               const ProcessingReport& processing) {
     PFactoryInfo factoryInfo{};
     factory->getFactoryInfo(&factoryInfo);
     std::ostringstream out;
@@ -171,7 +263,12 @@ void printJson(IPluginFactory* factory, const std::vector<PClassInfo2>& classes,
             out << (p ? ", " : "") << jsonString(lists[i].programs[p]);
         out << "]}";
     }
-    out << "\n  ]\n}\n";
+    out << "\n  ],\n  \"sampleRate\": " << jsonNumber(processing.sampleRate);
+    if (processing.available)
+        out << ",\n  \"latencySamples\": " << processing.latencySamples
+            << ",\n  \"tailSamples\": " << processing.tailSamples;
+    else out << ",\n  \"processingProblem\": " << jsonString(processing.problem);
+    out << "\n}\n";
     std::cout << out.str();
 }
 
@@ -180,9 +277,23 @@ void printJson(IPluginFactory* factory, const std::vector<PClassInfo2>& classes,
 int runInfo(const std::vector<std::string>& arguments) {
     std::string bundle;
     bool json = false;
-    for (const std::string& argument : arguments) {
+    double rate = 48000.0;
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= arguments.size()) throw HostError("info: " + argument + " needs a value");
+            return arguments[++i];
+        };
         if (argument == "--json") json = true;
-        else if (bundle.empty() && argument.rfind("--", 0) != 0) bundle = argument;
+        else if (argument == "--rate") rate = parseRate(value());
+        else if (argument == "--set") {
+            const std::string& setting = value();
+            const auto equals = setting.find('=');
+            if (equals == std::string::npos || equals == 0)
+                throw HostError("info: --set takes NAME=VALUE, not '" + setting + "'");
+            settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+        } else if (bundle.empty() && argument.rfind("--", 0) != 0) bundle = argument;
         else throw HostError("info: unexpected argument '" + argument + "'");
     }
     if (bundle.empty()) throw HostError("info: missing BUNDLE");
@@ -213,8 +324,16 @@ int runInfo(const std::vector<std::string>& arguments) {
     const auto buses = collectBuses(plugin.component());
     const auto parameters = collectParameters(plugin);
     const auto lists = collectProgramLists(plugin);
-    if (json) printJson(module.factory(), classes, buses, parameters, lists);
-    else printText(module.factory(), classes, buses, parameters, lists);
+    // Settings are resolved before processing starts, so a bad one is reported before anything runs.
+    std::vector<std::pair<ParamID, ParamValue>> changes;
+    if (!settings.empty() && !plugin.controller()) throw HostError("info: the plug-in has no edit controller");
+    for (const auto& [name, text] : settings) {
+        const ParamID id = plugin.parameterByTitle(name);
+        changes.emplace_back(id, infoSetting(plugin, id, name, text));
+    }
+    const ProcessingReport processing = collectProcessing(plugin, rate, changes);
+    if (json) printJson(module.factory(), classes, buses, parameters, lists, processing);
+    else printText(module.factory(), classes, buses, parameters, lists, processing);
     return 0;
 }
 

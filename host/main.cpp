@@ -10,7 +10,7 @@ namespace {
 
 void printUsage() {
     std::cerr << "usage:\n"
-                 "  cobalt-host info BUNDLE [--json]\n"
+                 "  cobalt-host info BUNDLE [--json] [--set NAME=VALUE ...] [--rate R]\n"
                  "  cobalt-host render BUNDLE --in IN --out OUT [--rate R] [--block N] [--set NAME=VALUE ...]\n"
                  "                     [--preset N] [--bypass] [--tail SECONDS] [--state-in FILE] [--state-out FILE]\n"
                  "                     [--inputs 1|2] [--outputs 1|2]\n"
