@@ -84,6 +84,7 @@ tresult PLUGIN_API VST3Plugin::initialize(FUnknown* context) {
 
     const PluginTraits& traits = core->traits();
     latency = traits.latencySamples;
+    reportedLatency = core->latencySamples();  // what a host asks for first; no notice for it
     sideChainEnabled = traits.hasSideChain;
     sampleAccurateAutomation = traits.sampleAccurateAutomation;
     sampleAccurateGranularity = traits.sampleAccurateGranularity;

@@ -114,7 +114,8 @@ TEST(BlockParameterChanges, BypassAmongOtherChangesAppliesThemAll) {
         EXPECT_NEAR(state.values[position::Bass], plugin.controller()->normalizedParamToPlain(1, bassNormalized), 1e-5);
         EXPECT_EQ(state.values[position::ToneL], 7.0);
         EXPECT_EQ(state.bypass, 1);
-        EXPECT_EQ(result.outputs, input);
+        const uint32 latency = plugin.processor()->getLatencySamples();
+        for (size_t c = 0; c < input.size(); ++c) EXPECT_EQ(result.outputs[c], delayed(input[c], latency));
     }
 }
 
@@ -135,8 +136,10 @@ TEST(BlockParameterChanges, NullBuffersStillApplyTheChanges) {
     const DecodedChunk state = processorState(plugin);
     EXPECT_NEAR(state.values[position::Bass], 1.0, 1e-6);
     EXPECT_EQ(state.bypass, 1);
-    const auto input = noiseChannels(2, 64, 9);
-    EXPECT_EQ(renderBlocks(session, input, {64}).outputs, input);
+    const auto input = noiseChannels(2, 512, 9);
+    const auto outputs = renderBlocks(session, input, {64}).outputs;
+    for (size_t c = 0; c < input.size(); ++c)
+        EXPECT_EQ(outputs[c], delayed(input[c], plugin.processor()->getLatencySamples()));
 }
 
 TEST(BlockParameterChanges, ValuesOutsideTheNormalisedRangeAreClampedAndNonFiniteOnesIgnored) {
