@@ -7,6 +7,7 @@ static_assert((BypassPath::longestDelay + BypassPath::stepFrames) < 4096, "the h
 
 BypassPath::BypassPath() {
     for (auto& channel : history) channel.assign(capacity, 0.0f);
+    prepare(44100.0, false);  // a host that processes without activating still gets a fade
 }
 
 void BypassPath::prepare(double sampleRate, bool bypassed) noexcept {

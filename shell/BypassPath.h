@@ -18,6 +18,7 @@ public:
     static constexpr std::uint32_t stepFrames = 256;     ///< frames per step while the dry path sounds
     static constexpr double fadeSeconds = 0.005;
 
+    /// Sized for the longest delay; prepared for 44.1 kHz, not bypassed.
     BypassPath();
 
     /// Processing stopped: forgets the remembered input, sets the fade length for `sampleRate` and
