@@ -107,7 +107,8 @@ TEST(AmplifierRender, LongTermSpectraAgreeAcrossSampleRates) {
 }
 
 // One wild input sample (a host or upstream fault) leaves no trace: 5 s later the output is what the
-// same render without it gives, in every cabinet mode and with the output filters on.
+// same render without it gives, in every cabinet mode, with the output filters on and with the
+// slowest grid filters working.
 TEST(AmplifierRender, AHugeInputSpikeIsForgottenWithinFiveSeconds) {
     const double rate = 48000.0;
     const auto riff = signals::guitarRiff(rate, 1.0, 0.25, 5);
@@ -123,6 +124,13 @@ TEST(AmplifierRender, AHugeInputSpikeIsForgottenWithinFiveSeconds) {
         {"defaults", {}},
         {"ZLCrude", {{"ToneMode", 0}}},
         {"ZLNorm, output filters on", {{"ToneMode", 2}, {"OutFOFFON", 1}, {"OutFCutOffOn", 1}}},
+        {"grid conduction on, slowest grid filters",
+         {{"LS1GCondOFFON", 1},
+          {"LS2GCondOFFON", 1},
+          {"PAGCondOFFON", 1},
+          {"LS1GridLPFc", 2.5},
+          {"LS2GridLPFc", 2.5},
+          {"PAGridLPFc", 2.5}}},
     };
     for (const Row& row : rows) {
         const auto clean = render(rate, input, 2, row.settings);
@@ -136,6 +144,7 @@ TEST(AmplifierRender, AHugeInputSpikeIsForgottenWithinFiveSeconds) {
                 for (std::size_t n = settled; n < input.size(); ++n)
                     largest = std::max(largest, std::fabs(static_cast<double>(out[c][n]) - clean[c][n]));
                 EXPECT_LE(largest, 1e-6) << "channel " << c;
+                if (c == 0) std::printf("%s, spike %g: largest difference 5 s later %.3g\n", row.name, spike, largest);
             }
         }
     }
