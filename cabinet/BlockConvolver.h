@@ -13,13 +13,28 @@
 
 #include <vector>
 
+class ResampledImpulses;
+
 class BlockConvolver {
 public:
     /// Binds (leftModel, rightModel) for `sampleRate` and covers impulse samples
     /// start ... start+coveredLength-1 in partitions of `blockSize`. Block size and covered length
     /// must be powers of two with the covered stretch inside the impulse, else std::invalid_argument.
+    /// Storage is sized for `largestScale` (a power of two) times that geometry (see setScale).
     BlockConvolver(int leftModel, int rightModel, int sampleRate, int impulseLength, int coveredLength, int blockSize,
-                   int start);
+                   int start, int largestScale = 1);
+
+    /// Processing stopped: block size, covered length and start become `scale` times the constructed
+    /// ones (a power of two up to largestScale; the partition count stays) and the engine is cleared;
+    /// the caller rebinds the impulses. False (nothing changed) for any other scale.
+    bool setScale(int scale) noexcept;
+    /// Processing stopped: impulses come from `tables` at the rate it was prepared for (and from the
+    /// library's bands at any other rate); null for the library only. Not owned.
+    void useResampledTables(const ResampledImpulses* tables) noexcept { resampled_ = tables; }
+    /// How many samples the output lags the input: 2 * block size - 1.
+    int latency() const noexcept { return 2 * blockSize_ - 1; }
+    /// Number of impulse samples covered at the current scale.
+    int coveredLength() const noexcept { return end_ - start_; }
 
     /// Rebinds both impulses and recopies the covered samples; the stored spectra are kept, so the new
     /// impulses take over partition by partition. Not while process runs.
@@ -43,12 +58,16 @@ private:
     void finishBlock() noexcept;
 
     // settings
+    int baseBlockSize_;
+    int baseStart_;
+    int largestScale_;
     int partitionCount_;  ///< covered length / block size
     int blockSize_;
     int fftSize_;  ///< 2 * block size
     int start_;
     int end_;  ///< start + covered length
     // impulses
+    const ResampledImpulses* resampled_ = nullptr;
     ImpulseBuffer leftImpulse_;
     ImpulseBuffer rightImpulse_;
     std::vector<StereoFrame> impulseCopy_;  ///< entries start ... end-1 hold the bound impulses

@@ -6,14 +6,26 @@
 
 #include <vector>
 
+class ResampledImpulses;
+
 class DirectConvolver {
 public:
     /// Binds (leftModel, rightModel) for `sampleRate` and takes impulse samples start ... start+taps-1
-    /// as coefficients. Throws std::invalid_argument when that range does not fit the impulse length.
-    DirectConvolver(int leftModel, int rightModel, int sampleRate, int impulseLength, int taps, int start);
+    /// as coefficients. Storage is sized for `largestScale` times that stretch (see setScale). Throws
+    /// std::invalid_argument when the stretch does not fit the impulse length or the scale is below 1.
+    DirectConvolver(int leftModel, int rightModel, int sampleRate, int impulseLength, int taps, int start,
+                    int largestScale = 1);
 
-    /// Rebinds both impulses (out-of-range model -> default; rate above 96000 keeps the tables) and
-    /// recopies the coefficients. Not while process runs.
+    /// Processing stopped: covers `scale` times the constructed stretch (taps and start times scale,
+    /// 1 ... largestScale) and forgets the history; the caller rebinds the impulses. False (nothing
+    /// changed) for a scale outside that range.
+    bool setScale(int scale) noexcept;
+    /// Processing stopped: impulses come from `tables` at the rate it was prepared for (and from the
+    /// library's bands at any other rate); null for the library only. Not owned.
+    void useResampledTables(const ResampledImpulses* tables) noexcept { resampled_ = tables; }
+
+    /// Rebinds both impulses (out-of-range model -> default; at a rate above 96000 without resampled
+    /// tables the bound tables stay) and recopies the coefficients. Not while process runs.
     void selectImpulses(int leftModel, int rightModel, int sampleRate) noexcept;
     /// selectImpulses, then the history ring restarts at position 0; the history itself is kept.
     void reset(int leftModel, int rightModel, int sampleRate) noexcept;
@@ -27,13 +39,19 @@ public:
     double leftOutput() const noexcept { return leftOutput_; }
     /// Right result of the last process.
     double rightOutput() const noexcept { return rightOutput_; }
+    /// Number of impulse samples the engine covers at its current scale.
+    int taps() const noexcept { return taps_; }
 
 private:
     // settings
+    int baseTaps_;
+    int baseStart_;
+    int largestScale_;
     int taps_;
     int start_;
     int end_;  ///< start + taps
     // impulses and coefficients
+    const ResampledImpulses* resampled_ = nullptr;
     ImpulseBuffer leftImpulse_;
     ImpulseBuffer rightImpulse_;
     std::vector<StereoFrame> coefficients_;  ///< taps entries: impulse samples start ... end-1

@@ -1,5 +1,6 @@
 #include "cabinet/ImpulseLibrary.h"
 
+#include <algorithm>
 #include <cstddef>
 
 // The tables, model-major, then band, then sample: little-endian doubles embedded by ImpulseData.S.
@@ -24,7 +25,8 @@ static_assert(namesMatchList(ImpulseLibrary::modelNames, ImpulseLibrary::modelLi
 }  // namespace
 
 ImpulseBuffer::ImpulseBuffer(int impulseLength) noexcept
-    : length(impulseLength), samples(ImpulseLibrary::table(ImpulseLibrary::defaultModel, 0)) {}
+    : length(std::min(impulseLength, ImpulseLibrary::impulseLength)),
+      samples(ImpulseLibrary::table(ImpulseLibrary::defaultModel, 0)) {}
 
 std::optional<int> ImpulseLibrary::bandForRate(int sampleRate) noexcept {
     for (int band = 0; band < bandCount; ++band)
@@ -38,6 +40,7 @@ const double* ImpulseLibrary::table(int model, int band) noexcept {
 
 void ImpulseLibrary::bindImpulse(ImpulseBuffer& buffer, int model, int band) noexcept {
     buffer.samples = table(model, band);
+    buffer.length = impulseLength;
     buffer.gain = bandGain(band);
 }
 

@@ -16,9 +16,9 @@ struct ImpulseBuffer {
     /// Sample i of the bound table.
     double operator[](int i) const noexcept { return samples[i]; }
 
-    int length;             ///< samples the owner reads (at most the table length)
-    const double* samples;  ///< the bound table inside the library, never owned
-    /// Level correction of the bound table's band (see ImpulseLibrary::bandGain).
+    int length;             ///< samples the bound table holds; readers treat samples past it as 0
+    const double* samples;  ///< the bound table (inside the library or resampled tables), never owned
+    /// Level correction of the bound table's rate (see ImpulseLibrary::bandGain).
     double gain = 1.0;
 };
 
@@ -61,7 +61,8 @@ public:
     /// The table of a model (0 ... 40) in a band (0 ... 3); the arguments are not checked.
     static const double* table(int model, int band) noexcept;
 
-    /// Makes the buffer refer to table [model][band] (with that band's gain); copies nothing.
+    /// Makes the buffer refer to table [model][band] (with that band's gain and the table length);
+    /// copies nothing.
     static void bindImpulse(ImpulseBuffer& buffer, int model, int band) noexcept;
 
     /// The selection every engine performs per side: out-of-range models become the default model,

@@ -26,23 +26,33 @@ StereoComplex unitStereo(double angle) {
 
 }  // namespace
 
-STRFFT::STRFFT(int size) {
+STRFFT::STRFFT(int size) : largestSize_(size) {
+    inverseOutput_.assign(static_cast<std::size_t>(size), StereoComplex{});
+    forwardOutput_.assign(static_cast<std::size_t>(size), StereoComplex{});
+    halfCircleTwiddles_.assign(static_cast<std::size_t>(size / 2 + 1), StereoComplex{});
+    setConfig(size);
+}
+
+void STRFFT::resize(int size) noexcept {
+    const bool powerOfTwo = size > 0 && (size & (size - 1)) == 0;
+    if (!powerOfTwo || size < 4 || size > largestSize_) return;
+    setConfig(size);
+}
+
+void STRFFT::setConfig(int size) noexcept {
     config_.size = size;
     config_.half = size / 2;
     config_.stages = 0;
     for (std::int64_t span = config_.half; span > 1; span /= 2) ++config_.stages;
     config_.radix = 2;
-
-    inverseOutput_.assign(static_cast<std::size_t>(size), StereoComplex{});
-    forwardOutput_.assign(static_cast<std::size_t>(size), StereoComplex{});
-    halfCircleTwiddles_.assign(static_cast<std::size_t>(size / 2 + 1), StereoComplex{});
     const double step = twoPi / static_cast<double>(size);
     for (int k = 0; k <= size / 2; ++k) halfCircleTwiddles_[k] = unitStereo(-static_cast<double>(k) * step);
 }
 
 void STRFFT::fillSpanTwiddles(std::vector<StereoComplex>& table, double sign) const {
-    table.assign(static_cast<std::size_t>(config_.size), StereoComplex{});
-    // Only the power-of-two spans 2 ... N/2 are read; entry 0 (a span of nothing) stays zero.
+    table.assign(static_cast<std::size_t>(largestSize_), StereoComplex{});
+    // Only the power-of-two spans 2 ... N/2 are read; entry 0 (a span of nothing) stays zero. An entry
+    // does not depend on N, so the table serves every size up to the largest.
     for (std::size_t span = 1; span < table.size(); ++span)
         table[span] = unitStereo(sign * twoPi / static_cast<double>(span));
 }
@@ -55,21 +65,23 @@ void STRFFT::normalizeInverse() noexcept { scaleInverse(1.0); }
 
 void STRFFT::scaleInverse(double factor) noexcept {
     const double scale = factor / static_cast<double>(config_.size);
-    for (auto& element : inverseOutput_) {
-        element.left *= scale;
-        element.right *= scale;
+    for (int i = 0; i < size(); ++i) {
+        inverseOutput_[i].left *= scale;
+        inverseOutput_[i].right *= scale;
     }
 }
 
 void STRFFT::toMagnitude() noexcept {
-    for (auto& bin : forwardOutput_) {
+    for (int i = 0; i < size(); ++i) {
+        StereoComplex& bin = forwardOutput_[i];
         bin.left.real(std::abs(bin.left));
         bin.right.real(std::abs(bin.right));
     }
 }
 
 void STRFFT::toDecibels() noexcept {
-    for (auto& bin : forwardOutput_) {
+    for (int i = 0; i < size(); ++i) {
+        StereoComplex& bin = forwardOutput_[i];
         bin.left.real(20.0 * std::log10(std::abs(bin.left)));
         bin.right.real(20.0 * std::log10(std::abs(bin.right)));
     }

@@ -3,7 +3,8 @@
 // STARFFT turns N real stereo frames into their N-bin spectra; STBRFFT turns bins 0 ... N/2 of a
 // Hermitian stereo spectrum back into N real frames. Both pack the even samples into the real part
 // and the odd samples into the imaginary part of an N/2-point complex FFT and finish with a split
-// step. Everything is sized at construction; the transforms allocate nothing.
+// step. Everything is sized at construction for the largest size; `resize` picks a smaller size
+// without allocating, and the transforms allocate nothing.
 #pragma once
 
 #include "cabinet/StereoTypes.h"
@@ -22,8 +23,12 @@ struct FftConfig {
 /// Common base: the size record, the half-circle twiddles and both output arrays.
 class STRFFT {
 public:
-    /// Builds the tables for `size` real points (a power of two, at least 4).
+    /// Builds the tables for `size` real points (a power of two, at least 4); the largest size too.
     explicit STRFFT(int size);
+
+    /// Processing stopped: works on `size` real points from now on (a power of two from 4 up to the
+    /// constructed size; others are ignored). Recomputes the twiddles, allocates nothing.
+    void resize(int size) noexcept;
     virtual ~STRFFT() = default;
     STRFFT(const STRFFT&) = delete;
     STRFFT& operator=(const STRFFT&) = delete;
@@ -65,9 +70,13 @@ protected:
     void fillSpanTwiddles(std::vector<StereoComplex>& table, double sign) const;
 
     FftConfig config_;
+    int largestSize_;                                ///< the constructed size: every array's capacity
     std::vector<StereoComplex> inverseOutput_;       ///< N frames, real parts
     std::vector<StereoComplex> forwardOutput_;       ///< N bins
     std::vector<StereoComplex> halfCircleTwiddles_;  ///< entry k = exp(-i 2 pi k / N), k = 0 ... N/2
+
+private:
+    void setConfig(int size) noexcept;
 };
 
 /// Forward real transform: X[k] = sum x[n] exp(-i 2 pi k n / N), unscaled, both channels.

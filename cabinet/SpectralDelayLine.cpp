@@ -17,6 +17,15 @@ SpectralDelayLine::SpectralDelayLine(int capacity, int binCount) : capacity_(cap
     inputSpectra_.assign(static_cast<std::size_t>(capacity), StereoComplex{});
 }
 
+bool SpectralDelayLine::resize(int capacity, int binCount) noexcept {
+    if (!isPowerOfTwo(capacity) || !isPowerOfTwo(binCount) || binCount > capacity ||
+        static_cast<std::size_t>(capacity) > inputSpectra_.size())
+        return false;
+    capacity_ = capacity;
+    binCount_ = binCount;
+    return true;
+}
+
 void SpectralDelayLine::clear() noexcept {
     std::fill(partitionSpectra_.begin(), partitionSpectra_.end(), StereoComplex{});
     std::fill(inputSpectra_.begin(), inputSpectra_.end(), StereoComplex{});

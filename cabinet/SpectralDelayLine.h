@@ -12,6 +12,10 @@ public:
     /// `capacity` entries (slots x bins) and `binCount` bins per slot, both powers of two.
     SpectralDelayLine(int capacity, int binCount);
 
+    /// Processing stopped: uses `capacity` entries of `binCount` bins from now on, within the
+    /// constructed capacity; false (and nothing changed) for sizes that do not fit. Call clear after.
+    bool resize(int capacity, int binCount) noexcept;
+
     /// Stores one input bin and one partition bin at `position` (slot * bins + bin), then sums, over
     /// every slot, the same bin of the input spectrum k slots older times the partition k+1 slots on.
     /// Bin 0 carries DC in its real and Nyquist in its imaginary part; they are multiplied apart.

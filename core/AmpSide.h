@@ -32,6 +32,10 @@ struct AmpSide {
     static constexpr double trebleWeight = 9.0;
     static constexpr double preFilterHz = 3750.0;
     static constexpr double constructionRate = 44100.0;
+    /// Largest input magnitude that enters the chain: 60 dB above full scale. Beyond it a sample is a
+    /// host fault, not a signal; entering at this limit, even a sample of 1e30 leaves the slowest
+    /// filter (a 2.5 Hz grid filter) with nothing audible after a few seconds, and the output finite.
+    static constexpr double inputLimit = 1000.0;
 
     AmpSide();
 
@@ -91,10 +95,14 @@ inline double AmpSide::stage2Path(double v, double drive, const SideFrameSetting
 }
 
 inline double AmpSide::process(double x, const SideFrameSettings& s) noexcept {
-    // Input conditioning: tiny, NaN and infinite samples enter as silence; negative ones are scaled.
+    // Input conditioning: tiny, NaN and infinite samples enter as silence, wild ones at the input
+    // limit; negative ones are scaled.
     const double magnitude = std::fabs(x);
     if (!(magnitude >= 1e-12) || magnitude == HUGE_VAL) x = 0.0;
-    else if (x < 0.0) x *= negativeScale;
+    else {
+        if (magnitude > inputLimit) x = std::copysign(inputLimit, x);
+        if (x < 0.0) x *= negativeScale;
+    }
 
     x = inputFilter.processSample(x);
     x *= s.trim * preampInputGain;

@@ -14,21 +14,13 @@ using namespace Steinberg::Vst::Shell;
 
 namespace {
 
-constexpr int impulseLength = ImpulseLibrary::impulseLength;
-constexpr int directTaps = 128;
-constexpr int blockCoverage = 2048;
-constexpr int blockSize = 64;
 constexpr int constructionRate = 44100;
+constexpr std::uint32_t toneModeID = 104;
+constexpr std::uint32_t cabinetSwitchID = 105;
 
 }  // namespace
 
-PluginCore::PluginCore()
-    : directConvolver(ImpulseLibrary::defaultModel, ImpulseLibrary::defaultModel, constructionRate, impulseLength,
-                      directTaps, 0),
-      blockConvolver(ImpulseLibrary::defaultModel, ImpulseLibrary::defaultModel, constructionRate, impulseLength,
-                     blockCoverage, blockSize, 0),
-      tailConvolver(ImpulseLibrary::defaultModel, ImpulseLibrary::defaultModel, constructionRate, impulseLength,
-                    blockCoverage, blockSize, directTaps) {
+PluginCore::PluginCore() : cabinet(ImpulseLibrary::defaultModel, ImpulseLibrary::defaultModel, constructionRate) {
     pluginTraits.pluginName = pluginName();
     pluginTraits.shortName = shortPluginName();
     pluginTraits.vendorName = vendorName();
@@ -213,26 +205,26 @@ void PluginCore::runCabinet(double& left, double& right) noexcept {
     if (m_uCabsONOFF == 0) return;
     const double leftGain = m_dToneGainL;
     const double rightGain = m_dToneGainR;
-    switch (m_uToneMode) {
-        case 0:  // ZLCrude: the first 128 impulse samples, no latency
-            directConvolver.process(left, right);
-            left = directConvolver.leftOutput() * leftGain;
-            right = directConvolver.rightOutput() * rightGain;
-            break;
-        case 1:  // Norm: 2048 impulse samples in FFT blocks
-            blockConvolver.process(left, right);
-            left = blockConvolver.leftOutput() * leftGain;
-            right = blockConvolver.rightOutput() * rightGain;
-            break;
-        case 2:  // ZLNorm: the direct head plus the block engine on the rest of the impulse
-            directConvolver.process(left, right);
-            tailConvolver.process(left, right);
-            left = (tailConvolver.leftOutput() + directConvolver.leftOutput()) * leftGain;
-            right = (tailConvolver.rightOutput() + directConvolver.rightOutput()) * rightGain;
-            break;
-        default:
-            break;
-    }
+    if (!cabinet.process(m_uToneMode, left, right)) return;
+    left *= leftGain;
+    right *= rightGain;
+}
+
+int PluginCore::storedCabinetMode() const noexcept {
+    const PluginParameter* cabinetSwitch = findParameter(cabinetSwitchID);
+    const PluginParameter* toneMode = findParameter(toneModeID);
+    if (!cabinetSwitch || !toneMode || static_cast<std::int32_t>(cabinetSwitch->getPlainValue()) == 0) return -1;
+    return static_cast<int>(toneMode->getPlainValue());
+}
+
+std::uint32_t PluginCore::latencySamples() const {
+    const int mode = storedCabinetMode();
+    return mode < 0 ? 0u : static_cast<std::uint32_t>(cabinet.latency(mode));
+}
+
+std::uint32_t PluginCore::tailSamples() const {
+    const int mode = storedCabinetMode();
+    return mode < 0 ? 0u : static_cast<std::uint32_t>(cabinet.tail(mode));
 }
 
 // Cooking reads the bound variables, so the two immediate setters write the variable before cooking.

@@ -1,8 +1,7 @@
 // The amplifier core: both amplifier sides, the cabinet engines, parameter cooking and the frame chain.
 #pragma once
 
-#include "cabinet/BlockConvolver.h"
-#include "cabinet/DirectConvolver.h"
+#include "cabinet/Cabinet.h"
 #include "core/AmpSide.h"
 #include "parameters/AmpParameterTable.h"
 #include "shell/PluginBase.h"
@@ -39,6 +38,10 @@ public:
     bool handleMessage(CoreMessage& message) override;
     /// MIDI is not used by the amplifier.
     bool handleMidiEvent(const MidiEventRecord& event) override;
+    /// Any thread: the cabinet's latency for the stored ToneMode and CabsONOFF values at the current rate.
+    std::uint32_t latencySamples() const override;
+    /// Any thread: the cabinet's tail for the stored ToneMode and CabsONOFF values at the current rate.
+    std::uint32_t tailSamples() const override;
 
     /// Declares the 103 parameters in their fixed order; false when already declared.
     bool declareParameters();
@@ -118,11 +121,12 @@ private:
     void cookNothing(int side, int stage);
     void designVoicing(int side);
 
+    /// The stored (parameter) values of ToneMode and CabsONOFF: the cabinet mode in use, or -1 when off.
+    int storedCabinetMode() const noexcept;
+
     // DSP objects
     AmpSide sides[2];
-    DirectConvolver directConvolver;
-    BlockConvolver blockConvolver;
-    BlockConvolver tailConvolver;
+    Cabinet cabinet;
 
     // derived values and caches
     double designRate = 44100.0;

@@ -57,6 +57,8 @@ GridConductionStage& PluginCore::stageOf(int side, int stage) noexcept {
 }
 
 bool PluginCore::reset(const ResetRecord& record) {
+    // A rate no design can serve is refused before anything changes.
+    if (!(record.sampleRate >= Cabinet::lowestRate && record.sampleRate < Cabinet::highestRate + 1.0)) return false;
     sampleRate = record.sampleRate;
     bitDepth = record.bitDepth;
     designRate = static_cast<double>(static_cast<std::int32_t>(sampleRate));
@@ -65,9 +67,7 @@ bool PluginCore::reset(const ResetRecord& record) {
     // of the same input comes out the same.
     sides[0].clear();
     sides[1].clear();
-    directConvolver.clear();
-    blockConvolver.clear();
-    tailConvolver.clear();
+    cabinet.clear();
 
     for (int side = 0; side < 2; ++side) {
         const SideVariables& v = variables[side];
@@ -126,10 +126,7 @@ bool PluginCore::reset(const ResetRecord& record) {
     }
     guitarTypeCache = m_uGuitarType;
 
-    const auto rate = static_cast<int>(designRate);
-    directConvolver.reset(m_uToneL, m_uToneR, rate);
-    blockConvolver.reset(m_uToneL, m_uToneR, rate);
-    tailConvolver.reset(m_uToneL, m_uToneR, rate);
+    cabinet.reset(m_uToneL, m_uToneR, static_cast<int>(designRate));
     toneLeftCache = m_uToneL;
     toneRightCache = m_uToneR;
 
@@ -235,10 +232,7 @@ void PluginCore::cookCabinet(int, int) {
     const std::int32_t left = m_uToneL;
     const std::int32_t right = m_uToneR;
     if (left == toneLeftCache && right == toneRightCache) return;
-    const auto rate = static_cast<int>(designRate);
-    directConvolver.selectImpulses(left, right, rate);
-    blockConvolver.selectImpulses(left, right, rate);
-    tailConvolver.selectImpulses(left, right, rate);
+    cabinet.selectImpulses(left, right);
     toneLeftCache = left;
     toneRightCache = right;
 }

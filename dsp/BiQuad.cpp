@@ -1,10 +1,19 @@
 #include "dsp/BiQuad.h"
 
+#include "dsp/DesignLimits.h"
+
 #include <cmath>
 
 void BiQuad::designAnalog(double A, double B, double C, double D, double E, double F, double rate) noexcept {
-    // s = h·(1 − z⁻¹)/(1 + z⁻¹), then numerator and denominator times (1 + z⁻¹)².
     const double h = 2.0 * rate;
+    if (A == 0.0 && D == 0.0) {
+        // First order: s = h·(1 − z⁻¹)/(1 + z⁻¹), then both sides times (1 + z⁻¹) once. Multiplying by
+        // (1 + z⁻¹)² as below would add a pole at z = −1 that only the matching zero cancels, up to
+        // rounding: a large input would then leave an offset or a Nyquist tone that never decays.
+        setCoefficients(0.0, C - B * h, B * h + C, 0.0, F - E * h, E * h + F);
+        return;
+    }
+    // s = h·(1 − z⁻¹)/(1 + z⁻¹), then numerator and denominator times (1 + z⁻¹)².
     const double hh = h * h;
     b0 = A * hh + B * h + C;
     b1 = 2.0 * C - 2.0 * A * hh;
@@ -51,7 +60,7 @@ struct ShelfTerms {
 
 ShelfTerms shelfTerms(double freqHz, double gainDb, double rate) noexcept {
     const double ag = std::pow(10.0, gainDb * 0.025);
-    const double w0 = 6.283185307179586 * freqHz / rate;
+    const double w0 = 6.283185307179586 * limitCutoff(freqHz, rate) / rate;
     return {ag, std::cos(w0), std::sin(w0) * std::sqrt(ag) * 1.4142135623730951};
 }
 

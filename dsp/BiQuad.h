@@ -20,7 +20,9 @@ public:
     double processSample(double x) noexcept;
 
     /// Bilinear transform (s = 2·rate·(1 − z⁻¹)/(1 + z⁻¹), no pre-warping) of
-    /// H(s) = (A·s² + B·s + C) / (D·s² + E·s + F). Precondition: D·h² + E·h + F ≠ 0 (h = 2·rate).
+    /// H(s) = (A·s² + B·s + C) / (D·s² + E·s + F); a first-order prototype (A = D = 0) gets a
+    /// first-order section (b2 = a2 = 0). Every analog frequency maps below half the rate, so a stable
+    /// prototype gives a stable section at any rate. Precondition: D·h² + E·h + F ≠ 0 (h = 2·rate).
     void designAnalog(double A, double B, double C, double D, double E, double F, double rate) noexcept;
 
     /// The same for a prototype held in a struct.
@@ -30,6 +32,7 @@ public:
     void setCoefficients(double b2, double b1, double b0, double a2, double a1, double a0) noexcept;
 
     /// Low shelf of slope 1 (Audio EQ Cookbook): gainDb below freqHz, unity above, gainDb/2 at freqHz.
+    /// Both shelves limit freqHz to highestCutoffFraction · rate (DesignLimits.h).
     void designLowShelf(double freqHz, double gainDb, double rate) noexcept;
 
     /// High shelf of slope 1 (Audio EQ Cookbook): unity below freqHz, gainDb above, gainDb/2 at freqHz.

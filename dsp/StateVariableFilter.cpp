@@ -1,5 +1,7 @@
 #include "dsp/StateVariableFilter.h"
 
+#include "dsp/DesignLimits.h"
+
 #include <cmath>
 
 StateVariableFilter::StateVariableFilter(double cutoffHz, double rate) noexcept { setup(cutoffHz, rate); }
@@ -27,7 +29,7 @@ void StateVariableFilter::reset() noexcept {
 
 void StateVariableFilter::design(double cutoffHz, double rate, double dampingR) noexcept {
     // 2π rounded to ten decimals: the amplifier was voiced with this tuning.
-    cutoffRadians = 6.2831853072 * cutoffHz;
+    cutoffRadians = 6.2831853072 * limitCutoff(cutoffHz, rate);
     period = 1.0 / rate;
     warpedCutoff = std::tan(cutoffRadians * period * 0.5) * (2.0 / period);
     damping = dampingR;

@@ -6,7 +6,8 @@
 /// x = highpass + 2R·bandpass + lowpass, with damping R = 0.5 / Q.
 /// `setup` designs and clears the state (construction, sample-rate change); `retune` designs and
 /// keeps it (a knob move while audio runs). Both may run on the audio thread between samples.
-/// Preconditions: rate > 0 and 0 < cutoffHz < rate / 2, q > 0.
+/// Cutoffs above highestCutoffFraction · rate (DesignLimits.h) are designed at that limit, so the
+/// filter stays stable at any rate. Preconditions: rate > 0, cutoffHz > 0, q > 0.
 class StateVariableFilter {
 public:
     /// Same as `setup`(cutoffHz, rate): damping 0.5 (Q = 1).

@@ -18,11 +18,14 @@ const char* const overview =
     "'cobalt-host COMMAND --help' shows a command's options.\n";
 
 const char* const infoUsage =
-    "usage: cobalt-host info BUNDLE [--json]\n"
+    "usage: cobalt-host info BUNDLE [--json] [--set NAME=VALUE ...] [--rate R]\n"
     "\n"
-    "Prints the factory, the classes, the buses, every parameter and the program lists.\n"
+    "Prints the factory, the classes, the buses, every parameter and the program lists, and the\n"
+    "latency and tail the processor reports for the given settings and rate.\n"
     "\n"
-    "  --json   one JSON document instead of text\n";
+    "  --json             one JSON document instead of text\n"
+    "  --set NAME=VALUE   a parameter by title: a plain value or a list entry text (repeatable)\n"
+    "  --rate R           sample rate the processor is set up at (default 48000)\n";
 
 const char* const renderUsage =
     "usage: cobalt-host render BUNDLE --in IN --out OUT [options]\n"

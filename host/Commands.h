@@ -6,7 +6,8 @@
 
 namespace cobalt::host {
 
-/// `info BUNDLE [--json]`: factory, classes, buses, parameters and program lists.
+/// `info BUNDLE [--json] [--set NAME=VALUE ...] [--rate R]`: factory, classes, buses, parameters, program
+/// lists, and the latency and tail the processor reports with those settings at that rate.
 int runInfo(const std::vector<std::string>& arguments);
 /// `render BUNDLE --in IN --out OUT [options]`: processes a sound file through the plug-in.
 int runRender(const std::vector<std::string>& arguments);

@@ -2,11 +2,16 @@
 #include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/Json.h"
+#include "host/ParameterSettings.h"
 #include "host/PluginModule.h"
+#include "host/ProcessingSession.h"
 
 #include "pluginterfaces/vst/ivstunits.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -26,6 +31,15 @@ struct ParameterReport {
 struct ProgramListReport {
     ProgramListInfo info;
     std::vector<std::string> programs;
+};
+
+/// What the processor answers once set up and active with the requested settings.
+struct ProcessingReport {
+    double sampleRate = 48000.0;
+    bool available = false;
+    std::string problem;  ///< why it is not available
+    uint32 latencySamples = 0;
+    uint32 tailSamples = 0;
 };
 
 std::string cidText(const TUID cid) {
@@ -89,8 +103,55 @@ std::vector<BusInfo> collectBuses(IComponent* component) {
     return buses;
 }
 
+double parseRate(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double rate = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(rate) || rate < 1000.0)
+        throw HostError("info: --rate takes a rate of at least 1000, not '" + text + "'");
+    return rate;
+}
+
+/// Sets the processor up at `rate`, activates it, hands it the settings (to the controller and with
+/// one silent block, as a host does) and reads its latency and tail through the ABI.
+ProcessingReport collectProcessing(PluginInstance& plugin, double rate,
+                                   const std::vector<std::pair<ParamID, ParamValue>>& settings) {
+    ProcessingReport report;
+    report.sampleRate = rate;
+    if (!plugin.processor()) {
+        report.problem = "not an audio processor";
+        return report;
+    }
+    SessionConfig config;
+    config.sampleRate = rate;
+    config.maxBlockSize = 64;
+    config.inputChannels = plugin.component()->getBusCount(kAudio, kInput) > 0 ? 2 : 0;
+    try {
+        ProcessingSession session(plugin, config);
+        for (const auto& [id, value] : settings) {
+            if (plugin.controller()) plugin.controller()->setParamNormalized(id, value);
+            session.nextChanges().add(id, 0, value);
+        }
+        std::vector<std::vector<float>> silence(static_cast<size_t>(config.inputChannels), std::vector<float>(64));
+        session.render(silence.empty() ? std::vector<std::vector<float>>{} : silence, 64);
+        if (silence.empty()) {
+            std::vector<float> output(64 * static_cast<size_t>(config.outputChannels));
+            std::vector<float*> outputs;
+            for (int32 c = 0; c < config.outputChannels; ++c) outputs.push_back(output.data() + 64 * c);
+            session.process(nullptr, outputs.data(), 64);
+        }
+        report.latencySamples = plugin.processor()->getLatencySamples();
+        report.tailSamples = plugin.processor()->getTailSamples();
+        report.available = true;
+    } catch (const HostError& error) {
+        report.problem = error.what();
+    }
+    return report;
+}
+
 void printText(IPluginFactory* factory, const std::vector<PClassInfo2>& classes, const std::vector<BusInfo>& buses,
-               const std::vector<ParameterReport>& parameters, const std::vector<ProgramListReport>& lists) {
+               const std::vector<ParameterReport>& parameters, const std::vector<ProgramListReport>& lists,
+               const ProcessingReport& processing) {
     PFactoryInfo factoryInfo{};
     factory->getFactoryInfo(&factoryInfo);
     std::cout << "Factory: " << factoryInfo.vendor << "  " << factoryInfo.url << "  " << factoryInfo.email << "  flags "
@@ -120,10 +181,18 @@ void printText(IPluginFactory* factory, const std::vector<PClassInfo2>& classes,
         for (const std::string& program : list.programs) std::cout << " \"" << program << "\"";
         std::cout << "\n";
     }
+    std::cout << "At " << processing.sampleRate << " Hz: ";
+    if (!processing.available) std::cout << "not processing (" << processing.problem << ")\n";
+    else
+        std::cout << "latency " << processing.latencySamples << " samples, tail "
+                  << (processing.tailSamples == kInfiniteTail ? std::string("infinite")
+                                                              : std::to_string(processing.tailSamples) + " samples")
+                  << "\n";
 }
 
 void printJson(IPluginFactory* factory, const std::vector<PClassInfo2>& classes, const std::vector<BusInfo>& buses,
-               const std::vector<ParameterReport>& parameters, const std::vector<ProgramListReport>& lists) {
+               const std::vector<ParameterReport>& parameters, const std::vector<ProgramListReport>& lists,
+               const ProcessingReport& processing) {
     PFactoryInfo factoryInfo{};
     factory->getFactoryInfo(&factoryInfo);
     std::ostringstream out;
@@ -172,7 +241,12 @@ void printJson(IPluginFactory* factory, const std::vector<PClassInfo2>& classes,
             out << (p ? ", " : "") << jsonString(lists[i].programs[p]);
         out << "]}";
     }
-    out << "\n  ]\n}\n";
+    out << "\n  ],\n  \"sampleRate\": " << jsonNumber(processing.sampleRate);
+    if (processing.available)
+        out << ",\n  \"latencySamples\": " << processing.latencySamples
+            << ",\n  \"tailSamples\": " << processing.tailSamples;
+    else out << ",\n  \"processingProblem\": " << jsonString(processing.problem);
+    out << "\n}\n";
     std::cout << out.str();
 }
 
@@ -181,8 +255,13 @@ void printJson(IPluginFactory* factory, const std::vector<PClassInfo2>& classes,
 int runInfo(const std::vector<std::string>& arguments) {
     std::string bundle;
     bool json = false;
-    for (const std::string& argument : arguments) {
+    double rate = 48000.0;
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         if (argument == "--json") json = true;
+        else if (argument == "--rate") rate = parseRate(optionValue("info", arguments, i));
+        else if (argument == "--set") settings.push_back(splitSetting("info", optionValue("info", arguments, i)));
         else if (bundle.empty() && argument.rfind("--", 0) != 0) bundle = argument;
         else rejectArgument("info", argument);
     }
@@ -214,8 +293,16 @@ int runInfo(const std::vector<std::string>& arguments) {
     const auto buses = collectBuses(plugin.component());
     const auto parameters = collectParameters(plugin);
     const auto lists = collectProgramLists(plugin);
-    if (json) printJson(module.factory(), classes, buses, parameters, lists);
-    else printText(module.factory(), classes, buses, parameters, lists);
+    // Settings are resolved before processing starts, so a bad one is reported before anything runs.
+    std::vector<std::pair<ParamID, ParamValue>> changes;
+    if (!settings.empty() && !plugin.controller()) throw HostError("info: the plug-in has no edit controller");
+    for (const auto& [name, text] : settings) {
+        const ParamID id = plugin.parameterByTitle(name);
+        changes.emplace_back(id, settingValue(plugin, id, name, text, "info"));
+    }
+    const ProcessingReport processing = collectProcessing(plugin, rate, changes);
+    if (json) printJson(module.factory(), classes, buses, parameters, lists, processing);
+    else printText(module.factory(), classes, buses, parameters, lists, processing);
     return 0;
 }
 

@@ -73,7 +73,10 @@ bool GUIPluginConnector::editorClosing() {
     return sendToCore(messageEditorClosing);
 }
 
-bool GUIPluginConnector::editorTimerTick() { return sendToCore(messageEditorTimerTick); }
+bool GUIPluginConnector::editorTimerTick() {
+    if (timerTickAction) timerTickAction();
+    return sendToCore(messageEditorTimerTick);
+}
 
 void GUIPluginConnector::editorParameterChanged(std::uint32_t controlID, double plainValue, double normalizedValue) {
     if (core) core->editorChangedParameter(controlID, plainValue);

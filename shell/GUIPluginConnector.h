@@ -3,6 +3,7 @@
 
 #include "shell/Connectors.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ public:
     GUIPluginConnector(PluginBase* core, EditController* controller);
     ~GUIPluginConnector() override;
 
+    /// Something the shell does on every editor timer tick (user-interface thread); may be empty.
+    void setTimerTickAction(std::function<void()> action) { timerTickAction = std::move(action); }
+
     bool attachCustomView(const std::string& name, ICustomView* view) override;
     bool detachCustomView(ICustomView* view) override;
     bool editorOpened() override;
@@ -63,6 +67,7 @@ private:
 
     PluginBase* core;
     EditController* controller;
+    std::function<void()> timerTickAction;
     ControllerMap customViews;
     ControllerMap subControllers;
 };

@@ -76,6 +76,12 @@ bool PluginBase::editorChangedParameter(std::uint32_t, double) { return true; }
 bool PluginBase::handleMessage(CoreMessage&) { return true; }
 bool PluginBase::handleMidiEvent(const MidiEventRecord&) { return true; }
 
+std::uint32_t PluginBase::latencySamples() const { return pluginTraits.latencySamples; }
+
+std::uint32_t PluginBase::tailSamples() const {
+    return static_cast<std::uint32_t>(pluginTraits.tailTimeMs * 0.001 * sampleRate);
+}
+
 void PluginBase::syncBoundVariables() {
     const UpdateFlags flags = UpdateFlags::refresh();
     for (PluginParameter* parameter : allParameters()) {

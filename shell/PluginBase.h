@@ -49,6 +49,11 @@ public:
     virtual bool handleMessage(CoreMessage& message);  // slot 13
     /// Audio thread: one MIDI event.
     virtual bool handleMidiEvent(const MidiEventRecord& event);  // slot 14
+    /// Any thread: samples the output lags the input with the current settings (the traits' value here).
+    virtual std::uint32_t latencySamples() const;  // slot 15
+    /// Any thread: samples the output goes on after the input stops with the current settings; the
+    /// traits' tail time at the current rate here (infinite tails are the shell's to report).
+    virtual std::uint32_t tailSamples() const;  // slot 16
 
     /// Audio thread: writes every bound variable and reports each parameter to parameterChanged.
     void syncBoundVariables();

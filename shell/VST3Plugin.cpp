@@ -77,12 +77,14 @@ tresult PLUGIN_API VST3Plugin::initialize(FUnknown* context) {
     core->initialize(init);
 
     editorConnector = std::make_unique<GUIPluginConnector>(core.get(), this);
+    editorConnector->setTimerTickAction([this] { deliverLatencyNotice(); });
     hostConnector = std::make_unique<PluginHostConnector>(this);
     midiQueue = std::make_unique<VSTMIDIEventQueue>(core.get());
     core->setHostConnector(hostConnector.get());
 
     const PluginTraits& traits = core->traits();
     latency = traits.latencySamples;
+    reportedLatency = core->latencySamples();  // what a host asks for first; no notice for it
     sideChainEnabled = traits.hasSideChain;
     sampleAccurateAutomation = traits.sampleAccurateAutomation;
     sampleAccurateGranularity = traits.sampleAccurateGranularity;
@@ -140,13 +142,17 @@ void VST3Plugin::createPresetList() {
     addUnit(createRootUnit());
 }
 
+bool VST3Plugin::resetCore(double sampleRate, int32 sampleSize) {
+    ResetRecord record;
+    record.sampleRate = sampleRate;
+    record.bitDepth = sampleSize;
+    if (!core->reset(record)) return false;
+    bypassPath.prepare(sampleRate, bypass.load(std::memory_order_relaxed));
+    return true;
+}
+
 tresult PLUGIN_API VST3Plugin::setActive(TBool state) {
-    if (state && core) {
-        ResetRecord record;
-        record.sampleRate = processSetup.sampleRate;
-        record.bitDepth = processSetup.symbolicSampleSize;
-        core->reset(record);
-    }
+    if (state && core) resetCore(processSetup.sampleRate, processSetup.symbolicSampleSize);
     return kResultOk;
 }
 
@@ -176,25 +182,33 @@ tresult PLUGIN_API VST3Plugin::setBusArrangements(SpeakerArrangement* inputs, in
     return kResultFalse;
 }
 
-uint32 PLUGIN_API VST3Plugin::getLatencySamples() { return latency; }
+uint32 PLUGIN_API VST3Plugin::getLatencySamples() {
+    const uint32 now = core ? core->latencySamples() : latency;
+    reportedLatency.store(now, std::memory_order_relaxed);
+    return now;
+}
+
+void VST3Plugin::deliverLatencyNotice() {
+    if (!core) return;
+    const uint32 now = core->latencySamples();
+    if (reportedLatency.exchange(now, std::memory_order_relaxed) == now) return;
+    // restartComponent belongs to the user-interface thread (the VST3 contract), hence this path.
+    if (IComponentHandler* handler = getComponentHandler()) handler->restartComponent(kLatencyChanged);
+}
 
 tresult PLUGIN_API VST3Plugin::setupProcessing(ProcessSetup& setup) {
-    // A rate the designs cannot use is refused before it reaches the core.
+    // A set-up that cannot be served is refused before it reaches the core, and changes nothing.
     if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0) return kInvalidArgument;
-    if (core) {
-        ResetRecord record;
-        record.sampleRate = setup.sampleRate;
-        record.bitDepth = setup.symbolicSampleSize;
-        core->reset(record);
-    }
+    if (setup.symbolicSampleSize != kSample32) return kResultFalse;
+    // The core refuses rates no design can serve (below 8 kHz, above 768 kHz) before changing anything.
+    if (core && !resetCore(setup.sampleRate, setup.symbolicSampleSize)) return kResultFalse;
     return SingleComponentEffect::setupProcessing(setup);
 }
 
 uint32 PLUGIN_API VST3Plugin::getTailSamples() {
     if (!core) return 0;
-    const PluginTraits& traits = core->traits();
-    if (traits.infiniteTail) return kInfiniteTail;
-    return static_cast<uint32>(traits.tailTimeMs * 0.001 * processSetup.sampleRate);
+    if (core->traits().infiniteTail) return kInfiniteTail;
+    return core->tailSamples();
 }
 
 bool VST3Plugin::controlUpdate(ProcessData& data) {
@@ -262,6 +276,31 @@ void VST3Plugin::fillChannels(ProcessData& data, BufferRecord& buffer) {
     buffer.outputFormat = channelFormatForArrangement(outputArrangement);
 }
 
+void VST3Plugin::fillCoreFields(ProcessData& data, BufferRecord& buffer, TransportInfo& transport, uint32 frameCount) {
+    if (sideChainEnabled && audioInputs.size() >= 2 && audioInputs[1]->isActive() && data.numInputs >= 2 &&
+        data.inputs[1].channelBuffers32) {
+        buffer.sideChainInputs = data.inputs[1].channelBuffers32;
+        buffer.sideChainInputChannelCount =
+            std::min(static_cast<uint32>(std::max<int32>(data.inputs[1].numChannels, 0)), PluginBase::maxFrameChannels);
+    }
+    buffer.frameCount = frameCount;
+    buffer.sideChainInputFormat = channelFormatForCount(buffer.sideChainInputChannelCount);
+    buffer.sideChainOutputFormat = channelFormat::none;
+
+    midiQueue->setEventList(data.inputEvents);
+    buffer.midiQueue = midiQueue.get();
+
+    if (data.processContext) {
+        transport.tempoBpm = data.processContext->tempo;
+        transport.timeSigNumerator = static_cast<float>(data.processContext->timeSigNumerator);
+        transport.timeSigDenominator = static_cast<std::uint32_t>(data.processContext->timeSigDenominator);
+        transport.samplePosition =
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(data.processContext->projectTimeSamples));
+        transport.timeSeconds = static_cast<double>(transport.samplePosition) / core->getSampleRate();
+    }
+    buffer.transport = &transport;
+}
+
 tresult PLUGIN_API VST3Plugin::process(ProcessData& data) {
     if (!core) return kResultFalse;
     controlUpdate(data);
@@ -271,42 +310,48 @@ tresult PLUGIN_API VST3Plugin::process(ProcessData& data) {
     BufferRecord buffer;
     fillChannels(data, buffer);
     const auto frameCount = static_cast<uint32>(std::max<int32>(data.numSamples, 0));
+    const bool bypassed = bypass.load(std::memory_order_relaxed);
 
-    if (!bypass.load(std::memory_order_relaxed)) {
-        if (sideChainEnabled && audioInputs.size() >= 2 && audioInputs[1]->isActive() && data.numInputs >= 2 &&
-            data.inputs[1].channelBuffers32) {
-            buffer.sideChainInputs = data.inputs[1].channelBuffers32;
-            buffer.sideChainInputChannelCount = std::min(
-                static_cast<uint32>(std::max<int32>(data.inputs[1].numChannels, 0)), PluginBase::maxFrameChannels);
-        }
-        buffer.frameCount = frameCount;
-        buffer.sideChainInputFormat = channelFormatForCount(buffer.sideChainInputChannelCount);
-        buffer.sideChainOutputFormat = channelFormat::none;
-
-        midiQueue->setEventList(data.inputEvents);
-        buffer.midiQueue = midiQueue.get();
-
+    if (!bypassPath.needsDryPath(bypassed)) {
+        // The input is remembered before the core runs: a host may hand the same buffers in and out.
+        bypassPath.remember(buffer.inputs, buffer.inputChannelCount, frameCount);
         TransportInfo transport;
-        if (data.processContext) {
-            transport.tempoBpm = data.processContext->tempo;
-            transport.timeSigNumerator = static_cast<float>(data.processContext->timeSigNumerator);
-            transport.timeSigDenominator = static_cast<std::uint32_t>(data.processContext->timeSigDenominator);
-            transport.samplePosition =
-                static_cast<std::uint32_t>(static_cast<std::uint64_t>(data.processContext->projectTimeSamples));
-            transport.timeSeconds = static_cast<double>(transport.samplePosition) / core->getSampleRate();
-        }
-        buffer.transport = &transport;
-
+        fillCoreFields(data, buffer, transport, frameCount);
         core->processBuffer(buffer);
     } else {
-        const uint32 copied = std::min(buffer.inputChannelCount, buffer.outputChannelCount);
-        for (uint32 j = 0; j < copied; ++j) std::copy_n(buffer.inputs[j], frameCount, buffer.outputs[j]);
-        // Outputs without a matching input would otherwise keep whatever the host left in them.
-        for (uint32 j = copied; j < buffer.outputChannelCount; ++j) std::fill_n(buffer.outputs[j], frameCount, 0.0f);
+        processThroughBypass(data, buffer, frameCount);
     }
 
-    updateMeters(data, bypass.load(std::memory_order_relaxed));
+    updateMeters(data, bypassed);
     return kResultOk;
+}
+
+void VST3Plugin::processThroughBypass(ProcessData& data, BufferRecord& buffer, uint32 frameCount) {
+    TransportInfo transport;  // the frame driver advances it across the steps
+    fillCoreFields(data, buffer, transport, 0);
+    const uint32 delay = core->latencySamples();
+    float* inputs[PluginBase::maxFrameChannels];
+    float* outputs[PluginBase::maxFrameChannels];
+    float* sideChain[PluginBase::maxFrameChannels];
+    BufferRecord step = buffer;
+    step.inputs = inputs;
+    step.outputs = outputs;
+    step.sideChainInputs = buffer.sideChainInputs ? sideChain : nullptr;
+    for (uint32 done = 0; done < frameCount;) {
+        const uint32 frames = std::min(BypassPath::stepFrames, frameCount - done);
+        for (uint32 c = 0; c < buffer.inputChannelCount; ++c) inputs[c] = buffer.inputs[c] + done;
+        for (uint32 c = 0; c < buffer.outputChannelCount; ++c) outputs[c] = buffer.outputs[c] + done;
+        for (uint32 c = 0; buffer.sideChainInputs && c < buffer.sideChainInputChannelCount; ++c)
+            sideChain[c] = buffer.sideChainInputs[c] + done;
+        bypassPath.remember(inputs, buffer.inputChannelCount, frames);
+        const bool withWet = bypassPath.needsWetPath();
+        if (withWet) {
+            step.frameCount = frames;
+            core->processBuffer(step);
+        }
+        bypassPath.blend(outputs, buffer.outputChannelCount, buffer.inputChannelCount, frames, delay, withWet);
+        done += frames;
+    }
 }
 
 void VST3Plugin::updateMeters(ProcessData& data, bool switchOff) {
@@ -335,12 +380,14 @@ tresult PLUGIN_API VST3Plugin::setParamNormalized(ParamID id, ParamValue value) 
         HostMessage echo;
         echo.echoes.push_back({viewControlID, 0.0, {0, 0}});
         hostConnector->relayToController(echo);
+        deliverLatencyNotice();
         return result;
     }
 
     const tresult result = SingleComponentEffect::setParamNormalized(id, value);
     if (core)
         if (Parameter* parameter = getParameterObject(id)) core->storePlainValue(id, parameter->toPlain(value));
+    deliverLatencyNotice();
     return result;
 }
 

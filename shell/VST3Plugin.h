@@ -1,6 +1,7 @@
 // The one object a host creates: audio processor and edit controller of the amplifier.
 #pragma once
 
+#include "shell/BypassPath.h"
 #include "shell/SingleComponentEffect.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -12,6 +13,7 @@
 
 class PluginBase;
 struct BufferRecord;
+struct TransportInfo;
 
 namespace Steinberg::Vst::Shell {
 
@@ -42,10 +44,13 @@ public:
     // IAudioProcessor
     tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                           int32 numOuts) override;
+    /// Any thread: the core's latency with the stored settings at the current rate; the host is told
+    /// of a change with restartComponent(kLatencyChanged) from the user-interface thread.
     uint32 PLUGIN_API getLatencySamples() override;
     tresult PLUGIN_API setupProcessing(ProcessSetup& setup) override;
     /// Audio thread.
     tresult PLUGIN_API process(ProcessData& data) override;
+    /// The core's tail with the stored settings at the current rate (kInfiniteTail when the traits say so).
     uint32 PLUGIN_API getTailSamples() override;
 
     // IEditController; user-interface thread
@@ -75,6 +80,11 @@ public:
     PluginBase* getCore() const { return core.get(); }
     /// Processor-side bypass state.
     bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
+    /// User-interface thread: tells the host's component handler when the latency differs from the
+    /// one it was last told (or asked). Runs after every controller parameter change, state load and
+    /// editor timer tick, so a latency change made on the audio thread (automation of the cabinet
+    /// mode) reaches the host at the next of these; the audio thread never calls the host itself.
+    void deliverLatencyNotice();
 
 protected:
     // IComponent state (the project chunk)
@@ -88,6 +98,13 @@ private:
     void updateMeters(ProcessData& data, bool switchOff);
     /// Audio thread: fills the channel part of a buffer record from bus 0 of each direction.
     void fillChannels(ProcessData& data, BufferRecord& buffer);
+    /// Audio thread: the rest of the record the core needs: side-chain, MIDI queue and transport.
+    void fillCoreFields(ProcessData& data, BufferRecord& buffer, TransportInfo& transport, uint32 frameCount);
+    /// Audio thread: a block while bypassed or fading: in steps, the amplifier (while it is heard)
+    /// blended with the input delayed by the latency.
+    void processThroughBypass(ProcessData& data, BufferRecord& buffer, uint32 frameCount);
+    /// Processing stopped: the core's reset for a rate; false when the core refuses the rate.
+    bool resetCore(double sampleRate, int32 sampleSize);
     void createHostParameters();
     void createShellParameters();
     void createPresetList();
@@ -103,6 +120,10 @@ private:
     /// lock-free byte, loaded and stored whole; nothing else is published through it, so relaxed
     /// ordering is enough: each read sees the flag before or after a switch, never anything else.
     std::atomic<bool> bypass{false};
+    /// The dry side of bypass (audio thread; prepared while processing is stopped).
+    BypassPath bypassPath;
+    /// The latency the host was last told of or asked for (user-interface thread, read by any).
+    std::atomic<uint32> reportedLatency{0};
     bool sideChainEnabled = false;
     uint32 latency = 0;
     uint32 sampleAccurateGranularity = 1;

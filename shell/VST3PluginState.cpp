@@ -18,6 +18,7 @@ tresult VST3Plugin::setComponentChunk(IBStream* state) {
     const ChunkRead read = readStateChunk(
         state, core->allParameters(),
         [](PluginParameter& parameter, double value) { parameter.setPlainValue(value, true); }, bypassed);
+    deliverLatencyNotice();  // the values read so far may set another cabinet mode
     if (read == ChunkRead::missingHeader || read == ChunkRead::truncatedValues) return kResultFalse;
 
     bypass = read == ChunkRead::complete && bypassed;

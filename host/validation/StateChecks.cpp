@@ -279,12 +279,27 @@ void shortChunks(CheckContext& context) {
     context.note(std::to_string(lengths.size()) + " cuts of " + std::to_string(size) + " bytes");
 }
 
-/// Whether the last block passed its input through unchanged on the channels both sides have.
-bool passedThrough(const BlockDriver& driver, int32 frames) {
+/// The input of one block, per channel, kept for the next block's comparison.
+using BlockInput = std::vector<std::vector<double>>;
+
+BlockInput inputOf(const BlockDriver& driver, int32 frames) {
+    BlockInput input(static_cast<size_t>(std::max(driver.mainInputChannels(), 0)));
+    for (size_t c = 0; c < input.size(); ++c)
+        for (int32 i = 0; i < frames; ++i) input[c].push_back(driver.inputSample(static_cast<int32>(c), i));
+    return input;
+}
+
+/// Whether the last block passed its input through unchanged on the channels both sides have, delayed
+/// by the reported latency (at most one block): the first `latency` frames continue `previous`.
+bool passedThrough(const BlockDriver& driver, int32 frames, int32 latency, const BlockInput& previous) {
     const int32 channels = std::min(driver.mainInputChannels(), driver.mainOutputChannels());
     for (int32 c = 0; c < channels; ++c)
-        for (int32 i = 0; i < frames; ++i)
-            if (driver.outputSample(c, i) != driver.inputSample(c, i)) return false;
+        for (int32 i = 0; i < frames; ++i) {
+            const double expected = i >= latency
+                                        ? driver.inputSample(c, i - latency)
+                                        : previous[static_cast<size_t>(c)][static_cast<size_t>(frames - latency + i)];
+            if (driver.outputSample(c, i) != expected) return false;
+        }
     return channels > 0;
 }
 
@@ -299,18 +314,25 @@ void bypass(CheckContext& context) {
         context.skip("the plug-in has no bypass parameter");
         return;
     }
-    const bool comparable =
-        instance->processor()->getLatencySamples() == 0 && instance->component()->getBusCount(kAudio, kInput) > 0;
+    const bool hasInput = instance->component()->getBusCount(kAudio, kInput) > 0;
+    bool comparable = hasInput;
     auto switchBypass = [&](BlockDriver& driver, host::PluginInstance& plugin, bool on) {
         driver.changes().add(bypassID, 0, on ? 1.0 : 0.0);
         plugin.controller()->setParamNormalized(bypassID, on ? 1.0 : 0.0);
     };
     // Settled bypass passes the input through; blocks of 480, 20 to settle, 10 compared.
-    auto checkPassThrough = [&](BlockDriver& driver, const std::string& how) {
+    auto checkPassThrough = [&](BlockDriver& driver, host::PluginInstance& plugin, const std::string& how) {
         if (!context.expect(runBlocks(driver, 20, 480, noise).empty(), how + ": output not finite")) return;
+        // A bypassed plug-in delays its input by the latency it reports, which hosts compensate.
+        const auto latency = static_cast<int32>(plugin.processor()->getLatencySamples());
+        comparable = hasInput && latency <= 480;
+        BlockInput previous = inputOf(driver, 480);
         for (int block = 0; block < 10 && comparable; ++block) {
             driver.process(480, noise);
-            if (!context.expect(passedThrough(driver, 480), how + ": output is not the input")) return;
+            if (!context.expect(passedThrough(driver, 480, latency, previous),
+                                how + ": output is not the input delayed by the latency"))
+                return;
+            previous = inputOf(driver, 480);
         }
     };
 
@@ -319,7 +341,7 @@ void bypass(CheckContext& context) {
     context.expect(runBlocks(driver, 10, 480, noise).empty(), "before bypass: output not finite");
     const std::vector<std::uint8_t> active = stateOf(context, *instance, "before bypass");
     switchBypass(driver, *instance, true);
-    checkPassThrough(driver, "bypassed through the parameter");
+    checkPassThrough(driver, *instance, "bypassed through the parameter");
     const std::vector<std::uint8_t> bypassed = stateOf(context, *instance, "while bypassed");
     switchBypass(driver, *instance, false);
     context.expect(runBlocks(driver, 20, 480, noise).empty(), "after bypass: output not finite");
@@ -330,13 +352,13 @@ void bypass(CheckContext& context) {
     restoreComponentState(restored->component(), restored->controller(), bypassed);
     context.expect(restored->controller()->getParamNormalized(bypassID) > 0.5,
                    "a bypassed state leaves the controller's bypass parameter off");
-    checkPassThrough(restoredDriver, "bypassed through the state");
+    checkPassThrough(restoredDriver, *restored, "bypassed through the state");
     restoreComponentState(restored->component(), restored->controller(), active);
     context.expect(restored->controller()->getParamNormalized(bypassID) < 0.5,
                    "an active state leaves the controller's bypass parameter on");
     context.expect(runBlocks(restoredDriver, 20, 480, noise).empty(),
                    "active again through the state: output not finite");
-    if (!comparable) context.note("pass-through not compared (latency or no input)");
+    if (!comparable) context.note("pass-through not compared (latency above a block, or no input)");
 }
 
 }  // namespace

@@ -203,3 +203,32 @@ TEST(RealFft, PrintRangePrintsTwoTaggedLinesPerBinInsideTheRangeOnly) {
 }
 
 }  // namespace
+
+// A transform built for a larger size and resized down gives exactly what one built for that size
+// gives; sizes it cannot take are ignored.
+TEST(RealFft, ResizedTransformMatchesOneBuiltForThatSize) {
+    STARFFT forward(1024);
+    STBRFFT inverse(1024);
+    for (int ignored : {2048, 96, 2, 0}) {
+        forward.resize(ignored);
+        EXPECT_EQ(forward.size(), 1024) << ignored;
+    }
+    forward.resize(N);
+    inverse.resize(N);
+    STARFFT freshForward(N);
+    STBRFFT freshInverse(N);
+    const auto frames = randomFrames(61);
+    forward.forward(frames.data());
+    freshForward.forward(frames.data());
+    for (int k = 0; k < N; ++k) {
+        ASSERT_EQ(forward.forwardOutput()[k].left, freshForward.forwardOutput()[k].left) << k;
+        ASSERT_EQ(forward.forwardOutput()[k].right, freshForward.forwardOutput()[k].right) << k;
+    }
+    std::vector<StereoComplex> spectrum(forward.forwardOutput(), forward.forwardOutput() + N);
+    std::vector<StereoComplex> freshSpectrum = spectrum;
+    inverse.inverse(spectrum.data());
+    freshInverse.inverse(freshSpectrum.data());
+    inverse.normalizeInverse();
+    freshInverse.normalizeInverse();
+    for (int n = 0; n < N; ++n) ASSERT_EQ(inverse.inverseOutput()[n].left, freshInverse.inverseOutput()[n].left) << n;
+}

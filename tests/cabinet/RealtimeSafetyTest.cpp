@@ -1,6 +1,7 @@
 // The engines' audio-thread operations, and the model changes the core makes between frames,
 // allocate nothing: counted by replacing the global allocation functions in this test program.
 #include "cabinet/BlockConvolver.h"
+#include "cabinet/Cabinet.h"
 #include "cabinet/DirectConvolver.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,22 @@ TEST(CabinetRealtimeSafety, ProcessingAndModelChangesAllocateNothing) {
             block.selectImpulses(model, 40 - model, 48000);
             tail.reset(model, 40 - model, 96000);
         }
+    }
+    EXPECT_EQ(allocations.load(), before);
+    EXPECT_NE(sum, 0.0);
+}
+
+// The cabinet at a resampled rate above 96 kHz: every mode and model changes on both sides.
+TEST(CabinetRealtimeSafety, TheCabinetAtAResampledRateAllocatesNothing) {
+    Cabinet cabinet(5, 5, 44100);
+    ASSERT_TRUE(cabinet.reset(5, 5, 192000));
+    const long before = allocations.load();
+    double sum = 0.0;
+    for (int i = 0; i < 30000; ++i) {
+        double left = (i % 89) / 89.0 - 0.5, right = -left;
+        cabinet.process(i / 10000, left, right);
+        sum += left + right;
+        if (i % 2500 == 0) cabinet.selectImpulses(i / 2500, 40 - i / 2500);
     }
     EXPECT_EQ(allocations.load(), before);
     EXPECT_NE(sum, 0.0);

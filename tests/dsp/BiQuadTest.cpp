@@ -1,4 +1,5 @@
 #include "dsp/BiQuad.h"
+#include "dsp/VoicingDesigns.h"
 
 #include "tests/dsp/Response.h"
 #include "tests/support/Signals.h"
@@ -223,4 +224,103 @@ TEST(BiQuad, RedesignContinuesFromTheKeptHistory) {
         }
         EXPECT_GT(decayEnergy, 1e-6) << "the history should still be ringing";
     }
+}
+
+namespace {
+
+/// The voicing designs whose prototypes have no second-order terms, at settings across their ranges.
+struct FirstOrderRow {
+    const char* name;
+    AnalogPrototype prototype;
+};
+
+std::vector<FirstOrderRow> firstOrderVoicings() {
+    return {
+        {"input network, guitar", inputFilterPrototype(100.0, 0)},
+        {"input network, bass", inputFilterPrototype(100.0, 1)},
+        {"gain 0", gainFilterPrototype(0.0, 0)},
+        {"gain 0.3", gainFilterPrototype(0.3, 0)},
+        {"gain 1, bass", gainFilterPrototype(1.0, 1)},
+        {"treble 0.1, slope 0.25", treblePrototype(0.1, 0.25, 0)},
+        {"treble 1, slope 4, bass", treblePrototype(1.0, 4.0, 1)},
+        {"mid/bass with the bass at 0", midBassPrototype(0.5, 0.0, 1.0, 0)},
+    };
+}
+
+/// The same prototype through the second-order formula (numerator and denominator times (1 + z⁻¹)²),
+/// as sections were designed before first-order prototypes got first-order sections.
+BiQuad secondOrderFormula(const AnalogPrototype& p, double rate) {
+    const double h = 2.0 * rate;
+    BiQuad section;
+    section.setCoefficients(p.A * h * h - p.B * h + p.C, 2.0 * p.C - 2.0 * p.A * h * h, p.A * h * h + p.B * h + p.C,
+                            p.D * h * h - p.E * h + p.F, 2.0 * p.F - 2.0 * p.D * h * h, p.D * h * h + p.E * h + p.F);
+    return section;
+}
+
+}  // namespace
+
+// The first-order section is the same filter: on ordinary signals it differs from the second-order
+// formula by rounding only.
+TEST(BiQuad, FirstOrderSectionsMatchTheSecondOrderFormulaOnOrdinarySignals) {
+    const std::vector<double> input = signals::guitarRiff(48000.0, 2.0, 1.0, 3);
+    for (double rate : {44100.0, 48000.0, 88200.0, 96000.0})
+        for (const FirstOrderRow& row : firstOrderVoicings()) {
+            SCOPED_TRACE(testing::Message() << row.name << " at " << rate);
+            BiQuad section;
+            section.designAnalog(row.prototype, rate);
+            BiQuad reference = secondOrderFormula(row.prototype, rate);
+            double largest = 0.0;
+            for (double x : input)
+                largest = std::max(largest, std::fabs(section.processSample(x) - reference.processSample(x)));
+            EXPECT_LT(largest, 1e-9);
+        }
+}
+
+// A huge input sample leaves nothing behind: the first-order section decays like the network it models,
+// to exact silence, where the second-order formula kept an offset or an undamped Nyquist tone.
+TEST(BiQuad, FirstOrderSectionsForgetHugeSpikesAndEndInSilence) {
+    const double rate = 48000.0;
+    for (double spike : {1e20, 1e30})
+        for (const FirstOrderRow& row : firstOrderVoicings()) {
+            SCOPED_TRACE(testing::Message() << row.name << ", spike " << spike);
+            BiQuad section;
+            section.designAnalog(row.prototype, rate);
+            for (double x : signals::noise(4800, 7, 0.5)) section.processSample(x);
+            section.processSample(spike);
+            double last = 1.0;
+            for (int n = 0; n < 5 * 48000; ++n) last = section.processSample(0.0);
+            EXPECT_EQ(last, 0.0);
+            EXPECT_EQ(section.processSample(0.0), 0.0);  // nothing alternating either
+        }
+}
+
+/// Re-designs `section` from `p` in the middle of its history, as the second-order formula did.
+void redesignBySecondOrderFormula(BiQuad& section, const AnalogPrototype& p, double rate) {
+    const double h = 2.0 * rate;
+    section.setCoefficients(p.A * h * h - p.B * h + p.C, 2.0 * p.C - 2.0 * p.A * h * h, p.A * h * h + p.B * h + p.C,
+                            p.D * h * h - p.E * h + p.F, 2.0 * p.F - 2.0 * p.D * h * h, p.D * h * h + p.E * h + p.F);
+}
+
+// Moving a control while audio runs re-designs the section in the middle of its history. With the
+// second-order formula the pole at z = −1 was then no longer cancelled and rang on at half the rate
+// for ever (the gain control at 0.3 left a tone of about −20 dBFS in the output); the first-order
+// section settles to silence.
+TEST(BiQuad, RedesignWhileRunningLeavesNoToneAtHalfTheRate) {
+    const double rate = 44100.0;
+    BiQuad section;
+    section.designAnalog(gainFilterPrototype(0.5, 0), rate);
+    BiQuad formula = secondOrderFormula(gainFilterPrototype(0.5, 0), rate);
+    for (double x : signals::noise(2000, 9, 0.5)) {
+        section.processSample(x);
+        formula.processSample(x);
+    }
+    section.designAnalog(gainFilterPrototype(0.3, 0), rate);
+    redesignBySecondOrderFormula(formula, gainFilterPrototype(0.3, 0), rate);
+    double sectionLast = 1.0, formulaLast = 0.0;
+    for (int n = 0; n < 44100; ++n) {
+        sectionLast = section.processSample(0.0);
+        formulaLast = formula.processSample(0.0);
+    }
+    EXPECT_EQ(sectionLast, 0.0);
+    EXPECT_GT(std::fabs(formulaLast), 1e-4);  // the fault this guards against, still there in the old formula
 }

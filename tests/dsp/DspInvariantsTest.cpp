@@ -75,6 +75,19 @@ const std::vector<Row>& units() {
                          [filter] { filter->reset(); }};
          },
          0.0},
+        // cutoffs above half the rate are designed at the limit below it, and stay stable
+        {"StateVariableFilter 7 kHz at 8 kHz",
+         [] {
+             auto filter = std::make_shared<StateVariableFilter>(7000.0, 8000.0);
+             return Unit{[filter](double x) {
+                             filter->processSample(x);
+                             return filter->lowpass() + filter->highpass();
+                         },
+                         [filter] { filter->reset(); }};
+         },
+         0.0},
+        {"BiQuad high shelf 5 kHz at 8 kHz",
+         [] { return biQuadUnit([](BiQuad& s) { s.designHighShelf(5000, 9, 8000.0); }); }, 0.0},
         {"TubeStage on",
          [] { return stageUnit(std::make_shared<TubeStage>(rate, 10.55, 0.42, 0.25, -3.2, 1.0, true, 5.0, 1.26)); },
          0.0},

@@ -20,6 +20,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,7 +117,7 @@ print(len(d['buses']), d['buses'][0]['name'])
 
     std::istringstream summary(python.out);
     const char* expected[] = {
-        "buses classes factory parameters programLists",
+        "buses classes factory latencySamples parameters programLists sampleRate tailSamples",
         "1 CobaltMini Audio Module Class Fx 1.0.0.001 VST 3.7.2",
         "Quillfen Audio 16",
         "235 27 True",
@@ -131,18 +133,85 @@ print(len(d['buses']), d['buses'][0]['name'])
     }
 }
 
-TEST_F(CobaltHostCommand, BypassedRenderOfTenSecondsIsSampleIdentical) {
-    const Audio input = stereoSignal(10.0, 44100.0);
-    cobalt::host::writeWavFloat(file("in.wav").string(), input);
-    const Outcome outcome =
-        run({"render", COBALT_BUNDLE, "--in", file("in.wav").string(), "--out", file("out.wav").string(), "--bypass"});
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+/// The number after `"key": ` in a JSON document, or -1.
+long jsonField(const std::string& json, const std::string& key) {
+    const auto at = json.find("\"" + key + "\": ");
+    return at == std::string::npos ? -1 : std::strtol(json.c_str() + at + key.size() + 4, nullptr, 10);
+}
 
-    const Audio output = cobalt::host::readAudioFile(file("out.wav").string());
-    EXPECT_EQ(output.sampleRate, input.sampleRate);
-    ASSERT_EQ(output.channels.size(), 2u);
-    EXPECT_EQ(output.frames(), input.frames());
-    EXPECT_TRUE(output.channels == input.channels);
+// info reads latency and tail through the processor once it is set up and active with the settings.
+TEST_F(CobaltHostCommand, InfoReportsLatencyAndTailForTheSettingsAndRate) {
+    struct Row {
+        std::vector<std::string> options;
+        long latency, tail;
+    };
+    const Row rows[] = {
+        {{}, 127, 2175},
+        {{"--set", "ToneMode=ZLCrude"}, 0, 128},
+        {{"--set", "ToneMode=ZLNorm", "--rate", "44100"}, 0, 2176},
+        {{"--set", "CabsONOFF=SWITCH OFF"}, 0, 0},
+        {{"--rate", "192000"}, 255, 4351},
+        {{"--set", "ToneMode=Norm", "--rate", "384000"}, 511, 8703},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> arguments = {"info", COBALT_BUNDLE, "--json"};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        SCOPED_TRACE(arguments.back());
+        const Outcome outcome = run(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(jsonField(outcome.out, "latencySamples"), row.latency);
+        EXPECT_EQ(jsonField(outcome.out, "tailSamples"), row.tail);
+    }
+    const Outcome text = run({"info", COBALT_BUNDLE, "--rate", "96000"});
+    EXPECT_NE(text.out.find("At 96000 Hz: latency 127 samples, tail 2175 samples\n"), std::string::npos);
+    const Outcome refused = run({"info", COBALT_BUNDLE, "--rate", "4000"});
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_NE(refused.out.find("At 4000 Hz: not processing"), std::string::npos);
+}
+
+/// The lag (0 ... 400 frames) at which `signal` best matches `reference`.
+int bestLag(const std::vector<float>& signal, const std::vector<float>& reference) {
+    int best = 0;
+    double bestScore = -1.0;
+    for (int lag = 0; lag <= 400; ++lag) {
+        double score = 0.0;
+        for (size_t n = static_cast<size_t>(lag); n < signal.size(); ++n)
+            score += static_cast<double>(signal[n]) * reference[n - static_cast<size_t>(lag)];
+        if (score > bestScore) std::tie(bestScore, best) = std::make_pair(score, lag);
+    }
+    return best;
+}
+
+// What info reports is what a render shows: the "Norm" render lags the zero-latency "ZLNorm" one by
+// the reported latency, and a bypassed render is the input delayed by it.
+TEST_F(CobaltHostCommand, InfoLatencyIsTheLagOfARenderAndOfABypassedOne) {
+    const Outcome info = run({"info", COBALT_BUNDLE, "--json", "--set", "ToneMode=Norm"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const long latency = jsonField(info.out, "latencySamples");
+    EXPECT_EQ(latency, 127);
+
+    const Audio input = stereoSignal(2.0, 48000.0);
+    cobalt::host::writeWavFloat(file("in.wav").string(), input);
+    auto render = [&](const std::string& name, std::vector<std::string> options) {
+        std::vector<std::string> arguments = {"render", COBALT_BUNDLE,      "--in", file("in.wav").string(),
+                                              "--out",  file(name).string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return cobalt::host::readAudioFile(file(name).string());
+    };
+    const Audio norm = render("norm.wav", {"--set", "ToneMode=Norm"});
+    const Audio zeroLatency = render("zl.wav", {"--set", "ToneMode=ZLNorm"});
+    EXPECT_EQ(bestLag(norm.channels[0], zeroLatency.channels[0]), latency);
+
+    const Audio bypassed = render("bypassed.wav", {"--bypass"});
+    EXPECT_EQ(bypassed.sampleRate, input.sampleRate);
+    ASSERT_EQ(bypassed.channels.size(), 2u);
+    for (size_t c = 0; c < 2; ++c) {
+        std::vector<float> expected(input.channels[c].size(), 0.0f);
+        std::copy(input.channels[c].begin(), input.channels[c].end() - latency, expected.begin() + latency);
+        EXPECT_TRUE(bypassed.channels[c] == expected) << "channel " << c;
+    }
 }
 
 // Ten settings, list ones by entry text, saved after one render and restored in a new process.

@@ -1,6 +1,8 @@
 #include "tests/host/JackTestRig.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,14 +37,36 @@ jack_client_t* openClient(const std::string& server, const std::string& name) {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+/// Names test servers may take; fewer than the servers JACK's registry holds, so a user's own server fits.
+constexpr int serverNamePool = 4;
+
+/// Claims a free name of the pool (waiting while every name is in use); returns the lock's descriptor.
+int claimServerName(std::string& name) {
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        for (int slot = 0; slot < serverNamePool; ++slot) {
+            const std::string candidate = "cobalt-test-" + std::to_string(slot);
+            const std::string lockPath = "/tmp/" + candidate + "-" + std::to_string(getuid()) + ".lock";
+            const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) continue;
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                name = candidate;
+                return fd;
+            }
+            close(fd);
+        }
+        sleepMs(100);
+    }
+    name = "cobalt-test-" + std::to_string(getpid());
+    return -1;
+}
+
 }  // namespace
 
 Server::Server(const fs::path& scratchFolder, int rate, int period) {
     // The library's complaints while the server is still coming up are expected.
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
-    static int counter = 0;
-    serverName = "cobalt-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    nameLock = claimServerName(serverName);
     process = std::make_unique<testprocess::Child>(
         findProgram("jackd"),
         std::vector<std::string>{"-n", serverName, "-S", "-d", "dummy", "-r", std::to_string(rate), "-p",
@@ -57,7 +81,10 @@ Server::Server(const fs::path& scratchFolder, int rate, int period) {
     }
 }
 
-Server::~Server() { stop(SIGTERM); }
+Server::~Server() {
+    stop(SIGTERM);
+    if (nameLock >= 0) close(nameLock);
+}
 
 void Server::stop(int signal) {
     if (!process) return;

@@ -14,9 +14,12 @@
 
 namespace jacktest {
 
-/// `jackd -n NAME -d dummy -r RATE -p PERIOD` under a name of its own, so tests running at once never
-/// share a server. Stopped (and its leftovers in /dev/shm removed) when destroyed, also when a test fails;
-/// the server dies with the test process if that is killed.
+/// `jackd -n NAME -d dummy -r RATE -p PERIOD` under a name no other running test holds, so tests running at
+/// once never share a server. Names come from a small pool, each claimed with a lock file: JACK's registry
+/// has room for only a few servers and reclaims the entry of a dead server only for a server of the same
+/// name, so fresh names would fill it after a few servers taken away with SIGKILL. Stopped (and its
+/// leftovers in /dev/shm removed) when destroyed, also when a test fails; the server dies with the test
+/// process if that is killed.
 class Server {
 public:
     /// Starts the server and waits until a client can connect; `ok()` tells whether it came up.
@@ -33,6 +36,7 @@ public:
 
 private:
     std::string serverName;
+    int nameLock = -1;  ///< descriptor holding the lock on the name while the server may run
     std::unique_ptr<testprocess::Child> process;
     bool ready = false;
 };

@@ -190,14 +190,15 @@ TEST_F(LiveCommand, RecordingEqualsOfflineRenderSampleForSample) {
     }
 }
 
-// An edit sent while playing reaches the processor through the queue: bypassing makes the output the input.
+// An edit sent while playing reaches the processor through the queue: bypassing makes the output the input
+// (in the zero-latency cabinet mode, where the bypassed signal is not delayed).
 TEST_F(LiveCommand, EditWhilePlayingChangesTheOutput) {
     jacktest::Server server(folder);
     ASSERT_TRUE(server.ok()) << server.log();
     jacktest::PlayRecordRig rig(server.name(), "rig", 2);
     ASSERT_TRUE(rig.ok());
     auto child = startLive(server, {"--connect-in", rig.playerPort(0) + "," + rig.playerPort(1), "--connect-out",
-                                    rig.recorderPort(0) + "," + rig.recorderPort(1)});
+                                    rig.recorderPort(0) + "," + rig.recorderPort(1), "--set", "ToneMode=ZLCrude"});
     ASSERT_TRUE(rig.waitForConnections(20.0)) << child->wait(1.0).err;
 
     const std::vector<std::vector<float>> signal = guitarAndNoise(4.0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -25,17 +26,20 @@ protected:
         for (auto& channel : output) channel.assign(noise.size(), 1.0f);
     }
 
-    /// One period of `frames` frames from `at` in the input into the output.
-    void period(LiveEngine& engine, size_t at, int32 frames, const std::vector<MidiMessage>& midi = {}) {
+    /// One period of `frames` frames from `at` in the input into `into` (the fixture's output by default).
+    void period(LiveEngine& engine, size_t at, int32 frames, const std::vector<MidiMessage>& midi = {},
+                std::vector<float>* into = nullptr) {
+        std::vector<float>* target = into ? into : output;
         const float* in[2] = {input[0].data() + at, input[1].data() + at};
-        float* out[2] = {output[0].data() + at, output[1].data() + at};
+        float* out[2] = {target[0].data() + at, target[1].data() + at};
         engine.process(in, out, frames, midi.data(), static_cast<int32>(midi.size()));
     }
 
-    bool passedThrough(size_t at, int32 frames) const {
+    /// Whether the output from `at` on is the input delayed by `delay` frames.
+    bool passedThrough(size_t at, int32 frames, size_t delay = 0) const {
         for (size_t c = 0; c < 2; ++c)
             for (size_t i = at; i < at + static_cast<size_t>(frames); ++i)
-                if (output[c][i] != input[c][i]) return false;
+                if (output[c][i] != (i >= delay ? input[c][i - delay] : 0.0f)) return false;
         return true;
     }
 
@@ -45,16 +49,30 @@ protected:
     std::vector<float> output[2];
 };
 
+// Bypass from the queue changes the very next period (its crossfade starts there) and then passes the input
+// through, delayed by the latency the processor reports.
 TEST_F(LiveEngineTest, QueuedEditArrivesInTheNextPeriod) {
     ParamID bypass = 0;
     ASSERT_TRUE(plugin.findParameterWithFlag(ParameterInfo::kIsBypass, bypass));
+    PluginInstance unedited(module, module.firstAudioClass());
     LiveEngine engine(plugin, 2, 2);
+    LiveEngine reference(unedited, 2, 2);
     engine.configure(48000.0, kPeriod);
+    reference.configure(48000.0, kPeriod);
+    std::vector<float> referenceOutput[2] = {output[0], output[1]};
     period(engine, 0, kPeriod);
+    period(reference, 0, kPeriod, {}, referenceOutput);
     EXPECT_FALSE(passedThrough(0, kPeriod)) << "the amplifier should shape the sound";
     ASSERT_TRUE(engine.toProcessor().push({bypass, 1.0}));
     period(engine, kPeriod, kPeriod);
-    EXPECT_TRUE(passedThrough(kPeriod, kPeriod)) << "bypass should pass the input through at once";
+    period(reference, kPeriod, kPeriod, {}, referenceOutput);
+    EXPECT_FALSE(
+        std::equal(output[0].begin() + kPeriod, output[0].begin() + 2 * kPeriod, referenceOutput[0].begin() + kPeriod))
+        << "the edit should reach the processor in the next period";
+
+    for (int32 p = 2; p < 16; ++p) period(engine, static_cast<size_t>(p * kPeriod), kPeriod);
+    const auto latency = static_cast<size_t>(plugin.processor()->getLatencySamples());
+    EXPECT_TRUE(passedThrough(15 * kPeriod, kPeriod, latency)) << "bypassed, the output is the delayed input";
 }
 
 // A period of another size (the server changed it and the control thread has not caught up) is silence;

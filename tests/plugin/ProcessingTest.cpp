@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace cobalt::test {
@@ -27,24 +29,41 @@ SessionConfig layout(int32 inputs, int32 outputs, double sampleRate = rate) {
 /// The processor's current values, read back through its state chunk.
 DecodedChunk processorState(const LoadedPlugin& plugin) { return decodeChunk(plugin.instance.saveState()); }
 
-TEST(Bypass, OutputEqualsInputForEveryBlockSize) {
+/// `input` delayed by `frames`: zeros first, same length.
+std::vector<float> delayed(const std::vector<float>& input, uint32 frames) {
+    std::vector<float> out(input.size(), 0.0f);
+    for (size_t i = frames; i < input.size(); ++i) out[i] = input[i - frames];
+    return out;
+}
+
+// A bypassed plug-in sounds like its input delayed by the latency it reports, so a host's delay
+// compensation keeps the track in place; bypass from the first block needs no fade.
+TEST(Bypass, OutputIsTheInputDelayedByTheReportedLatencyForEveryBlockSize) {
     struct Row {
         int32 inputs;
         int32 outputs;
+        double toneMode;  ///< normalised: 0 ZLCrude, 0.5 Norm
+        uint32 latency;
     };
-    const Row rows[] = {{2, 2}, {1, 1}, {1, 2}};
+    const Row rows[] = {{2, 2, 0.5, 127}, {1, 1, 0.5, 127}, {1, 2, 0.5, 127}, {2, 2, 0.0, 0}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.inputs) + " in, " + std::to_string(row.outputs) + " out");
+        SCOPED_TRACE(std::to_string(row.inputs) + " in, " + std::to_string(row.outputs) + " out, latency " +
+                     std::to_string(row.latency));
         LoadedPlugin plugin;
+        const ParamID toneMode = plugin.instance.parameterByTitle("ToneMode");
+        plugin.controller()->setParamNormalized(toneMode, row.toneMode);
         ProcessingSession session(plugin.instance, layout(row.inputs, row.outputs));
+        ASSERT_EQ(plugin.processor()->getLatencySamples(), row.latency);
         session.nextChanges().add(bypassID, 0, 1.0);
+        session.nextChanges().add(toneMode, 0, row.toneMode);
         const auto input = noiseChannels(row.inputs, 9000, 11);
         const RenderResult result = renderBlocks(session, input, assortedBlocks);
 
         for (tresult answer : result.answers) EXPECT_EQ(answer, kResultOk);
         EXPECT_TRUE(result.emptyBlocksUntouched);
         for (int32 c = 0; c < std::min(row.inputs, row.outputs); ++c)
-            EXPECT_EQ(result.outputs[static_cast<size_t>(c)], input[static_cast<size_t>(c)]) << "channel " << c;
+            EXPECT_EQ(result.outputs[static_cast<size_t>(c)], delayed(input[static_cast<size_t>(c)], row.latency))
+                << "channel " << c;
         EXPECT_EQ(processorState(plugin).bypass, 1);
     }
 }
@@ -95,7 +114,8 @@ TEST(BlockParameterChanges, BypassAmongOtherChangesAppliesThemAll) {
         EXPECT_NEAR(state.values[position::Bass], plugin.controller()->normalizedParamToPlain(1, bassNormalized), 1e-5);
         EXPECT_EQ(state.values[position::ToneL], 7.0);
         EXPECT_EQ(state.bypass, 1);
-        EXPECT_EQ(result.outputs, input);
+        const uint32 latency = plugin.processor()->getLatencySamples();
+        for (size_t c = 0; c < input.size(); ++c) EXPECT_EQ(result.outputs[c], delayed(input[c], latency));
     }
 }
 
@@ -116,8 +136,10 @@ TEST(BlockParameterChanges, NullBuffersStillApplyTheChanges) {
     const DecodedChunk state = processorState(plugin);
     EXPECT_NEAR(state.values[position::Bass], 1.0, 1e-6);
     EXPECT_EQ(state.bypass, 1);
-    const auto input = noiseChannels(2, 64, 9);
-    EXPECT_EQ(renderBlocks(session, input, {64}).outputs, input);
+    const auto input = noiseChannels(2, 512, 9);
+    const auto outputs = renderBlocks(session, input, {64}).outputs;
+    for (size_t c = 0; c < input.size(); ++c)
+        EXPECT_EQ(outputs[c], delayed(input[c], plugin.processor()->getLatencySamples()));
 }
 
 TEST(BlockParameterChanges, ValuesOutsideTheNormalisedRangeAreClampedAndNonFiniteOnesIgnored) {
@@ -178,7 +200,7 @@ TEST(Bypass, MonoInputStereoOutputLeavesNothingOfTheHostInTheSecondChannel) {
     session.nextChanges().add(bypassID, 0, 1.0);
     const auto input = noiseChannels(1, 256, 4);
     const RenderResult result = renderBlocks(session, input, {64});  // outputs start as NaN
-    EXPECT_EQ(result.outputs[0], input[0]);
+    EXPECT_EQ(result.outputs[0], delayed(input[0], plugin.processor()->getLatencySamples()));
     EXPECT_EQ(result.outputs[1], std::vector<float>(256, 0.0f));
 }
 
@@ -252,15 +274,42 @@ TEST(Render, EveryAcceptedLayoutWritesEveryOutputSampleFinitely) {
     }
 }
 
+// From 8 kHz to 768 kHz every rate gives finite output that neither vanishes nor explodes, with every
+// section on and every filter cutoff at either end of its range, in each cabinet mode.
 TEST(Render, EverySampleRateGivesFiniteOutput) {
-    const double rates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+    const double rates[] = {8000.0,  11025.0, 16000.0,  22050.0,  32000.0,  44100.0,  48000.0,
+                            88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0, 768000.0};
+    const char* switches[] = {"OutFOFFON",         "OutFCutOffOn",      "OutFCutOffOnR",    "PAOFFON",
+                              "LS1GCondOFFON",     "LS2GCondOFFON",     "PAGCondOFFON",     "LS1GCondOFFONR",
+                              "LS2GCondOFFONR",    "PAGCondOFFONR",     "LS1GCLPFPreOFFON", "LS2GCLPFPreOFFON",
+                              "LS1GCLPFPreOFFONR", "LS2GCLPFPreOFFONR", "CabsONOFF"};
+    const char* cutoffs[] = {"OutFLowFreq",        "OutFHiFreq",   "OutFCutFreq",  "OutFLowShelfFreq",
+                             "OutFHighShelfFreq",  "LS1GridLPFc",  "LS2GridLPFc",  "PAGridLPFc",
+                             "OutFLowFreqR",       "OutFHiFreqR",  "OutFCutFreqR", "OutFLowShelfFreqR",
+                             "OutFHighShelfFreqR", "LS1GridLPFcR", "LS2GridLPFcR", "PAGridLPFcR"};
+    int row = 0;
     for (double sampleRate : rates) {
-        SCOPED_TRACE(std::to_string(sampleRate) + " Hz");
-        LoadedPlugin plugin;
-        ProcessingSession session(plugin.instance, layout(2, 2, sampleRate));
-        const std::vector<double> riff = signals::guitarRiff(sampleRate, 0.5, 0.5, 2);
-        const std::vector<std::vector<float>> signal(2, std::vector<float>(riff.begin(), riff.end()));
-        EXPECT_TRUE(allFinite(renderBlocks(session, signal, {512}).outputs));
+        for (double cutoffPosition : {0.0, 1.0}) {
+            const double mode = 0.5 * (row++ % 3);  // ZLCrude, Norm, ZLNorm in turn
+            SCOPED_TRACE(std::to_string(sampleRate) + " Hz, cutoffs at " + std::to_string(cutoffPosition) +
+                         ", ToneMode " + std::to_string(mode));
+            LoadedPlugin plugin;
+            ProcessingSession session(plugin.instance, layout(2, 2, sampleRate));
+            for (const char* title : switches)
+                session.nextChanges().add(plugin.instance.parameterByTitle(title), 0, 1.0);
+            for (const char* title : cutoffs)
+                session.nextChanges().add(plugin.instance.parameterByTitle(title), 0, cutoffPosition);
+            session.nextChanges().add(plugin.instance.parameterByTitle("ToneMode"), 0, mode);
+            const std::vector<double> riff = signals::guitarRiff(sampleRate, 0.4, 0.5, 2);
+            const std::vector<std::vector<float>> signal(2, std::vector<float>(riff.begin(), riff.end()));
+            const auto outputs = renderBlocks(session, signal, {512}).outputs;
+            ASSERT_TRUE(allFinite(outputs));
+            double peak = 0.0;
+            for (const auto& channel : outputs)
+                for (float sample : channel) peak = std::max(peak, std::fabs(static_cast<double>(sample)));
+            EXPECT_GT(peak, 1e-3);
+            EXPECT_LT(peak, 15.85);  // below +24 dBFS
+        }
     }
 }
 

@@ -129,8 +129,9 @@ TEST(ProcessorSetUp, SampleSizeTailLatencyAndContextRequirements) {
     ProcessSetup single{kRealtime, kSample32, 512, 48000.0};
     EXPECT_EQ(processor->setupProcessing(single), kResultOk);
 
-    EXPECT_EQ(processor->getTailSamples(), 0u);
-    EXPECT_EQ(processor->getLatencySamples(), 0u);
+    // the default cabinet mode, "Norm": its block engine's lag, and the cabinet's ring (LatencyTest)
+    EXPECT_EQ(processor->getTailSamples(), 2175u);
+    EXPECT_EQ(processor->getLatencySamples(), 127u);
 
     auto requirements = queryInterfaceOf<IProcessContextRequirements>(plugin.component());
     ASSERT_TRUE(requirements);
@@ -147,6 +148,20 @@ TEST(ProcessorSetUp, RatesTheDesignsCannotUseAreRefused) {
         ProcessSetup setup{kRealtime, kSample32, 512, rate};
         EXPECT_EQ(processor->setupProcessing(setup), kInvalidArgument);
     }
+    // Finite rates outside 8 kHz ... 768 kHz no design can serve: refused as well.
+    for (const double rate : {1.0, 4000.0, 7999.0, 768001.0, 1536000.0}) {
+        SCOPED_TRACE(rate);
+        ProcessSetup setup{kRealtime, kSample32, 512, rate};
+        EXPECT_EQ(processor->setupProcessing(setup), kResultFalse);
+    }
+    for (const double rate : {8000.0, 768000.0, 192000.0}) {
+        SCOPED_TRACE(rate);
+        ProcessSetup setup{kRealtime, kSample32, 512, rate};
+        EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+    }
+    ProcessSetup tooLow{kRealtime, kSample32, 512, 4000.0};
+    EXPECT_EQ(processor->setupProcessing(tooLow), kResultFalse);
+    EXPECT_EQ(processor->getLatencySamples(), 255u);  // still set up for 192 kHz
     // The refusals changed nothing: a proper set-up afterwards processes as usual.
     SessionConfig config;
     ProcessingSession session(plugin.instance, config);

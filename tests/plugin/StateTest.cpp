@@ -180,7 +180,15 @@ TEST(StateChunk, BypassFieldZeroOneBypassesTheAudio) {
     SessionConfig config;
     ProcessingSession session(plugin.instance, config);
     const auto input = noiseChannels(2, 1000, 17);
-    EXPECT_EQ(renderBlocks(session, input, {256}).outputs, input);
+    // bypassed: the input delayed by the reported latency
+    const uint32 latency = plugin.processor()->getLatencySamples();
+    EXPECT_EQ(latency, 127u);
+    auto expected = input;
+    for (auto& channel : expected) {
+        channel.insert(channel.begin(), latency, 0.0f);
+        channel.resize(input[0].size());
+    }
+    EXPECT_EQ(renderBlocks(session, input, {256}).outputs, expected);
 }
 
 // The controller side: values are converted into the controller, the bypass field goes to the same

@@ -58,8 +58,10 @@ double bandLevelDb(const std::vector<double>& power, double rateHz, std::size_t 
         const double f = static_cast<double>(k) * binHz;
         if (f >= centreHz / edge && f < centreHz * edge) sum += power[k];
     }
-    // Bins are rate/fftSize wide: normalise so equal signals at different rates compare.
-    return 10.0 * std::log10(sum / static_cast<double>(fftSize) + 1e-300);
+    // A sine of amplitude A puts N · (A²/4) · Σw² into its bins (one side, Parseval); the Hann
+    // window's energy Σw² is 3N/8.
+    const double n = static_cast<double>(fftSize);
+    return 10.0 * std::log10(sum / (n * 0.375 * n) + 1e-300);
 }
 
 std::vector<double> thirdOctaveCentres(double lowHz, double highHz) {

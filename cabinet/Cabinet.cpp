@@ -1,0 +1,79 @@
+#include "cabinet/Cabinet.h"
+
+namespace {
+
+constexpr int largestScale = 8;
+constexpr int impulseLength = ImpulseLibrary::impulseLength;
+
+static_assert(Cabinet::highestRate == 96000 * largestScale, "storage covers the highest rate");
+static_assert(2 * Cabinet::blockSize - 1 + 1 == Cabinet::directTaps,
+              "the tail engine's part starts one sample after its latency");
+
+}  // namespace
+
+Cabinet::Cabinet(int leftModel, int rightModel, int sampleRate)
+    : rate_(sampleRate),
+      resampled_(impulseLength * largestScale),
+      directConvolver_(leftModel, rightModel, sampleRate, impulseLength, directTaps, 0, largestScale),
+      blockConvolver_(leftModel, rightModel, sampleRate, impulseLength, blockCoverage, blockSize, 0, largestScale),
+      tailConvolver_(leftModel, rightModel, sampleRate, impulseLength, blockCoverage, blockSize, directTaps,
+                     largestScale) {
+    directConvolver_.useResampledTables(&resampled_);
+    blockConvolver_.useResampledTables(&resampled_);
+    tailConvolver_.useResampledTables(&resampled_);
+}
+
+int Cabinet::scaleForRate(int sampleRate) noexcept {
+    int scale = 1;
+    while (scale < largestScale && sampleRate > 96000 * scale) scale *= 2;
+    return scale;
+}
+
+bool Cabinet::acceptsRate(int sampleRate) noexcept { return sampleRate >= lowestRate && sampleRate <= highestRate; }
+
+bool Cabinet::reset(int leftModel, int rightModel, int sampleRate) {
+    if (!acceptsRate(sampleRate)) return false;
+    const int scale = scaleForRate(sampleRate);
+    if (scale != scale_) {
+        directConvolver_.setScale(scale);
+        blockConvolver_.setScale(scale);
+        tailConvolver_.setScale(scale);
+        heldTail_ = {};
+        scale_ = scale;
+    }
+    // A failed resampling leaves the band tables bound (zero past their end): the cabinet still plays.
+    resampled_.prepare(sampleRate, impulseLength * scale);
+    rate_ = sampleRate;
+    directConvolver_.reset(leftModel, rightModel, sampleRate);
+    blockConvolver_.reset(leftModel, rightModel, sampleRate);
+    tailConvolver_.reset(leftModel, rightModel, sampleRate);
+    return true;
+}
+
+void Cabinet::selectImpulses(int leftModel, int rightModel) noexcept {
+    directConvolver_.selectImpulses(leftModel, rightModel, rate_);
+    blockConvolver_.selectImpulses(leftModel, rightModel, rate_);
+    tailConvolver_.selectImpulses(leftModel, rightModel, rate_);
+}
+
+void Cabinet::clear() noexcept {
+    directConvolver_.clear();
+    blockConvolver_.clear();
+    tailConvolver_.clear();
+    heldTail_ = {};
+}
+
+int Cabinet::latency(int mode) const noexcept { return mode == normal ? blockConvolver_.latency() : 0; }
+
+int Cabinet::tail(int mode) const noexcept {
+    switch (mode) {
+        case zeroLatencyCrude:
+            return directConvolver_.taps();
+        case normal:
+            return blockConvolver_.latency() + blockConvolver_.coveredLength();
+        case zeroLatencyNormal:
+            return directConvolver_.taps() + tailConvolver_.coveredLength();
+        default:
+            return 0;
+    }
+}

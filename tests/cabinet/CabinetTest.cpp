@@ -1,0 +1,171 @@
+// The cabinet stage: each mode's combined response against a naive convolution of the table the
+// host rate gets (the library's own at the band rates, a resampled one elsewhere, longer above
+// 96 kHz), the latency and tail it reports, and the choice and level of the resampled tables.
+#include "cabinet/Cabinet.h"
+#include "cabinet/ResampledImpulses.h"
+
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace {
+
+constexpr int length = ImpulseLibrary::impulseLength;
+
+/// y(t) = sum over i < count of x(t - lag - i) h(i).
+std::vector<double> naiveConvolution(const std::vector<double>& x, const std::vector<double>& h, int count, int lag) {
+    std::vector<double> y(x.size(), 0.0);
+    for (std::size_t t = 0; t < x.size(); ++t)
+        for (int i = 0; i < count && i < static_cast<int>(h.size()); ++i) {
+            const long source = static_cast<long>(t) - lag - i;
+            if (source >= 0) y[t] += x[static_cast<std::size_t>(source)] * h[static_cast<std::size_t>(i)];
+        }
+    return y;
+}
+
+/// The table a model plays at a rate, level correction included, as `count` samples.
+std::vector<double> tableAt(int model, int rate, int count) {
+    ResampledImpulses resampled(count);
+    resampled.prepare(rate, count);
+    ImpulseBuffer buffer(length);
+    selectImpulse(&resampled, buffer, model, rate);
+    std::vector<double> table(static_cast<std::size_t>(count), 0.0);
+    for (int i = 0; i < count && i < buffer.length; ++i) table[static_cast<std::size_t>(i)] = buffer[i] * buffer.gain;
+    return table;
+}
+
+struct Output {
+    std::vector<double> left, right;
+};
+
+Output run(Cabinet& cabinet, int mode, const std::vector<double>& left, const std::vector<double>& right) {
+    Output out;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        double l = left[i], r = right[i];
+        cabinet.process(mode, l, r);
+        out.left.push_back(l);
+        out.right.push_back(r);
+    }
+    return out;
+}
+
+double maxDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    double worst = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+    return worst;
+}
+
+// "ZLNorm" puts every impulse sample at its own lag: the whole impulse at lag 0. "Norm" is its first
+// 2048 (times the scale) samples at the block latency, "ZLCrude" its first 128 (times the scale).
+TEST(Cabinet, EveryModeIsANaiveConvolutionOfTheTableAtItsRate) {
+    struct Row {
+        int rate, scale;
+    };
+    const Row rows[] = {{44100, 1}, {96000, 1}, {22050, 1}, {192000, 2}, {384000, 4}};
+    for (const Row& row : rows) {
+        Cabinet cabinet(5, 5, 44100);
+        ASSERT_TRUE(cabinet.reset(7, 36, row.rate));
+        ASSERT_EQ(cabinet.scale(), row.scale);
+        const int impulse = length * row.scale;
+        const auto left = signals::noise(static_cast<std::size_t>(impulse + 1500), 3, 0.8);
+        const auto right = signals::noise(left.size(), 4, 0.8);
+        const auto leftTable = tableAt(7, row.rate, impulse);
+        const auto rightTable = tableAt(36, row.rate, impulse);
+        struct Mode {
+            int mode, count, lag;
+        };
+        const Mode modes[] = {{Cabinet::zeroLatencyCrude, 128 * row.scale, 0},
+                              {Cabinet::normal, 2048 * row.scale, 128 * row.scale - 1},
+                              {Cabinet::zeroLatencyNormal, impulse, 0}};
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(testing::Message() << row.rate << " Hz, mode " << mode.mode);
+            cabinet.clear();
+            const Output out = run(cabinet, mode.mode, left, right);
+            EXPECT_LT(maxDifference(out.left, naiveConvolution(left, leftTable, mode.count, mode.lag)), 1e-9);
+            EXPECT_LT(maxDifference(out.right, naiveConvolution(right, rightTable, mode.count, mode.lag)), 1e-9);
+            EXPECT_EQ(cabinet.latency(mode.mode), mode.lag);
+            EXPECT_EQ(cabinet.tail(mode.mode), mode.lag + mode.count);
+        }
+    }
+}
+
+TEST(Cabinet, RatesOutsideTheServedRangeAreRefusedAndChangeNothing) {
+    Cabinet cabinet(5, 5, 44100);
+    ASSERT_TRUE(cabinet.reset(5, 5, 48000));
+    for (int rate : {0, 7999, 768001, -48000}) {
+        SCOPED_TRACE(rate);
+        EXPECT_FALSE(cabinet.reset(9, 9, rate));
+        EXPECT_EQ(cabinet.rate(), 48000);
+        EXPECT_EQ(cabinet.latency(Cabinet::normal), 127);
+    }
+    for (int rate : {8000, 768000}) EXPECT_TRUE(cabinet.reset(5, 5, rate));
+    EXPECT_EQ(cabinet.scale(), 8);
+    EXPECT_EQ(cabinet.latency(Cabinet::normal), 1023);
+    EXPECT_EQ(cabinet.tail(Cabinet::zeroLatencyNormal), 8 * length);
+}
+
+TEST(Cabinet, AModelChangeAtAResampledRateTakesTheNewTable) {
+    // Both sides may switch on the audio thread; every model is ready at the rate.
+    Cabinet cabinet(5, 5, 44100);
+    ASSERT_TRUE(cabinet.reset(5, 5, 32000));
+    cabinet.selectImpulses(0, 40);
+    const auto left = signals::noise(200, 8), right = signals::noise(200, 9);
+    const Output out = run(cabinet, Cabinet::zeroLatencyCrude, left, right);
+    EXPECT_LT(maxDifference(out.left, naiveConvolution(left, tableAt(0, 32000, 128), 128, 0)), 1e-12);
+    EXPECT_LT(maxDifference(out.right, naiveConvolution(right, tableAt(40, 32000, 128), 128, 0)), 1e-12);
+}
+
+TEST(ResampledImpulses, TheNearestBandIsResampledAndBandRatesNeedNothing) {
+    struct Row {
+        int rate, band;
+    };
+    const Row rows[] = {{8000, 0},  {22050, 0}, {44101, 0}, {46000, 0},  {47000, 1}, {64000, 1},
+                        {70000, 2}, {92000, 2}, {93000, 3}, {176400, 3}, {768000, 3}};
+    for (const Row& row : rows) EXPECT_EQ(ResampledImpulses::sourceBand(row.rate), row.band) << row.rate;
+
+    ResampledImpulses resampled(length);
+    for (int rate : {44100, 48000, 88200, 96000}) {
+        EXPECT_TRUE(resampled.prepare(rate, length));
+        EXPECT_EQ(resampled.rate(), 0) << rate;
+    }
+    EXPECT_TRUE(resampled.prepare(32000, length));
+    EXPECT_EQ(resampled.rate(), 32000);
+    EXPECT_FALSE(resampled.prepare(0, length));
+    EXPECT_EQ(resampled.rate(), 0);
+}
+
+/// Level of a table (level correction applied) at one frequency, in dB.
+double levelDb(const std::vector<double>& table, double rate, double hz) {
+    std::complex<double> sum;
+    for (std::size_t n = 0; n < table.size(); ++n)
+        sum += table[n] * std::polar(1.0, -2.0 * 3.141592653589793 * hz * static_cast<double>(n) / rate);
+    return 20.0 * std::log10(std::abs(sum));
+}
+
+// A resampled table, with its level correction, has the response of the band it comes from. At the
+// lowest rates the resampler's filter rings before an early onset, and what would fall before sample
+// 0 is lost: "BR60" (onset 0.1 ms) is 0.25 dB off near 1 kHz at 8 kHz; the rest within 0.05 dB.
+TEST(ResampledImpulses, ResampledTablesKeepTheirBandsResponse) {
+    struct Row {
+        int rate, band;
+    };
+    const Row rows[] = {{8000, 0}, {16000, 0}, {32000, 0}, {176400, 3}, {384000, 3}};
+    for (const Row& row : rows)
+        for (int model : {5, 16, 36}) {
+            SCOPED_TRACE(testing::Message() << row.rate << " Hz, model " << model);
+            const int bandRate = ImpulseLibrary::bandRates[static_cast<std::size_t>(row.band)];
+            const int count = static_cast<int>(std::ceil(length * static_cast<double>(row.rate) / bandRate));
+            const auto resampled = tableAt(model, row.rate, count);
+            const auto band = tableAt(model, bandRate, length);
+            for (double hz = 80.0; hz <= std::min(5000.0, row.rate / 4.0); hz *= 1.25)
+                EXPECT_NEAR(levelDb(resampled, row.rate, hz), levelDb(band, bandRate, hz),
+                            row.rate < 16000 ? 0.3 : 0.05)
+                    << hz << " Hz";
+        }
+}
+
+}  // namespace
