@@ -149,7 +149,7 @@ void PluginCore::buildCookTable() {
     // The editor writes the variables of exactly the cooked controls, and of the page selector.
     for (const AmpParameterRow& row : ampParameterRows) {
         const bool editorWrites = row.controlID <= highestCookedID &&
-                                  (cookTable[row.controlID].cook != nullptr || row.controlID == viewControlID);
+                                  (cookTable[row.controlID].cook != nullptr || row.controlID == controlID::m_uVIEW);
         if (!editorWrites) continue;
         if (row.doubleMember) editorDoubles[row.controlID] = &(this->*row.doubleMember);
         if (row.intMember) editorInts[row.controlID] = &(this->*row.intMember);

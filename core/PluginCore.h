@@ -97,7 +97,6 @@ private:
 
     static constexpr std::uint32_t refreshEveryBlocks = 4;
     static constexpr std::uint32_t highestCookedID = 105;
-    static constexpr std::uint32_t viewControlID = 39;
 
     void bindSideVariables();
     void buildCookTable();

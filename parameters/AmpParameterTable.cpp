@@ -32,15 +32,9 @@ constexpr bool defaultsAreInRange() {
     return true;
 }
 
-// The shell owns 1000..1129 (MIDI controllers), 131072..131076 (bypass and editor tags) and
-// 1886548852 (program change).
-constexpr bool idsAvoidShellIds() {
-    for (const AmpParameterRow& row : ampParameterRows) {
-        const uint32_t id = row.controlID;
-        if (id >= 1000 && id <= 1129) return false;
-        if (id >= 131072 && id <= 131076) return false;
-        if (id == 1886548852u) return false;
-    }
+constexpr bool idsAvoidReservedIds() {
+    for (const AmpParameterRow& row : ampParameterRows)
+        if (controlID::isReservedID(row.controlID)) return false;
     return true;
 }
 
@@ -59,7 +53,7 @@ static_assert(countRows(true, true) == 26, "26 bound list controls");
 static_assert(countRows(true, false) == 1, "Scale GUI is the one unbound control");
 static_assert(idsAreUnique(), "control ids must be unique");
 static_assert(defaultsAreInRange(), "defaults and factory values must lie in their range");
-static_assert(idsAvoidShellIds(), "control ids must not collide with the shell's ids");
+static_assert(idsAvoidReservedIds(), "control ids must not collide with the shell's and the editor's ids");
 static_assert(unboundRowsComeLast(), "unbound controls are declared after the bound ones");
 
 PluginParameter* constructParameter(const AmpParameterRow& row) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "parameters/ControlIds.h"
 #include "parameters/PluginParameter.h"
 
 class ParameterRegistry;
@@ -25,26 +26,6 @@ inline constexpr char cabinetModelEntries[] =
     "SSS1,SSS2,SS29525,V9525";
 /// The editor window sizes of Scale GUI.
 inline constexpr char scaleSizeEntries[] = "Tiny,Small,Medium,Normal,Large,Giant";
-
-// ---- control ids ---------------------------------------------------------------------------------
-
-/// Every control id by the name of the core member it drives (`controlID::m_dVolume` is 0), plus
-/// the special ids that carry no core member.
-namespace controlID {
-enum ID : uint32_t {
-#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) m_d##name = id,
-#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) m_u##name = id,
-#define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry) tag = id,
-#include "parameters/AmpParameterTable.def"
-#undef AMP_DOUBLE
-#undef AMP_LIST
-#undef AMP_UNBOUND_LIST
-    XY_TRACKPAD = 131073,        ///< editor-only XY pad tag; no parameter
-    VECTOR_JOYSTICK = 131074,    ///< declared tag; unused
-    PRESET_NAME = 131075,        ///< id of the host program list "Factory Presets"
-    WRITE_PRESET_FILE = 131076,  ///< editor-only "Preset" button that writes a preset file
-};
-}  // namespace controlID
 
 // ---- bound core members ------------------------------------------------------------------------
 
@@ -120,6 +101,7 @@ struct AmpParameterRow {
     AmpRowKind kind;                                 ///< continuous, list or unbound list
     uint32_t controlID;                              ///< the control id
     const char* name;                                ///< title, e.g. "Volume"
+    const char* tagName;                             ///< control-tag name in the editor's description
     const char* units;                               ///< continuous controls: "", "Hz" or "dB"
     const char* entries;                             ///< list controls: ","-separated entries; null for continuous
     const char* defaultEntry;                        ///< list controls: the default entry text
@@ -144,6 +126,7 @@ inline constexpr AmpParameterRow ampParameterRows[] = {
     {AmpRowKind::continuous,                                                                     \
      id,                                                                                         \
      #name,                                                                                      \
+     "controlID::m_d" #name,                                                                     \
      units,                                                                                      \
      nullptr,                                                                                    \
      nullptr,                                                                                    \
@@ -161,6 +144,7 @@ inline constexpr AmpParameterRow ampParameterRows[] = {
     {AmpRowKind::list,                                                \
      id,                                                              \
      #name,                                                           \
+     "controlID::m_u" #name,                                          \
      "",                                                              \
      entries,                                                         \
      defaultEntry,                                                    \
@@ -178,6 +162,7 @@ inline constexpr AmpParameterRow ampParameterRows[] = {
     {AmpRowKind::unboundList,                                   \
      id,                                                        \
      title,                                                     \
+     #tag,                                                      \
      "",                                                        \
      entries,                                                   \
      defaultEntry,                                              \
