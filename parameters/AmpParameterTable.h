@@ -185,6 +185,17 @@ inline constexpr AmpParameterRow ampParameterRows[] = {
 /// Number of controls in the table.
 inline constexpr size_t ampParameterCount = sizeof ampParameterRows / sizeof ampParameterRows[0];
 
+/// Calls `visit(tagName, id)` for every control tag of an editor description, in the order the
+/// description lists them: the bound rows, the editor's own tags, then the rows that drive no member.
+template <class Visit>
+void forEachControlTag(Visit&& visit) {
+    for (const AmpParameterRow& row : ampParameterRows)
+        if (row.isBound()) visit(row.tagName, row.controlID);
+    for (const controlID::EditorTag& tag : controlID::editorOnlyTags) visit(tag.name, static_cast<uint32_t>(tag.id));
+    for (const AmpParameterRow& row : ampParameterRows)
+        if (!row.isBound()) visit(row.tagName, row.controlID);
+}
+
 /// Declares the table into an empty registry: each bound row constructed, bound to its member in
 /// `controls` and registered at 44100 Hz; then attribute 6 on every bound control; then the
 /// unbound rows; then the flat arrays. Returns false, doing nothing, when the registry is not
