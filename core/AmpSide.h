@@ -32,6 +32,22 @@ struct AmpSide {
     static constexpr double trebleWeight = 9.0;
     static constexpr double preFilterHz = 3750.0;
     static constexpr double constructionRate = 44100.0;
+    /// Exponent factor of every stage's gain reduction; no control changes it.
+    static constexpr double compressionRate = -3.2;
+
+    /// The settings a tube stage is built with; the core's first reset sets them from the controls.
+    struct StageStart {
+        double tubeGain;
+        double threshold;
+        double minGainRatio;
+        double makeupGain;
+    };
+    static constexpr StageStart stage1Start{10.55, 0.42, 0.25, 1.26};
+    static constexpr StageStart stage2Start{15.68, 0.1, 0.14, 1.57};
+    static constexpr StageStart powerStageStart{5.0, 0.75, 0.45, 1.26};
+    /// Every stage starts with grid conduction off, this offset boost and this grid filter cutoff.
+    static constexpr double startOffsetBoost = 1.0;
+    static constexpr double startGridCutoffHz = 5.0;
 
     AmpSide();
 

@@ -45,15 +45,6 @@ public:
     /// Declares the factory preset.
     bool declarePresets();
 
-    /// The integer sample rate every design and engine receives (the host rate truncated).
-    double getDesignRate() const { return designRate; }
-
-    // Designs of the voicing filters; they read GuitarType.
-    void designInputFilter(BiQuad& filter, double k, double rate);
-    void designGainFilter(BiQuad& filter, double gain, double rate);
-    void designMidBassFilter(BiQuad& filter, double mids, double bass, double slope, double rate);
-    void designTrebleFilter(BiQuad& filter, double treble, double slope, double rate);
-
 private:
     using DoubleVariable = std::atomic<double>;
     using IntVariable = std::atomic<std::int32_t>;
@@ -104,6 +95,12 @@ private:
     /// Both sides' results through the cabinet mode in use (mono: left only).
     void runCabinet(double& left, double& right) noexcept;
     GridConductionStage& stageOf(int side, int stage) noexcept;
+
+    // Designs of the voicing filters; they read GuitarType.
+    void designInputFilter(BiQuad& filter, double k, double rate);
+    void designGainFilter(BiQuad& filter, double gain, double rate);
+    void designMidBassFilter(BiQuad& filter, double mids, double bass, double slope, double rate);
+    void designTrebleFilter(BiQuad& filter, double treble, double slope, double rate);
 
     // Cooking, one function per group of controls.
     void cookToneStack(int side, int stage);

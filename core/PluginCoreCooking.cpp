@@ -9,7 +9,6 @@
 namespace {
 
 constexpr double inputNetworkK = 100.0;
-constexpr double compressionRate = -3.2;
 
 /// Whether a value differs from the one a design was made from (a NaN never counts as a change).
 bool moved(double value, double cached) { return value < cached || value > cached; }
@@ -81,7 +80,7 @@ bool PluginCore::reset(const ResetRecord& record) {
             tube.setTubeGain(*s.tubeGain);
             tube.setThreshold(*s.threshold);
             tube.setMinGainRatio(1.0 / *s.compression);
-            tube.setCompressionRate(compressionRate);
+            tube.setCompressionRate(AmpSide::compressionRate);
             tube.setMakeupGain(*s.makeupGain);
             tube.setOffsetBoost(*s.offsetBoost);
             // The stages and their 3750 Hz pre-filters follow the host rate, so the amplifier sounds

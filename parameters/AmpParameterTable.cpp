@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr double declarationRate = 44100.0;
-
 // ---- compile-time checks of the table ------------------------------------------------------------
 
 constexpr size_t countRows(bool lists, bool bound) {
@@ -60,8 +58,6 @@ PluginParameter* constructParameter(const AmpParameterRow& row) {
     if (row.isList()) return new PluginParameter(row.controlID, row.name, row.entries, row.defaultEntry);
     auto* parameter = new PluginParameter(row.controlID, row.name, row.units, kindDouble, row.minimum, row.maximum,
                                           row.defaultValue, row.taper, 2);
-    parameter->setSmoothing(false);
-    parameter->setSmoothingTimeMs(row.smoothingMs);
     return parameter;
 }
 
@@ -75,7 +71,7 @@ bool declareAmpParameters(ParameterRegistry& registry, AmpControls& controls) {
         PluginParameter* parameter = constructParameter(row);
         if (row.doubleMember != nullptr) parameter->bindVariable(&(controls.*row.doubleMember));
         if (row.intMember != nullptr) parameter->bindVariable(&(controls.*row.intMember));
-        registry.addParameter(parameter, declarationRate);
+        registry.addParameter(parameter);
     }
 
     for (const AmpParameterRow& row : ampParameterRows)
@@ -84,7 +80,7 @@ bool declareAmpParameters(ParameterRegistry& registry, AmpControls& controls) {
                                            ParameterAttribute::fromUnsigned(ampAttributeID, row.attribute));
 
     for (const AmpParameterRow& row : ampParameterRows)
-        if (!row.isBound()) registry.addParameter(constructParameter(row), declarationRate);
+        if (!row.isBound()) registry.addParameter(constructParameter(row));
 
     registry.buildParameterArrays();
     return true;

@@ -41,8 +41,7 @@ inline constexpr char scaleSizeEntries[] = "Tiny,Small,Medium,Normal,Large,Giant
 /// a group cooked with one variable new and another still old is the state a refresh between two
 /// host changes gives anyway, and the next refresh cooks again.
 struct AmpControls {
-#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) \
-    std::atomic<double> m_d##name{0.0};
+#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, factory) std::atomic<double> m_d##name{0.0};
 #define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) std::atomic<int32_t> m_u##name{0};
 #define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry)
 #include "parameters/AmpParameterTable.def"
@@ -109,7 +108,6 @@ struct AmpParameterRow {
     double maximum;                                  ///< plain maximum (entries - 1 for lists)
     double defaultValue;                             ///< plain default (entry index for lists)
     ValueTaper taper;                                ///< linear or volt/octave
-    double smoothingMs;                              ///< declared smoothing time (smoothing stays off)
     uint32_t attribute;                              ///< value of attribute 6; 0 for the unbound row
     std::atomic<double> AmpControls::*doubleMember;  ///< bound member of a continuous control
     std::atomic<int32_t> AmpControls::*intMember;    ///< bound member of a list control
@@ -122,23 +120,22 @@ struct AmpParameterRow {
 
 /// The rows in declaration order.
 inline constexpr AmpParameterRow ampParameterRows[] = {
-#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, smoothingMs, factory) \
-    {AmpRowKind::continuous,                                                                     \
-     id,                                                                                         \
-     #name,                                                                                      \
-     "controlID::m_d" #name,                                                                     \
-     units,                                                                                      \
-     nullptr,                                                                                    \
-     nullptr,                                                                                    \
-     minimum,                                                                                    \
-     maximum,                                                                                    \
-     defaultValue,                                                                               \
-     taper##Taper,                                                                               \
-     smoothingMs,                                                                                \
-     ampAttributeContinuous,                                                                     \
-     &AmpControls::m_d##name,                                                                    \
-     nullptr,                                                                                    \
-     true,                                                                                       \
+#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, factory) \
+    {AmpRowKind::continuous,                                                        \
+     id,                                                                            \
+     #name,                                                                         \
+     "controlID::m_d" #name,                                                        \
+     units,                                                                         \
+     nullptr,                                                                       \
+     nullptr,                                                                       \
+     minimum,                                                                       \
+     maximum,                                                                       \
+     defaultValue,                                                                  \
+     taper##Taper,                                                                  \
+     ampAttributeContinuous,                                                        \
+     &AmpControls::m_d##name,                                                       \
+     nullptr,                                                                       \
+     true,                                                                          \
      factory},
 #define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) \
     {AmpRowKind::list,                                                \
@@ -152,7 +149,6 @@ inline constexpr AmpParameterRow ampParameterRows[] = {
      double(listEntryCount(entries) - 1),                             \
      double(listEntryIndex(entries, defaultEntry)),                   \
      linearTaper,                                                     \
-     100.0,                                                           \
      ampAttribute##attribute,                                         \
      nullptr,                                                         \
      &AmpControls::m_u##name,                                         \
@@ -170,7 +166,6 @@ inline constexpr AmpParameterRow ampParameterRows[] = {
      double(listEntryCount(entries) - 1),                       \
      double(listEntryIndex(entries, defaultEntry)),             \
      linearTaper,                                               \
-     100.0,                                                     \
      0,                                                         \
      nullptr,                                                   \
      nullptr,                                                   \
@@ -197,7 +192,7 @@ void forEachControlTag(Visit&& visit) {
 }
 
 /// Declares the table into an empty registry: each bound row constructed, bound to its member in
-/// `controls` and registered at 44100 Hz; then attribute 6 on every bound control; then the
+/// `controls` and registered; then attribute 6 on every bound control; then the
 /// unbound rows; then the flat arrays. Returns false, doing nothing, when the registry is not
 /// empty. Runs in the core's constructor.
 bool declareAmpParameters(ParameterRegistry& registry, AmpControls& controls);

@@ -18,8 +18,8 @@ tresult VST3Plugin::setComponentChunk(IBStream* state) {
     if (!core) return kResultFalse;
     bool bypassed = false;
     const ChunkRead read = readStateChunk(
-        state, core->allParameters(),
-        [](PluginParameter& parameter, double value) { parameter.setPlainValue(value, true); }, bypassed);
+        state, core->allParameters(), [](PluginParameter& parameter, double value) { parameter.setPlainValue(value); },
+        bypassed);
     if (read == ChunkRead::missingHeader || read == ChunkRead::truncatedValues) return kResultFalse;
 
     bypass = read == ChunkRead::complete && bypassed;

@@ -1,7 +1,7 @@
 // The amplifier core through its frame interface: routing, voicing orders, section switches,
 // input conditioning, output stage and what the editor and the refresh write.
 #include "tests/core/CoreRig.h"
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 
