@@ -1,10 +1,11 @@
-// The amplifier's parameter table: control ids, the bound core members and the declaration rows,
-// all expanded from the one row list in AmpParameterTable.def.
+// The amplifier's parameter table: the bound core members and the declaration rows, with what the
+// core does with each control, all expanded from the one row list in AmpParameterTable.def.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "parameters/ControlIds.h"
 #include "parameters/PluginParameter.h"
@@ -41,9 +42,9 @@ inline constexpr char scaleSizeEntries[] = "Tiny,Small,Medium,Normal,Large,Giant
 /// a group cooked with one variable new and another still old is the state a refresh between two
 /// host changes gives anyway, and the next refresh cooks again.
 struct AmpControls {
-#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, factory) std::atomic<double> m_d##name{0.0};
-#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) std::atomic<int32_t> m_u##name{0};
-#define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry)
+#define AMP_DOUBLE(name, ...) std::atomic<double> m_d##name{0.0};
+#define AMP_LIST(name, ...) std::atomic<int32_t> m_u##name{0};
+#define AMP_UNBOUND_LIST(...)
 #include "parameters/AmpParameterTable.def"
 #undef AMP_DOUBLE
 #undef AMP_LIST
@@ -88,6 +89,97 @@ constexpr int listEntryIndex(const char* entries, const char* entry) {
     }
 }
 
+// ---- what the core does with a control -----------------------------------------------------------
+
+/// The cooking group of a control: what the core re-designs when it moves.
+enum class CookGroup : uint8_t {
+    none,           ///< read by every frame, or by nothing: not cooked, not written by the editor
+    toneStack,      ///< the mid/bass and treble filters of a side
+    gainFilter,     ///< the gain filter of a side
+    guitarType,     ///< every voicing filter of both sides
+    stage,          ///< one tube stage of a side
+    dirt,           ///< the input and output scales of a side
+    powerPush,      ///< the power output scale of a side
+    outputFilters,  ///< the output filter section of a side
+    cabinet,        ///< the impulses of both sides in every cabinet engine
+    cabinetLevel,   ///< read by every frame; cooking answers for it with nothing to do
+    page,           ///< the editor's page: the editor writes it, nothing cooks it
+};
+
+/// The amplifier side a control belongs to.
+enum class AmpSideOf : uint8_t {
+    left,
+    right,
+    both,  ///< the whole amplifier
+};
+
+/// The tube stage of its side a control belongs to.
+enum class StageOf : uint8_t {
+    none,  ///< the side itself
+    stage1,
+    stage2,
+    power,
+};
+
+/// What a control is to its side or stage; the core binds its variables by side, stage and role.
+enum class AmpRole : uint8_t {
+    none,  ///< the core reads the member by name, or not at all
+    // a side's own controls
+    trim,
+    gain,
+    bass,
+    mids,
+    treble,
+    slope,
+    dirt,
+    lowCut,
+    highCut,
+    notchOn,
+    notchFrequency,
+    notchQ,
+    lowShelfFrequency,
+    lowShelfGain,
+    highShelfFrequency,
+    highShelfGain,
+    cabinetModel,
+    // a stage's controls
+    push,
+    filterFirst,  ///< the stage's 3750 Hz low-pass sits before it (after it otherwise)
+    gridConduction,
+    threshold,
+    compression,
+    tubeGain,
+    offsetBoost,
+    gridCutoff,
+    makeupGain,
+    // the whole amplifier's controls
+    guitarType,
+};
+
+/// Number of roles (`none` included).
+inline constexpr size_t ampRoleCount = static_cast<size_t>(AmpRole::guitarType) + 1;
+
+/// Whether an editor change of a control is echoed to the controller at once.
+enum class AmpEcho : uint8_t {
+    quiet,
+    echo,
+};
+
+/// The cache column of a control the core applies on every cooking call.
+inline constexpr std::nullopt_t uncached = std::nullopt;
+
+/// What the core does with a bound control (the table's last six columns).
+struct AmpCoreColumns {
+    CookGroup group;                   ///< what moves with it
+    AmpSideOf side;                    ///< its side
+    StageOf stage;                     ///< its stage, or none
+    AmpRole role;                      ///< what it is to its side or stage
+    std::optional<double> cacheStart;  ///< start of its change cache; none when uncached
+    AmpEcho echo;                      ///< whether editor changes are echoed at once
+};
+
+// ---- declaration rows ----------------------------------------------------------------------------
+
 /// What a row declares.
 enum class AmpRowKind : uint8_t {
     continuous,   ///< kindDouble bound to a double member
@@ -113,68 +205,75 @@ struct AmpParameterRow {
     std::atomic<int32_t> AmpControls::*intMember;    ///< bound member of a list control
     bool inFactoryPreset;                            ///< whether the factory preset sets this control
     double factoryValue;                             ///< its value there
+    AmpCoreColumns core;                             ///< what the core does with it (unbound: nothing)
 
     constexpr bool isList() const { return kind != AmpRowKind::continuous; }
     constexpr bool isBound() const { return kind != AmpRowKind::unboundList; }
 };
 
+/// A continuous row.
+constexpr AmpParameterRow continuousRow(uint32_t id, const char* name, const char* tagName, const char* units,
+                                        double minimum, double maximum, double defaultValue, ValueTaper taper,
+                                        std::atomic<double> AmpControls::*member, double factory, AmpCoreColumns core) {
+    return {AmpRowKind::continuous,
+            id,
+            name,
+            tagName,
+            units,
+            nullptr,
+            nullptr,
+            minimum,
+            maximum,
+            defaultValue,
+            taper,
+            ampAttributeContinuous,
+            member,
+            nullptr,
+            true,
+            factory,
+            core};
+}
+
+/// A list row; `member` null for a list that drives no member (no attribute, not in the preset).
+constexpr AmpParameterRow listRow(uint32_t id, const char* name, const char* tagName, const char* entries,
+                                  const char* defaultEntry, uint32_t attribute,
+                                  std::atomic<int32_t> AmpControls::*member, double factory, AmpCoreColumns core) {
+    return {member ? AmpRowKind::list : AmpRowKind::unboundList,
+            id,
+            name,
+            tagName,
+            "",
+            entries,
+            defaultEntry,
+            0.0,
+            double(listEntryCount(entries) - 1),
+            double(listEntryIndex(entries, defaultEntry)),
+            linearTaper,
+            attribute,
+            nullptr,
+            member,
+            member != nullptr,
+            factory,
+            core};
+}
+
 /// The rows in declaration order.
 inline constexpr AmpParameterRow ampParameterRows[] = {
-#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, factory) \
-    {AmpRowKind::continuous,                                                        \
-     id,                                                                            \
-     #name,                                                                         \
-     "controlID::m_d" #name,                                                        \
-     units,                                                                         \
-     nullptr,                                                                       \
-     nullptr,                                                                       \
-     minimum,                                                                       \
-     maximum,                                                                       \
-     defaultValue,                                                                  \
-     taper##Taper,                                                                  \
-     ampAttributeContinuous,                                                        \
-     &AmpControls::m_d##name,                                                       \
-     nullptr,                                                                       \
-     true,                                                                          \
-     factory},
-#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory) \
-    {AmpRowKind::list,                                                \
-     id,                                                              \
-     #name,                                                           \
-     "controlID::m_u" #name,                                          \
-     "",                                                              \
-     entries,                                                         \
-     defaultEntry,                                                    \
-     0.0,                                                             \
-     double(listEntryCount(entries) - 1),                             \
-     double(listEntryIndex(entries, defaultEntry)),                   \
-     linearTaper,                                                     \
-     ampAttribute##attribute,                                         \
-     nullptr,                                                         \
-     &AmpControls::m_u##name,                                         \
-     true,                                                            \
-     factory},
+#define AMP_CORE(group, side, stage, role, cache, echo) \
+    AmpCoreColumns { CookGroup::group, AmpSideOf::side, StageOf::stage, AmpRole::role, cache, AmpEcho::echo }
+#define AMP_DOUBLE(name, id, units, minimum, maximum, defaultValue, taper, factory, ...)                  \
+    continuousRow(id, #name, "controlID::m_d" #name, units, minimum, maximum, defaultValue, taper##Taper, \
+                  &AmpControls::m_d##name, factory, AMP_CORE(__VA_ARGS__)),
+#define AMP_LIST(name, id, entries, defaultEntry, attribute, factory, ...)                     \
+    listRow(id, #name, "controlID::m_u" #name, entries, defaultEntry, ampAttribute##attribute, \
+            &AmpControls::m_u##name, factory, AMP_CORE(__VA_ARGS__)),
 #define AMP_UNBOUND_LIST(tag, id, title, entries, defaultEntry) \
-    {AmpRowKind::unboundList,                                   \
-     id,                                                        \
-     title,                                                     \
-     #tag,                                                      \
-     "",                                                        \
-     entries,                                                   \
-     defaultEntry,                                              \
-     0.0,                                                       \
-     double(listEntryCount(entries) - 1),                       \
-     double(listEntryIndex(entries, defaultEntry)),             \
-     linearTaper,                                               \
-     0,                                                         \
-     nullptr,                                                   \
-     nullptr,                                                   \
-     false,                                                     \
-     0.0},
+    listRow(id, title, #tag, entries, defaultEntry, 0, nullptr, 0.0, AMP_CORE(none, both, none, none, uncached, quiet)),
 #include "parameters/AmpParameterTable.def"
 #undef AMP_DOUBLE
 #undef AMP_LIST
 #undef AMP_UNBOUND_LIST
+#undef AMP_CORE
 };
 
 /// Number of controls in the table.
