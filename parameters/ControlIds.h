@@ -7,8 +7,8 @@
 
 namespace controlID {
 
-/// Control ids. A table row's id is named after the core member it drives (`m_dVolume` is 0,
-/// `m_uVIEW` 39) or, for a row that drives none, by its tag name (`SCALE_GUI_SIZE`).
+/// Control ids. A table row's id is named after the core member it drives (`m_dVolume`,
+/// `m_uVIEW`) or, for a row that drives none, by its tag name (`SCALE_GUI_SIZE`).
 enum ID : uint32_t {
 #define AMP_DOUBLE(name, id, ...) m_d##name = id,
 #define AMP_LIST(name, id, ...) m_u##name = id,
