@@ -6,18 +6,21 @@
 
 namespace {
 
-constexpr double compressionRate = -3.2;
+template <class Stage>
+Stage builtStage(const AmpSide::StageStart& start) {
+    return Stage(AmpSide::constructionRate, start.tubeGain, start.threshold, start.minGainRatio,
+                 AmpSide::compressionRate, AmpSide::startOffsetBoost, false, AmpSide::startGridCutoffHz,
+                 start.makeupGain);
+}
 
 }  // namespace
 
-// Stages start with grid conduction off, offset boost 1 and a 5 Hz grid filter at 44.1 kHz; the core
-// sets them from the parameters on every reset.
 AmpSide::AmpSide()
-    : stage1(constructionRate, 10.55, 0.42, 0.25, compressionRate, 1.0, false, 5.0, 1.26),
+    : stage1(builtStage<TubeStage>(stage1Start)),
       stage1Curve(static_cast<std::int32_t>(stage1CurvePoints.size()), stage1CurvePoints.data(), stage1CurveScale),
-      stage2(constructionRate, 15.68, 0.1, 0.14, compressionRate, 1.0, false, 5.0, 1.57),
+      stage2(builtStage<TubeStage>(stage2Start)),
       stage2Curve(static_cast<std::int32_t>(stage2CurvePoints.size()), stage2CurvePoints.data(), stage2CurveScale),
-      powerStage(constructionRate, 5.0, 0.75, 0.45, compressionRate, 1.0, false, 5.0, 1.26),
+      powerStage(builtStage<PowerTubeStage>(powerStageStart)),
       powerCurve(static_cast<std::int32_t>(powerCurvePoints.size()), powerCurvePoints.data(), powerCurveScale) {}
 
 void AmpSide::clear() noexcept {

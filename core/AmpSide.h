@@ -36,6 +36,22 @@ struct AmpSide {
     /// host fault, not a signal; entering at this limit, even a sample of 1e30 leaves the slowest
     /// filter (a 2.5 Hz grid filter) with nothing audible after a few seconds, and the output finite.
     static constexpr double inputLimit = 1000.0;
+    /// Exponent factor of every stage's gain reduction; no control changes it.
+    static constexpr double compressionRate = -3.2;
+
+    /// The settings a tube stage is built with; the core's first reset sets them from the controls.
+    struct StageStart {
+        double tubeGain;
+        double threshold;
+        double minGainRatio;
+        double makeupGain;
+    };
+    static constexpr StageStart stage1Start{10.55, 0.42, 0.25, 1.26};
+    static constexpr StageStart stage2Start{15.68, 0.1, 0.14, 1.57};
+    static constexpr StageStart powerStageStart{5.0, 0.75, 0.45, 1.26};
+    /// Every stage starts with grid conduction off, this offset boost and this grid filter cutoff.
+    static constexpr double startOffsetBoost = 1.0;
+    static constexpr double startGridCutoffHz = 5.0;
 
     AmpSide();
 

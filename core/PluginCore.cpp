@@ -7,8 +7,8 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 using namespace Steinberg::Vst::Shell;
 
@@ -43,8 +43,7 @@ PluginCore::PluginCore() : cabinet(ImpulseLibrary::defaultModel, ImpulseLibrary:
 
     declareParameters();
     declarePresets();
-    bindSideVariables();
-    buildCookTable();
+    bindControls();
 }
 
 PluginCore::~PluginCore() = default;
@@ -53,119 +52,94 @@ bool PluginCore::declareParameters() { return declareAmpParameters(*this, *this)
 
 bool PluginCore::declarePresets() { return declareFactoryPreset(*this); }
 
-void PluginCore::bindSideVariables() {
-    variables[0] = {&m_dTrim,
-                    &m_dLS1Push,
-                    &m_dLS2Push,
-                    &m_dPAPush,
-                    &m_dVolume,
-                    &m_dToneGainL,
-                    &m_dDirtyKnob,
-                    &m_dGain,
-                    &m_dBass,
-                    &m_dMids,
-                    &m_dTreble,
-                    &m_dSlopeShift,
-                    &m_uLS1GCLPFPreOFFON,
-                    &m_uLS2GCLPFPreOFFON,
-                    &m_uOutFCutOffOn,
-                    &m_dOutFLowFreq,
-                    &m_dOutFHiFreq,
-                    &m_dOutFCutFreq,
-                    &m_dOutFCutQ,
-                    &m_dOutFLowShelfFreq,
-                    &m_dOutFLowShelfGaindB,
-                    &m_dOutFHighShelfFreq,
-                    &m_dOutFHighShelfGaindB,
-                    {{&m_uLS1GCondOFFON, &m_dLS1GCTh, &m_dLS1CompConst, &m_dLS1TubeGain, &m_dLS1OffsetBoost,
-                      &m_dLS1GridLPFc, &m_dLS1MakeupGain},
-                     {&m_uLS2GCondOFFON, &m_dLS2GCTh, &m_dLS2CompConst, &m_dLS2TubeGain, &m_dLS2OffsetBoost,
-                      &m_dLS2GridLPFc, &m_dLS2MakeupGain},
-                     {&m_uPAGCondOFFON, &m_dPAGCTh, &m_dPACompConst, &m_dPATubeGain, &m_dPAOffsetBoost, &m_dPAGridLPFc,
-                      &m_dPAMakeupGain}}};
-    variables[1] = {&m_dTrimR,
-                    &m_dLS1PushR,
-                    &m_dLS2PushR,
-                    &m_dPAPushR,
-                    &m_dVolumeR,
-                    &m_dToneGainR,
-                    &m_dDirtyKnobR,
-                    &m_dGainR,
-                    &m_dBassR,
-                    &m_dMidsR,
-                    &m_dTrebleR,
-                    &m_dSlopeShiftR,
-                    &m_uLS1GCLPFPreOFFONR,
-                    &m_uLS2GCLPFPreOFFONR,
-                    &m_uOutFCutOffOnR,
-                    &m_dOutFLowFreqR,
-                    &m_dOutFHiFreqR,
-                    &m_dOutFCutFreqR,
-                    &m_dOutFCutQR,
-                    &m_dOutFLowShelfFreqR,
-                    &m_dOutFLowShelfGaindBR,
-                    &m_dOutFHighShelfFreqR,
-                    &m_dOutFHighShelfGaindBR,
-                    {{&m_uLS1GCondOFFONR, &m_dLS1GCThR, &m_dLS1CompConstR, &m_dLS1TubeGainR, &m_dLS1OffsetBoostR,
-                      &m_dLS1GridLPFcR, &m_dLS1MakeupGainR},
-                     {&m_uLS2GCondOFFONR, &m_dLS2GCThR, &m_dLS2CompConstR, &m_dLS2TubeGainR, &m_dLS2OffsetBoostR,
-                      &m_dLS2GridLPFcR, &m_dLS2MakeupGainR},
-                     {&m_uPAGCondOFFONR, &m_dPAGCThR, &m_dPACompConstR, &m_dPATubeGainR, &m_dPAOffsetBoostR,
-                      &m_dPAGridLPFcR, &m_dPAMakeupGainR}}};
+namespace {
+
+int sideIndex(AmpSideOf side) { return static_cast<int>(side); }
+/// -1 for the side itself, 0..2 for stage 1, stage 2 and the power stage.
+int stageIndex(StageOf stage) { return static_cast<int>(stage) - 1; }
+
+}  // namespace
+
+PluginCore::CookFunction PluginCore::cookFunctionOf(CookGroup group) noexcept {
+    switch (group) {
+        case CookGroup::toneStack:
+            return &PluginCore::cookToneStack;
+        case CookGroup::gainFilter:
+            return &PluginCore::cookGainFilter;
+        case CookGroup::guitarType:
+            return &PluginCore::cookGuitarType;
+        case CookGroup::stage:
+            return &PluginCore::cookStage;
+        case CookGroup::dirt:
+            return &PluginCore::cookDirt;
+        case CookGroup::powerPush:
+            return &PluginCore::cookPowerPush;
+        case CookGroup::outputFilters:
+            return &PluginCore::cookOutputFilters;
+        case CookGroup::cabinet:
+            return &PluginCore::cookCabinet;
+        case CookGroup::cabinetLevel:
+            return &PluginCore::cookNothing;
+        case CookGroup::none:
+        case CookGroup::page:
+            break;
+    }
+    return nullptr;
 }
 
-void PluginCore::buildCookTable() {
-    auto cookAs = [this](std::initializer_list<std::uint32_t> ids, CookFunction cook, int side, int stage) {
-        for (std::uint32_t id : ids) cookTable[id] = {cook, side, stage};
-    };
-    cookAs({1, 2, 3, 6}, &PluginCore::cookToneStack, 0, 0);
-    cookAs({51, 52, 53, 56}, &PluginCore::cookToneStack, 1, 0);
-    cookAs({4}, &PluginCore::cookGainFilter, 0, 0);
-    cookAs({54}, &PluginCore::cookGainFilter, 1, 0);
-    cookAs({7}, &PluginCore::cookGuitarType, 0, 0);
-    cookAs({10, 11, 12, 13, 14, 15, 16}, &PluginCore::cookStage, 0, 0);
-    cookAs({60, 61, 62, 63, 64, 65, 66}, &PluginCore::cookStage, 1, 0);
-    cookAs({20, 21, 22, 23, 24, 25, 26}, &PluginCore::cookStage, 0, 1);
-    cookAs({70, 71, 72, 73, 74, 75, 76}, &PluginCore::cookStage, 1, 1);
-    cookAs({40, 41, 42, 43, 44, 45, 46}, &PluginCore::cookStage, 0, 2);
-    cookAs({80, 81, 82, 83, 84, 85, 86}, &PluginCore::cookStage, 1, 2);
-    cookAs({19}, &PluginCore::cookDirt, 0, 0);
-    cookAs({69}, &PluginCore::cookDirt, 1, 0);
-    cookAs({30, 31, 32, 33, 35, 36, 37, 38}, &PluginCore::cookOutputFilters, 0, 0);
-    cookAs({90, 91, 92, 93, 95, 96, 97, 98}, &PluginCore::cookOutputFilters, 1, 0);
-    cookAs({47}, &PluginCore::cookPowerPush, 0, 0);
-    cookAs({87}, &PluginCore::cookPowerPush, 1, 0);
-    cookAs({100, 102}, &PluginCore::cookNothing, 0, 0);
-    cookAs({101, 103}, &PluginCore::cookCabinet, 0, 0);
-
-    // The editor writes the variables of exactly the cooked controls, and of the page selector.
+void PluginCore::bindControls() {
     for (const AmpParameterRow& row : ampParameterRows) {
-        const bool editorWrites = row.controlID <= highestCookedID &&
-                                  (cookTable[row.controlID].cook != nullptr || row.controlID == viewControlID);
-        if (!editorWrites) continue;
-        if (row.doubleMember) editorDoubles[row.controlID] = &(this->*row.doubleMember);
-        if (row.intMember) editorInts[row.controlID] = &(this->*row.intMember);
+        if (!row.isBound()) continue;
+        const AmpCoreColumns& columns = row.core;
+        const int side = sideIndex(columns.side);
+        const int stage = stageIndex(columns.stage);
+        DoubleVariable* doubleVariable = row.doubleMember ? &(this->*row.doubleMember) : nullptr;
+        IntVariable* intVariable = row.intMember ? &(this->*row.intMember) : nullptr;
+
+        if (columns.role != AmpRole::none) {
+            BoundControl& bound = control(side, columns.role, stage);
+            bound.value = doubleVariable;
+            bound.index = intVariable;
+            if (columns.cacheStart) bound.cache = *columns.cacheStart;
+        }
+
+        if (columns.group == CookGroup::none) continue;
+        // The editor writes the variables of the cooked controls and of the page selector.
+        editorDoubles[row.controlID] = doubleVariable;
+        editorInts[row.controlID] = intVariable;
+        echoed[row.controlID] = columns.echo == AmpEcho::echo;
+
+        const CookFunction cook = cookFunctionOf(columns.group);
+        if (cook == nullptr) continue;
+        const CookEntry entry{cook, side, stage < 0 ? 0 : stage};
+        cookTable[row.controlID] = entry;
+        const bool listed = std::any_of(resetCooks.begin(), resetCooks.end(), [&entry](const CookEntry& other) {
+            return other.cook == entry.cook && other.side == entry.side && other.stage == entry.stage;
+        });
+        if (!listed) resetCooks.push_back(entry);
     }
 }
 
 SideFrameSettings PluginCore::frameSettings(int side) const noexcept {
-    const SideVariables& v = variables[side];
+    auto value = [this, side](AmpRole role, int stage) { return control(side, role, stage).value->load(); };
+    auto on = [this, side](AmpRole role, int stage) { return control(side, role, stage).index->load() == 1; };
+    constexpr int stage1 = 0, stage2 = 1, power = 2, none = -1;
     const std::int32_t voicing = m_uVintMod;
     SideFrameSettings settings;
-    settings.trim = *v.trim;
-    settings.stage1Push = *v.stage1Push;
-    settings.stage2Push = *v.stage2Push;
-    settings.powerPush = *v.powerPush;
-    settings.stage1GridConduction = *v.stages[0].gridConduction == 1;
-    settings.stage1FilterFirst = *v.stage1FilterFirst == 1;
-    settings.stage2GridConduction = *v.stages[1].gridConduction == 1;
-    settings.stage2FilterFirst = *v.stage2FilterFirst == 1;
+    settings.trim = value(AmpRole::trim, none);
+    settings.stage1Push = value(AmpRole::push, stage1);
+    settings.stage2Push = value(AmpRole::push, stage2);
+    settings.powerPush = value(AmpRole::push, power);
+    settings.stage1GridConduction = on(AmpRole::gridConduction, stage1);
+    settings.stage1FilterFirst = on(AmpRole::filterFirst, stage1);
+    settings.stage2GridConduction = on(AmpRole::gridConduction, stage2);
+    settings.stage2FilterFirst = on(AmpRole::filterFirst, stage2);
     // "VintMod" voices the left side vintage and the right side modern, "ModVint" the reverse.
     settings.modernOrder = side == 0 ? (voicing == 2 || voicing == 3) : (voicing == 1 || voicing == 3);
     // The left switches drive the power stage and output filters of both sides.
     settings.powerStageOn = m_uPAOFFON != 0;
     settings.outputFiltersOn = m_uOutFOFFON != 0;
-    settings.notchOn = *v.notchOn != 0;
+    settings.notchOn = control(side, AmpRole::notchOn).index->load() != 0;
     return settings;
 }
 

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 /// The amplifier. Its bound parameter variables (m_dVolume, m_uToneL, ...) come from AmpControls.
 class PluginCore : public PluginBase, public AmpControls {
@@ -48,50 +50,36 @@ public:
     /// Declares the factory preset.
     bool declarePresets();
 
-    /// The integer sample rate every design and engine receives (the host rate truncated).
-    double getDesignRate() const { return designRate; }
-
-    // Designs of the voicing filters; they read GuitarType.
-    void designInputFilter(BiQuad& filter, double k, double rate);
-    void designGainFilter(BiQuad& filter, double gain, double rate);
-    void designMidBassFilter(BiQuad& filter, double mids, double bass, double slope, double rate);
-    void designTrebleFilter(BiQuad& filter, double treble, double slope, double rate);
-
 private:
     using DoubleVariable = std::atomic<double>;
     using IntVariable = std::atomic<std::int32_t>;
 
-    /// The variables of one tube stage.
-    struct StageVariables {
-        IntVariable* gridConduction;
-        DoubleVariable* threshold;
-        DoubleVariable* compression;
-        DoubleVariable* tubeGain;
-        DoubleVariable* offsetBoost;
-        DoubleVariable* gridCutoff;
-        DoubleVariable* makeupGain;
+    /// A bound control as the core reads it: its variable and the value its design was made from.
+    struct BoundControl {
+        const DoubleVariable* value = nullptr;  ///< a continuous control's variable
+        const IntVariable* index = nullptr;     ///< a list's variable
+        double cache = 0.0;                     ///< the value the current design was made from
+
+        /// Audio thread: the variable, read once (a list's index widened).
+        double read() const noexcept {
+            return value ? value->load(std::memory_order_relaxed)
+                         : static_cast<double>(index->load(std::memory_order_relaxed));
+        }
+        /// Audio thread: reads the variable into `now`; true, the cache taking it, when it moved
+        /// from the cache (a NaN never counts as a move) or when `force` is set.
+        bool follow(double& now, bool force) noexcept {
+            now = read();
+            if (!force && !(now < cache || now > cache)) return false;
+            cache = now;
+            return true;
+        }
     };
 
-    /// The variables one side reads; the right side's point at the R-named parameters.
-    struct SideVariables {
-        DoubleVariable *trim, *stage1Push, *stage2Push, *powerPush, *volume, *toneGain, *dirt;
-        DoubleVariable *gain, *bass, *mids, *treble, *slope;
-        IntVariable *stage1FilterFirst, *stage2FilterFirst, *notchOn;
-        DoubleVariable *lowCut, *highCut, *notchFrequency, *notchQ;
-        DoubleVariable *lowShelfFrequency, *lowShelfGain, *highShelfFrequency, *highShelfGain;
-        StageVariables stages[3];  ///< stage 1, stage 2, power stage
-    };
+    /// The bound controls of one side (or of the whole amplifier), by stage (StageOf) and role.
+    using SideControls = std::array<std::array<BoundControl, ampRoleCount>, 4>;
 
-    /// Values the current designs of one side were made from.
-    struct SideCaches {
-        double gain = 0.1, bass = 0.1, mids = 0.1, treble = 0.1, slope = 1.0;
-        double powerPush = 1.0, dirt = 1.0;
-        double lowCut = 85.0, highCut = 4300.0, notchFrequency = 533.0, notchQ = 1.38;
-        double lowShelfFrequency = 210.0, highShelfFrequency = 410.0, lowShelfGain = 0.0, highShelfGain = 0.0;
-        double gridCutoff[3] = {5.0, 5.0, 5.0};
-    };
-
-    using CookFunction = void (PluginCore::*)(int side, int stage);
+    using CookFunction = void (PluginCore::*)(int side, int stage, bool force);
+    /// How one control is cooked: its group's function, for its side and stage.
     struct CookEntry {
         CookFunction cook = nullptr;
         int side = 0;
@@ -99,27 +87,47 @@ private:
     };
 
     static constexpr std::uint32_t refreshEveryBlocks = 4;
-    static constexpr std::uint32_t highestCookedID = 105;
-    static constexpr std::uint32_t viewControlID = 39;
+    /// The largest id the core cooks or lets the editor write.
+    static constexpr std::uint32_t highestHandledID = [] {
+        std::uint32_t highest = 0;
+        for (const AmpParameterRow& row : ampParameterRows)
+            if (row.core.group != CookGroup::none && row.controlID > highest) highest = row.controlID;
+        return highest;
+    }();
 
-    void bindSideVariables();
-    void buildCookTable();
+    /// Binds the controls, fills the cook table, the editor's variables, the echo set and the
+    /// caches from the parameter table.
+    void bindControls();
+    BoundControl& control(int side, AmpRole role, int stage = -1) noexcept {
+        return controls[side][static_cast<std::size_t>(stage + 1)][static_cast<std::size_t>(role)];
+    }
+    const BoundControl& control(int side, AmpRole role, int stage = -1) const noexcept {
+        return controls[side][static_cast<std::size_t>(stage + 1)][static_cast<std::size_t>(role)];
+    }
     SideFrameSettings frameSettings(int side) const noexcept;
     /// Both sides' results through the cabinet mode in use (mono: left only).
     void runCabinet(double& left, double& right) noexcept;
     GridConductionStage& stageOf(int side, int stage) noexcept;
 
-    // Cooking, one function per group of controls.
-    void cookToneStack(int side, int stage);
-    void cookGainFilter(int side, int stage);
-    void cookGuitarType(int side, int stage);
-    void cookStage(int side, int stage);
-    void cookDirt(int side, int stage);
-    void cookPowerPush(int side, int stage);
-    void cookOutputFilters(int side, int stage);
-    void cookCabinet(int side, int stage);
-    void cookNothing(int side, int stage);
+    // Designs of the voicing filters; they read GuitarType.
+    void designInputFilter(BiQuad& filter, double k, double rate);
+    void designGainFilter(BiQuad& filter, double gain, double rate);
+    void designMidBassFilter(BiQuad& filter, double mids, double bass, double slope, double rate);
+    void designTrebleFilter(BiQuad& filter, double treble, double slope, double rate);
+
+    // Cooking, one function per group of controls. Each re-designs what moved since its last call
+    // (everything, and takes every value into its cache, when `force` is set).
+    void cookToneStack(int side, int stage, bool force);
+    void cookGainFilter(int side, int stage, bool force);
+    void cookGuitarType(int side, int stage, bool force);
+    void cookStage(int side, int stage, bool force);
+    void cookDirt(int side, int stage, bool force);
+    void cookPowerPush(int side, int stage, bool force);
+    void cookOutputFilters(int side, int stage, bool force);
+    void cookCabinet(int side, int stage, bool force);
+    void cookNothing(int side, int stage, bool force);
     void designVoicing(int side);
+    static CookFunction cookFunctionOf(CookGroup group) noexcept;
 
     /// The stored (parameter) values of ToneMode and CabsONOFF: the cabinet mode in use, or -1 when off.
     int storedCabinetMode() const noexcept;
@@ -128,17 +136,15 @@ private:
     AmpSide sides[2];
     Cabinet cabinet;
 
-    // derived values and caches
+    // derived values
     double designRate = 44100.0;
-    SideCaches caches[2];
-    std::int32_t guitarTypeCache = 0;
-    std::int32_t toneLeftCache = 0;
-    std::int32_t toneRightCache = 0;
 
-    // parameter plumbing
-    SideVariables variables[2] = {};
-    std::array<CookEntry, highestCookedID + 1> cookTable{};
-    std::array<DoubleVariable*, highestCookedID + 1> editorDoubles{};
-    std::array<IntVariable*, highestCookedID + 1> editorInts{};
+    // parameter plumbing, built from the parameter table
+    SideControls controls[3] = {};  ///< left, right, the whole amplifier
+    std::array<CookEntry, highestHandledID + 1> cookTable{};
+    std::vector<CookEntry> resetCooks;  ///< every group once per side and stage, for reset
+    std::array<DoubleVariable*, highestHandledID + 1> editorDoubles{};
+    std::array<IntVariable*, highestHandledID + 1> editorInts{};
+    std::array<bool, highestHandledID + 1> echoed{};
     std::uint32_t blockCounter = 0;
 };

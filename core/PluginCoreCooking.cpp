@@ -9,17 +9,8 @@
 namespace {
 
 constexpr double inputNetworkK = 100.0;
-constexpr double compressionRate = -3.2;
-
-/// Whether a value differs from the one a design was made from (a NaN never counts as a change).
-bool moved(double value, double cached) { return value < cached || value > cached; }
-
-/// Takes a moved value into its cache; true when it moved.
-bool follow(double value, double& cached) {
-    if (!moved(value, cached)) return false;
-    cached = value;
-    return true;
-}
+/// DirtyKnob scales negative input samples by 1 - dirtInputWeight * DirtyKnob.
+constexpr double dirtInputWeight = 0.9;
 
 /// A plain value as a list index: truncated toward zero, NaN as 0, saturated to the int range.
 std::int32_t toIndex(double value) {
@@ -69,185 +60,134 @@ bool PluginCore::reset(const ResetRecord& record) {
     sides[1].clear();
     cabinet.clear();
 
+    // The stages and their 3750 Hz pre-filters follow the host rate, so the amplifier sounds the
+    // same at every rate.
     for (int side = 0; side < 2; ++side) {
-        const SideVariables& v = variables[side];
-        SideCaches& cache = caches[side];
-        AmpSide& amp = sides[side];
-
-        for (int stage = 0; stage < 3; ++stage) {
-            const StageVariables& s = v.stages[stage];
-            GridConductionStage& tube = stageOf(side, stage);
-            tube.setGridConduction(*s.gridConduction == 1);
-            tube.setTubeGain(*s.tubeGain);
-            tube.setThreshold(*s.threshold);
-            tube.setMinGainRatio(1.0 / *s.compression);
-            tube.setCompressionRate(compressionRate);
-            tube.setMakeupGain(*s.makeupGain);
-            tube.setOffsetBoost(*s.offsetBoost);
-            // The stages and their 3750 Hz pre-filters follow the host rate, so the amplifier sounds
-            // the same at every rate.
-            tube.setSampleRate(designRate);
-        }
-        amp.stage1PreFilter.setup(AmpSide::preFilterHz, designRate);
-        amp.stage2PreFilter.setup(AmpSide::preFilterHz, designRate);
-
-        amp.powerOutputScale = 1.0 / std::sqrt(*v.powerPush);
-        amp.negativeScale = 1.0 - 0.9 * *v.dirt;
-        amp.outputScale = 1.0 + *v.dirt;
-
-        designInputFilter(amp.inputFilter, inputNetworkK, designRate);
-        designMidBassFilter(amp.midBassFilter, *v.mids, *v.bass, *v.slope, designRate);
-        designTrebleFilter(amp.trebleFilter, *v.treble, *v.slope, designRate);
-        designGainFilter(amp.gainFilter, *v.gain, designRate);
-
-        amp.lowCutFilter.setup(*v.lowCut, designRate);
-        amp.highCutFilter1.setup(*v.highCut, designRate);
-        amp.highCutFilter2.setup(*v.highCut, designRate);
-        amp.notchFilter.setup(*v.notchFrequency, designRate, *v.notchQ);
-        amp.lowShelf.designLowShelf(*v.lowShelfFrequency, *v.lowShelfGain, designRate);
-        amp.highShelf.designHighShelf(*v.highShelfFrequency, *v.highShelfGain, designRate);
-
-        cache.gain = *v.gain;
-        cache.bass = *v.bass;
-        cache.mids = *v.mids;
-        cache.treble = *v.treble;
-        cache.slope = *v.slope;
-        cache.powerPush = *v.powerPush;
-        cache.dirt = *v.dirt;
-        cache.lowCut = *v.lowCut;
-        cache.highCut = *v.highCut;
-        cache.notchFrequency = *v.notchFrequency;
-        cache.notchQ = *v.notchQ;
-        cache.lowShelfFrequency = *v.lowShelfFrequency;
-        cache.lowShelfGain = *v.lowShelfGain;
-        cache.highShelfFrequency = *v.highShelfFrequency;
-        cache.highShelfGain = *v.highShelfGain;
-        // The grid-cutoff caches keep their values: cutoffs reach the stages through cooking only.
+        for (int stage = 0; stage < 3; ++stage) stageOf(side, stage).setSampleRate(designRate);
+        sides[side].stage1PreFilter.setup(AmpSide::preFilterHz, designRate);
+        sides[side].stage2PreFilter.setup(AmpSide::preFilterHz, designRate);
     }
-    guitarTypeCache = m_uGuitarType;
 
+    // The cabinet prepares its geometry and tables for the rate; the forced cooks below bind the models.
     cabinet.reset(m_uToneL, m_uToneR, static_cast<int>(designRate));
-    toneLeftCache = m_uToneL;
-    toneRightCache = m_uToneR;
+
+    // Everything the controls design is designed again by the cook functions, forced.
+    for (const CookEntry& entry : resetCooks) (this->*entry.cook)(entry.side, entry.stage, true);
 
     return PluginBase::reset(record);
 }
 
 bool PluginCore::parameterChanged(std::uint32_t id, double, UpdateFlags) {
-    if (id > highestCookedID || !cookTable[id].cook) return false;
+    if (id > highestHandledID || !cookTable[id].cook) return false;
     const CookEntry& entry = cookTable[id];
-    (this->*entry.cook)(entry.side, entry.stage);
+    (this->*entry.cook)(entry.side, entry.stage, false);
     return true;
 }
 
-void PluginCore::cookToneStack(int side, int) {
-    const SideVariables& v = variables[side];
-    SideCaches& cache = caches[side];
+void PluginCore::cookToneStack(int side, int, bool force) {
     AmpSide& amp = sides[side];
-    const double bass = *v.bass, mids = *v.mids, treble = *v.treble, slope = *v.slope;
-    const bool slopeMoved = follow(slope, cache.slope);
-    const bool bassMoved = follow(bass, cache.bass);
-    const bool midsMoved = follow(mids, cache.mids);
+    double bass = 0.0, mids = 0.0, treble = 0.0, slope = 0.0;
+    const bool slopeMoved = control(side, AmpRole::slope).follow(slope, force);
+    const bool bassMoved = control(side, AmpRole::bass).follow(bass, force);
+    const bool midsMoved = control(side, AmpRole::mids).follow(mids, force);
+    const bool trebleMoved = control(side, AmpRole::treble).follow(treble, force);
     if (bassMoved || midsMoved || slopeMoved) designMidBassFilter(amp.midBassFilter, mids, bass, slope, designRate);
-    if (follow(treble, cache.treble) || slopeMoved) designTrebleFilter(amp.trebleFilter, treble, slope, designRate);
+    if (trebleMoved || slopeMoved) designTrebleFilter(amp.trebleFilter, treble, slope, designRate);
 }
 
-void PluginCore::cookGainFilter(int side, int) {
-    const double gain = *variables[side].gain;
-    if (follow(gain, caches[side].gain)) designGainFilter(sides[side].gainFilter, gain, designRate);
+void PluginCore::cookGainFilter(int side, int, bool force) {
+    double gain = 0.0;
+    if (control(side, AmpRole::gain).follow(gain, force)) designGainFilter(sides[side].gainFilter, gain, designRate);
 }
 
 void PluginCore::designVoicing(int side) {
-    const SideVariables& v = variables[side];
     AmpSide& amp = sides[side];
+    const double slope = control(side, AmpRole::slope).read();
     designInputFilter(amp.inputFilter, inputNetworkK, designRate);
-    designGainFilter(amp.gainFilter, *v.gain, designRate);
-    designMidBassFilter(amp.midBassFilter, *v.mids, *v.bass, *v.slope, designRate);
-    designTrebleFilter(amp.trebleFilter, *v.treble, *v.slope, designRate);
+    designGainFilter(amp.gainFilter, control(side, AmpRole::gain).read(), designRate);
+    designMidBassFilter(amp.midBassFilter, control(side, AmpRole::mids).read(), control(side, AmpRole::bass).read(),
+                        slope, designRate);
+    designTrebleFilter(amp.trebleFilter, control(side, AmpRole::treble).read(), slope, designRate);
 }
 
-void PluginCore::cookGuitarType(int, int) {
-    const std::int32_t guitarType = m_uGuitarType;
-    if (guitarType == guitarTypeCache) return;
+void PluginCore::cookGuitarType(int side, int, bool force) {
+    double guitarType = 0.0;
+    if (!control(side, AmpRole::guitarType).follow(guitarType, force)) return;
     designVoicing(0);
     designVoicing(1);
-    guitarTypeCache = guitarType;
 }
 
-void PluginCore::cookStage(int side, int stage) {
-    const StageVariables& s = variables[side].stages[stage];
+void PluginCore::cookStage(int side, int stage, bool force) {
     GridConductionStage& tube = stageOf(side, stage);
-    tube.setGridConduction(*s.gridConduction == 1);
-    tube.setThreshold(*s.threshold);
-    tube.setMinGainRatio(1.0 / *s.compression);
-    tube.setTubeGain(*s.tubeGain);
-    tube.setOffsetBoost(*s.offsetBoost);
-    tube.setMakeupGain(*s.makeupGain);
-    const double cutoff = *s.gridCutoff;
-    if (follow(cutoff, caches[side].gridCutoff[stage])) tube.setGridCutoff(cutoff);
+    auto value = [this, side, stage](AmpRole role) { return control(side, role, stage).read(); };
+    tube.setGridConduction(value(AmpRole::gridConduction) == 1.0);
+    tube.setThreshold(value(AmpRole::threshold));
+    tube.setMinGainRatio(1.0 / value(AmpRole::compression));
+    tube.setTubeGain(value(AmpRole::tubeGain));
+    tube.setOffsetBoost(value(AmpRole::offsetBoost));
+    tube.setMakeupGain(value(AmpRole::makeupGain));
+    double cutoff = 0.0;
+    if (control(side, AmpRole::gridCutoff, stage).follow(cutoff, force)) tube.setGridCutoff(cutoff);
 }
 
-void PluginCore::cookDirt(int side, int) {
-    const double dirt = *variables[side].dirt;
-    if (!follow(dirt, caches[side].dirt)) return;
-    sides[side].negativeScale = 1.0 - 0.9 * dirt;
+void PluginCore::cookDirt(int side, int, bool force) {
+    double dirt = 0.0;
+    if (!control(side, AmpRole::dirt).follow(dirt, force)) return;
+    sides[side].negativeScale = 1.0 - dirtInputWeight * dirt;
     sides[side].outputScale = 1.0 + dirt;
 }
 
-void PluginCore::cookPowerPush(int side, int) {
-    const double push = *variables[side].powerPush;
-    if (follow(push, caches[side].powerPush)) sides[side].powerOutputScale = 1.0 / std::sqrt(push);
+void PluginCore::cookPowerPush(int side, int stage, bool force) {
+    double push = 0.0;
+    if (control(side, AmpRole::push, stage).follow(push, force)) sides[side].powerOutputScale = 1.0 / std::sqrt(push);
 }
 
-void PluginCore::cookOutputFilters(int side, int) {
-    const SideVariables& v = variables[side];
-    SideCaches& cache = caches[side];
+void PluginCore::cookOutputFilters(int side, int, bool force) {
     AmpSide& amp = sides[side];
+    auto follow = [this, side, force](AmpRole role, double& now) { return control(side, role).follow(now, force); };
 
-    const double lowCut = *v.lowCut;
-    if (follow(lowCut, cache.lowCut)) amp.lowCutFilter.retune(lowCut, designRate);
+    double lowCut = 0.0;
+    if (follow(AmpRole::lowCut, lowCut)) amp.lowCutFilter.retune(lowCut, designRate);
 
-    const double highCut = *v.highCut;
-    if (follow(highCut, cache.highCut)) {
+    double highCut = 0.0;
+    if (follow(AmpRole::highCut, highCut)) {
         amp.highCutFilter1.retune(highCut, designRate);
         amp.highCutFilter2.retune(highCut, designRate);
     }
 
-    const double notchFrequency = *v.notchFrequency, notchQ = *v.notchQ;
-    const bool notchFrequencyMoved = follow(notchFrequency, cache.notchFrequency);
-    if (follow(notchQ, cache.notchQ) || notchFrequencyMoved) amp.notchFilter.retune(notchFrequency, designRate, notchQ);
+    double notchFrequency = 0.0, notchQ = 0.0;
+    const bool notchFrequencyMoved = follow(AmpRole::notchFrequency, notchFrequency);
+    if (follow(AmpRole::notchQ, notchQ) || notchFrequencyMoved)
+        amp.notchFilter.retune(notchFrequency, designRate, notchQ);
 
-    const double lowShelfFrequency = *v.lowShelfFrequency, lowShelfGain = *v.lowShelfGain;
-    const bool lowShelfFrequencyMoved = follow(lowShelfFrequency, cache.lowShelfFrequency);
-    if (follow(lowShelfGain, cache.lowShelfGain) || lowShelfFrequencyMoved)
+    double lowShelfFrequency = 0.0, lowShelfGain = 0.0;
+    const bool lowShelfFrequencyMoved = follow(AmpRole::lowShelfFrequency, lowShelfFrequency);
+    if (follow(AmpRole::lowShelfGain, lowShelfGain) || lowShelfFrequencyMoved)
         amp.lowShelf.designLowShelf(lowShelfFrequency, lowShelfGain, designRate);
 
-    const double highShelfFrequency = *v.highShelfFrequency, highShelfGain = *v.highShelfGain;
-    const bool highShelfFrequencyMoved = follow(highShelfFrequency, cache.highShelfFrequency);
-    if (follow(highShelfGain, cache.highShelfGain) || highShelfFrequencyMoved)
+    double highShelfFrequency = 0.0, highShelfGain = 0.0;
+    const bool highShelfFrequencyMoved = follow(AmpRole::highShelfFrequency, highShelfFrequency);
+    if (follow(AmpRole::highShelfGain, highShelfGain) || highShelfFrequencyMoved)
         amp.highShelf.designHighShelf(highShelfFrequency, highShelfGain, designRate);
 }
 
-void PluginCore::cookCabinet(int, int) {
-    const std::int32_t left = m_uToneL;
-    const std::int32_t right = m_uToneR;
-    if (left == toneLeftCache && right == toneRightCache) return;
-    cabinet.selectImpulses(left, right);
-    toneLeftCache = left;
-    toneRightCache = right;
+void PluginCore::cookCabinet(int, int, bool force) {
+    double left = 0.0, right = 0.0;
+    const bool leftMoved = control(0, AmpRole::cabinetModel).follow(left, force);
+    const bool rightMoved = control(1, AmpRole::cabinetModel).follow(right, force);
+    if (!leftMoved && !rightMoved) return;
+    cabinet.selectImpulses(static_cast<int>(left), static_cast<int>(right));
 }
 
-void PluginCore::cookNothing(int, int) {}
+void PluginCore::cookNothing(int, int, bool) {}
 
 bool PluginCore::editorChangedParameter(std::uint32_t id, double plain) {
-    if (id > highestCookedID) return false;
+    if (id > highestHandledID) return false;
     if (DoubleVariable* continuous = editorDoubles[id]) continuous->store(plain, std::memory_order_relaxed);
     else if (IntVariable* list = editorInts[id]) list->store(toIndex(plain), std::memory_order_relaxed);
     else return false;
 
-    // Gain and the cabinet levels are echoed to the controller at once.
-    const bool echoed = id == 4 || id == 54 || id == 100 || id == 102;
-    if (echoed && hostConnector) {
+    if (echoed[id] && hostConnector) {
         HostMessage message;
         message.echoes.push_back({id, plain, {0, 0}});
         hostConnector->relayToController(message);

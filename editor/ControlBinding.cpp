@@ -32,7 +32,7 @@ bool ControlBinding::isAnyControlEditing() const {
 
 void ControlBinding::applyPlainValue(double plain, CControl* source) {
     if (source == nullptr && isAnyControlEditing()) return;
-    setPlainValue(plain, true);
+    setPlainValue(plain);
     // A control's listeners may rebuild a page and unbind controls meanwhile: walk a copy.
     const std::vector<SharedPointer<CControl>> current(controls);
     for (const SharedPointer<CControl>& control : current)

@@ -44,7 +44,7 @@ tresult PLUGIN_API PluginEditor::attached(void* parent, FIDString type) {
     if (opened) return kResultFalse;
 
     std::vector<PluginParameter*> copies;
-    if (core) copies = core->copyParameters(true);
+    if (core) copies = core->copyParameters();
     // The toolkit runs its window events and timers on the host's run loop.
     SharedPointer<X11::IRunLoop> runLoop;
     Linux::IRunLoop* hostLoop = nullptr;

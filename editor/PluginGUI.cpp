@@ -4,6 +4,8 @@
 #include "editor/XYPad.h"
 #include "resources/PluginGuiDescription.h"
 
+#include <iterator>
+
 namespace VSTGUI {
 namespace {
 
@@ -138,7 +140,8 @@ void PluginGUI::applyZoomToFrame(const CPoint& contentSize) {
 }
 
 void PluginGUI::scaleView(int32_t index) {
-    const float percent = index >= 0 && index < 6 ? zoomPercent[index] : 100.f;
+    const bool known = index >= 0 && static_cast<size_t>(index) < std::size(zoomPercent);
+    const float percent = known ? zoomPercent[index] : 100.f;
     zoom = static_cast<double>(percent * 0.01f);
     if (frame == nullptr) return;
     applyZoomToFrame(templateSize);

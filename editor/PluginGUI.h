@@ -4,6 +4,7 @@
 
 #include "editor/ControlBinding.h"
 #include "editor/GUIInterfaces.h"
+#include "parameters/ControlIds.h"
 #include "parameters/PluginParameter.h"
 #include "shell/Connectors.h"
 #include "ui/VSTGUI.h"
@@ -24,9 +25,9 @@ class PluginGUI : public IController,
                   public IGUIView,
                   public BindingLookup {
 public:
-    static constexpr int32_t xyPadTag = 131073;        ///< two-tag XY pads
-    static constexpr int32_t writePresetTag = 131076;  ///< the "Write Preset" button
-    static constexpr int32_t scaleGuiTag = 131077;     ///< "Scale GUI", the zoom
+    static constexpr int32_t xyPadTag = controlID::XY_TRACKPAD;              ///< two-tag XY pads
+    static constexpr int32_t writePresetTag = controlID::WRITE_PRESET_FILE;  ///< the "Write Preset" button
+    static constexpr int32_t scaleGuiTag = controlID::SCALE_GUI_SIZE;        ///< "Scale GUI", the zoom
     /// Zoom of each "Scale GUI" entry, in percent.
     static constexpr float zoomPercent[] = {65.f, 75.f, 85.f, 100.f, 125.f, 150.f};
 

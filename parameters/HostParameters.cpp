@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "parameters/ControlIds.h"
 #include "parameters/ParameterRegistry.h"
 #include "parameters/PluginParameter.h"
 #include "parameters/Tapers.h"
@@ -156,7 +157,7 @@ Parameter* createHostParameter(const PluginParameter& core) {
 
 StringListParameter* createPresetChangeParameter(const ParameterRegistry& registry) {
     if (registry.getPresetCount() == 0) return nullptr;
-    auto* parameter = new StringListParameter(UString128("MyPresets"), presetChangeParameterID, nullptr,
+    auto* parameter = new StringListParameter(UString128("MyPresets"), controlID::PROGRAM_CHANGE, nullptr,
                                               ParameterInfo::kIsProgramChange, kRootUnitId);
     for (uint32_t i = 0; i < registry.getPresetCount(); ++i)
         parameter->appendString(UString128(registry.getPresetName(i).c_str()));
@@ -165,7 +166,8 @@ StringListParameter* createPresetChangeParameter(const ParameterRegistry& regist
 
 ProgramList* createFactoryProgramList(const ParameterRegistry& registry) {
     if (registry.getPresetCount() == 0) return nullptr;
-    auto* list = new ProgramList(UString128("Factory Presets"), factoryProgramListID, kRootUnitId);
+    auto* list =
+        new ProgramList(UString128("Factory Presets"), static_cast<ProgramListID>(controlID::PRESET_NAME), kRootUnitId);
     for (uint32_t i = 0; i < registry.getPresetCount(); ++i)
         list->addProgram(UString128(registry.getPresetName(i).c_str()));
     return list;
@@ -174,7 +176,7 @@ ProgramList* createFactoryProgramList(const ParameterRegistry& registry) {
 Unit* createRootUnit() {
     // The unit names the program-change parameter's id, not the program list's own id.
     return new Unit(UString128("Root"), kRootUnitId, kNoParentUnitId,
-                    static_cast<ProgramListID>(presetChangeParameterID));
+                    static_cast<ProgramListID>(controlID::PROGRAM_CHANGE));
 }
 
 }  // namespace Vst

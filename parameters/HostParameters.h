@@ -97,15 +97,10 @@ Parameter* createHostParameter(const PluginParameter& parameter);
 
 // ---- host objects that offer the presets ---------------------------------------------------------
 
-/// Id of the program-change parameter "MyPresets" (the four characters "prst").
-inline constexpr ParamID presetChangeParameterID = 1886548852u;
-/// Id of the program list "Factory Presets".
-inline constexpr ProgramListID factoryProgramListID = 131075;
-
-/// "MyPresets": a program-change list parameter (kIsProgramChange, unit 0, no units) with one
-/// entry per preset name in preset order; null when the registry has no presets. Caller owns.
+/// "MyPresets" (controlID::PROGRAM_CHANGE): a program-change list parameter (kIsProgramChange, unit 0, no units) with
+/// one entry per preset name in preset order; null when the registry has no presets. Caller owns.
 StringListParameter* createPresetChangeParameter(const ParameterRegistry& registry);
-/// The program list "Factory Presets" (id 131075, unit 0), one program per preset name; null
+/// The program list "Factory Presets" (controlID::PRESET_NAME, unit 0), one program per preset name; null
 /// when the registry has no presets. Caller owns.
 ProgramList* createFactoryProgramList(const ParameterRegistry& registry);
 /// The root unit "Root" (id 0, parent -1) that names the program-change parameter's id as its

@@ -3,12 +3,11 @@
 ParameterRegistry::ParameterRegistry() = default;
 ParameterRegistry::~ParameterRegistry() = default;
 
-int ParameterRegistry::addParameter(PluginParameter* parameter, double sampleRate) {
+int ParameterRegistry::addParameter(PluginParameter* parameter) {
     std::unique_ptr<PluginParameter> owned(parameter);
     if (!owned) return -1;
     // A second parameter under one id would be unreachable by id yet still saved by position.
     if (!parameterMap.emplace(owned->getControlID(), owned.get()).second) return -1;
-    owned->prepareSmoother(sampleRate);
     parameters.push_back(std::move(owned));
     return static_cast<int>(parameters.size()) - 1;
 }
@@ -20,7 +19,6 @@ void ParameterRegistry::setParameterAttribute(uint32_t controlID, const Paramete
 void ParameterRegistry::buildParameterArrays() {
     allArray.clear();
     sampleAccurateArray.clear();
-    smoothedArray.clear();
     meterArray.clear();
     allArray.reserve(parameters.size());
     for (const auto& parameter : parameters) {
@@ -28,7 +26,6 @@ void ParameterRegistry::buildParameterArrays() {
         allArray.push_back(p);
         const bool continuous = PluginParameter::isContinuousKind(p->getKind());
         if (continuous && p->isSampleAccurate()) sampleAccurateArray.push_back(p);
-        if (continuous && p->isSmoothingOn()) smoothedArray.push_back(p);
         if (p->getKind() == kindMeter) meterArray.push_back(p);
     }
 }
@@ -55,14 +52,10 @@ PluginParameter* ParameterRegistry::nextParameterOfType(int& position, Parameter
     return nullptr;
 }
 
-std::vector<PluginParameter*> ParameterRegistry::copyParameters(bool disableSmoothing) const {
+std::vector<PluginParameter*> ParameterRegistry::copyParameters() const {
     std::vector<PluginParameter*> copies;
     copies.reserve(parameters.size());
-    for (const auto& parameter : parameters) {
-        auto* copy = new PluginParameter(*parameter);
-        if (disableSmoothing) copy->setSmoothing(false);
-        copies.push_back(copy);
-    }
+    for (const auto& parameter : parameters) copies.push_back(new PluginParameter(*parameter));
     return copies;
 }
 
@@ -73,10 +66,6 @@ void ParameterRegistry::storePlainValue(uint32_t controlID, double plain) noexce
 double ParameterRegistry::storeNormalizedValue(uint32_t controlID, double normalized, bool applyTaper) noexcept {
     PluginParameter* parameter = findParameter(controlID);
     return parameter ? parameter->setNormalizedValue(normalized, applyTaper) : 0.0;
-}
-
-void ParameterRegistry::prepareAllSmoothers(double sampleRate) noexcept {
-    for (const auto& parameter : parameters) parameter->updateSmootherRate(sampleRate);
 }
 
 bool ParameterRegistry::initPresetParameters(std::vector<PresetValue>& presetParameters) const {

@@ -21,13 +21,13 @@ public:
     ParameterRegistry& operator=(const ParameterRegistry&) = delete;
 
     // ---- declaration (constructor only) -------------------------------------------------------
-    /// Takes ownership, enters the id in the map, appends to the declaration order and prepares
-    /// the smoother at `sampleRate`. Returns the position in declaration order, or -1 (and deletes
-    /// the parameter) for a null parameter or an id already registered.
-    int addParameter(PluginParameter* parameter, double sampleRate);
+    /// Takes ownership, enters the id in the map and appends to the declaration order. Returns the
+    /// position in declaration order, or -1 (and deletes the parameter) for a null parameter or an
+    /// id already registered.
+    int addParameter(PluginParameter* parameter);
     /// Adds an attribute to a registered parameter; does nothing for an unknown id.
     void setParameterAttribute(uint32_t controlID, const ParameterAttribute& attribute);
-    /// Rebuilds the four flat arrays; the last step of the declarations.
+    /// Rebuilds the three flat arrays; the last step of the declarations.
     void buildParameterArrays();
 
     // ---- lookup (any thread) --------------------------------------------------------------------
@@ -45,14 +45,11 @@ public:
     const std::vector<PluginParameter*>& allParameters() const noexcept { return allArray; }
     /// Float/double parameters with the sample-accurate switch on.
     const std::vector<PluginParameter*>& sampleAccurateParameters() const noexcept { return sampleAccurateArray; }
-    /// Float/double parameters with smoothing on.
-    const std::vector<PluginParameter*>& smoothedParameters() const noexcept { return smoothedArray; }
     /// Parameters of kindMeter.
     const std::vector<PluginParameter*>& meterParameters() const noexcept { return meterArray; }
 
-    /// Copies (copy constructor) of every parameter in declaration order; with `disableSmoothing`
-    /// each copy's smoothing is off. The caller owns the copies.
-    std::vector<PluginParameter*> copyParameters(bool disableSmoothing) const;
+    /// Copies (copy constructor) of every parameter in declaration order. The caller owns the copies.
+    std::vector<PluginParameter*> copyParameters() const;
 
     // ---- stores by id (audio thread and UI thread; no allocation) --------------------------------
     /// Stores a plain value (narrowed to float) by the parameter's setPlainValue; unknown id: no-op.
@@ -60,8 +57,6 @@ public:
     /// Maps and stores a normalised value (taper when `applyTaper`, else linear); returns the
     /// plain value, or 0.0 for an unknown id.
     double storeNormalizedValue(uint32_t controlID, double normalized, bool applyTaper) noexcept;
-    /// Recomputes every smoother's coefficients for a new rate (the base reset; state kept).
-    void prepareAllSmoothers(double sampleRate) noexcept;
 
     // ---- presets ---------------------------------------------------------------------------------
     /// Appends (id, current value) for every parameter in declaration order; true when any was.
@@ -86,7 +81,6 @@ private:
 
     std::vector<PluginParameter*> allArray;
     std::vector<PluginParameter*> sampleAccurateArray;
-    std::vector<PluginParameter*> smoothedArray;
     std::vector<PluginParameter*> meterArray;
 
     std::vector<std::unique_ptr<PresetInfo>> presets;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586476925286766559;
-
 // Truncation toward zero that stays defined for NaN and for values beyond the int range.
 int32_t truncateToInt(float v) noexcept {
     if (!(v == v)) return 0;
@@ -52,8 +50,7 @@ PluginParameter::PluginParameter(uint32_t id, std::string controlName, std::stri
       defaultValue(defaultPlain),
       taper(controlTaper),
       precision(decimals),
-      value(static_cast<float>(defaultPlain)),
-      smoothingTarget(static_cast<float>(defaultPlain)) {}
+      value(static_cast<float>(defaultPlain)) {}
 
 PluginParameter::PluginParameter(uint32_t id, std::string controlName, const std::string& text,
                                  const std::string& defaultEntry)
@@ -63,7 +60,6 @@ PluginParameter::PluginParameter(uint32_t id, std::string controlName, const std
     const int index = findListEntry(defaultEntry);
     defaultValue = index < 0 ? 0.0 : static_cast<double>(index);
     value.store(static_cast<float>(defaultValue), std::memory_order_relaxed);
-    smoothingTarget.store(static_cast<float>(defaultValue), std::memory_order_relaxed);
 }
 
 PluginParameter::PluginParameter(const PluginParameter& other) { copyDeclarationFrom(other); }
@@ -86,8 +82,6 @@ void PluginParameter::copyDeclarationFrom(const PluginParameter& other) {
     taper = other.taper;
     precision = other.precision;
     listEntries = other.listEntries;
-    smoothing = other.smoothing;
-    smoother.timeMs = other.smoother.timeMs;
     sampleAccurate = true;
 }
 
@@ -108,24 +102,17 @@ void PluginParameter::splitListText(const std::string& text) {
 
 // ---- values ----------------------------------------------------------------------------------------
 
-void PluginParameter::setPlainValue(double plain, bool ignoreSmoothing) noexcept {
-    const float narrowed = static_cast<float>(plain);
-    if (isContinuousKind(kind) && smoothing && !ignoreSmoothing)
-        smoothingTarget.store(narrowed, std::memory_order_relaxed);
-    else value.store(narrowed, std::memory_order_relaxed);
+void PluginParameter::setPlainValue(double plain) noexcept {
+    value.store(static_cast<float>(plain), std::memory_order_relaxed);
 }
 
 double PluginParameter::getPlainValue() const noexcept {
     return static_cast<double>(value.load(std::memory_order_relaxed));
 }
 
-double PluginParameter::getSmoothingTarget() const noexcept {
-    return static_cast<double>(smoothingTarget.load(std::memory_order_relaxed));
-}
-
-double PluginParameter::setNormalizedValue(double normalized, bool applyTaper, bool ignoreSmoothing) noexcept {
+double PluginParameter::setNormalizedValue(double normalized, bool applyTaper) noexcept {
     const double plain = tapers::toPlain(applyTaper ? taper : linearTaper, normalized, minimum, maximum);
-    setPlainValue(plain, ignoreSmoothing);
+    setPlainValue(plain);
     return plain;
 }
 
@@ -250,31 +237,4 @@ size_t PluginParameter::addAttribute(const ParameterAttribute& attribute) {
 const ParameterAttribute* PluginParameter::getAttribute(uint32_t attributeID) const noexcept {
     const auto found = attributes.find(attributeID);
     return found == attributes.end() ? nullptr : &found->second;
-}
-
-// ---- smoothing -------------------------------------------------------------------------------------
-
-void PluginParameter::updateSmootherRate(double sampleRate) noexcept {
-    smoother.sampleRate = sampleRate;
-    smoother.x = 1.0 / (smoother.timeMs * 0.001 * sampleRate);
-    smoother.b = std::exp(-twoPi * smoother.x);
-    smoother.a = 1.0 - smoother.b;
-}
-
-void PluginParameter::prepareSmoother(double sampleRate) noexcept {
-    updateSmootherRate(sampleRate);
-    smoother.z = getPlainValue();
-    smoother.previous = smoother.z;
-    smoother.minimum = minimum;
-    smoother.maximum = maximum;
-}
-
-bool PluginParameter::smoothValue() noexcept {
-    const double target = getSmoothingTarget();
-    smoother.z = smoother.a * target + smoother.b * smoother.z;
-    if (smoother.z == smoother.previous) return false;
-    smoother.previous = smoother.z;
-    value.store(static_cast<float>(smoother.z), std::memory_order_relaxed);
-    writeBoundVariable();
-    return true;
 }

@@ -10,9 +10,6 @@
 
 #include "parameters/Tapers.h"
 
-/// Per-parameter sample-accurate update queue; defined by the shell, only linked here.
-class IParameterUpdateQueue;
-
 /// What a parameter holds and how it is shown.
 enum ParameterKind : int32_t {
     kindFloat = 0,
@@ -45,19 +42,6 @@ struct ParameterAttribute {
     uint32_t unsignedValue() const noexcept;
 };
 
-/// State of the one-pole smoother of a parameter (used only when smoothing is switched on).
-struct SmootherState {
-    double timeMs = 100.0;    ///< smoothing time
-    double sampleRate = 0.0;  ///< rate the coefficients were computed for
-    double x = 0.0;           ///< 1 / (time * rate)
-    double b = 0.0;           ///< pole, exp(-2 pi x)
-    double a = 1.0;           ///< gain, 1 - b
-    double z = 0.0;           ///< filter state
-    double previous = 0.0;    ///< previous output
-    double minimum = 0.0;     ///< range recorded at preparation
-    double maximum = 1.0;
-};
-
 /// One control: declaration, current plain value and bound core variable.
 /// Values are plain (control units, or an entry index for lists) unless the name says normalised.
 class PluginParameter {
@@ -65,34 +49,30 @@ public:
     // ---- construction ---------------------------------------------------------------------------
     /// Id 0xFFFFFFFF, name "ControlName", units "Units", kindDouble 0..1, linear, precision 2.
     PluginParameter();
-    /// A continuous control; the value and the smoothing target start at `defaultValue` (as float).
+    /// A continuous control; the value starts at `defaultValue` (as float).
     PluginParameter(uint32_t controlID, std::string name, std::string units, ParameterKind kind, double minimum,
                     double maximum, double defaultValue, ValueTaper taper, uint32_t precision);
     /// A string list: `listText` split at every ",", range 0..entries-1, default the index of the
     /// first entry equal to `defaultEntry` (0 when none is).
     PluginParameter(uint32_t controlID, std::string name, const std::string& listText, const std::string& defaultEntry);
-    /// Copies the declaration, the value and the smoothing settings; never the bound variable, the
-    /// attributes, the smoothing target, the smoother state or the update-queue link.
+    /// Copies the declaration and the value; never the bound variable or the attributes.
     PluginParameter(const PluginParameter& other);
     /// Same rule as the copy constructor; this object keeps its own binding and attributes.
     PluginParameter& operator=(const PluginParameter& other);
     ~PluginParameter() = default;
 
     // ---- values (any thread; one atomic float store or load) -----------------------------------
-    /// Stores a plain value (not clamped): as the smoothing target when this is a float/double
-    /// kind with smoothing on and `ignoreSmoothing` is false, otherwise as the value.
-    void setPlainValue(double plain, bool ignoreSmoothing = false) noexcept;
+    /// Stores a plain value (not clamped).
+    void setPlainValue(double plain) noexcept;
     /// The value widened to double.
     double getPlainValue() const noexcept;
     /// Maps a normalised value to plain (linear when `applyTaper` is false), stores it as
     /// setPlainValue does and returns the unrounded plain value.
-    double setNormalizedValue(double normalized, bool applyTaper, bool ignoreSmoothing = false) noexcept;
+    double setNormalizedValue(double normalized, bool applyTaper) noexcept;
     /// The value mapped to normalised (linear when `applyTaper` is false).
     double getNormalizedValue(bool applyTaper) const noexcept;
     /// The default mapped to normalised through the taper.
     double getNormalizedDefault() const noexcept;
-    /// The smoothing target widened to double.
-    double getSmoothingTarget() const noexcept;
 
     // ---- text (UI thread; allocates) ---------------------------------------------------------------
     /// The value as text: the entry for a list; otherwise fixed-point truncated to the precision,
@@ -129,17 +109,6 @@ public:
     /// Number of attributes held.
     size_t attributeCount() const noexcept { return attributes.size(); }
 
-    // ---- smoothing ---------------------------------------------------------------------------------
-    /// Computes the smoother coefficients for `sampleRate` and sets its state to the value.
-    void prepareSmoother(double sampleRate) noexcept;
-    /// Recomputes the coefficients for a new rate, keeping the smoother state (the base reset).
-    void updateSmootherRate(double sampleRate) noexcept;
-    /// One smoothing step toward the target (audio thread); true when the value changed, in which
-    /// case the bound variable has been written.
-    bool smoothValue() noexcept;
-    /// The smoother's coefficients and state.
-    const SmootherState& getSmoother() const noexcept { return smoother; }
-
     // ---- declaration accessors ---------------------------------------------------------------------
     uint32_t getControlID() const noexcept { return controlID; }              ///< the control id
     const std::string& getName() const noexcept { return name; }              ///< e.g. "LS1TubeGain"
@@ -154,16 +123,10 @@ public:
     size_t getListEntryCount() const noexcept { return listEntries.size(); }  ///< list size
     const std::vector<std::string>& getListEntries() const noexcept { return listEntries; }  ///< entries
     const std::string& getListText() const noexcept { return listText; }                     ///< entries joined by ","
-    bool isSmoothingOn() const noexcept { return smoothing; }                                ///< smoothing switch
-    void setSmoothing(bool on) noexcept { smoothing = on; }                                  ///< smoothing switch
-    double getSmoothingTimeMs() const noexcept { return smoother.timeMs; }                   ///< smoothing time
-    void setSmoothingTimeMs(double ms) noexcept { smoother.timeMs = ms; }                    ///< smoothing time
     bool isSampleAccurate() const noexcept { return sampleAccurate; }                        ///< sample-accurate switch
     void setSampleAccurate(bool on) noexcept { sampleAccurate = on; }                        ///< sample-accurate switch
-    IParameterUpdateQueue* getUpdateQueue() const noexcept { return updateQueue; }           ///< queue link
-    void setUpdateQueue(IParameterUpdateQueue* queue) noexcept { updateQueue = queue; }      ///< queue link
 
-    /// True for the kinds that may be smoothed (kindFloat, kindDouble).
+    /// True for the continuous kinds (kindFloat, kindDouble).
     static bool isContinuousKind(ParameterKind kind) noexcept { return kind == kindFloat || kind == kindDouble; }
 
 private:
@@ -186,19 +149,15 @@ private:
     // current value, shared between threads.
     // Written by the audio thread (host automation in process) and by the user-interface thread
     // (controller edits, state loading, preset selection, the editor); read by both (the audio
-    // thread's bound-variable refresh, getState). Each is one lock-free 32-bit atomic, stored and
-    // loaded whole (the smoothing target by exchange), so a reader sees the old or the new value and
-    // never a torn one. No invariant spans two cells: a block that sees some parameters old and some
-    // new is what a host change arriving mid-way would give anyway. Everything else in this class is
-    // written at construction, while processing is stopped, or (the smoother) by the audio thread only.
+    // thread's bound-variable refresh, getState). It is one lock-free 32-bit atomic, stored and
+    // loaded whole, so a reader sees the old or the new value and never a torn one. No invariant
+    // spans two parameters: a block that sees some parameters old and some new is what a host change
+    // arriving mid-way would give anyway. Everything else in this class is written at construction
+    // or while processing is stopped.
     std::atomic<float> value{0.0f};
-    std::atomic<float> smoothingTarget{0.0f};
 
-    // smoothing and automation switches
-    bool smoothing = false;
-    SmootherState smoother;
+    // automation switch
     bool sampleAccurate = true;
-    IParameterUpdateQueue* updateQueue = nullptr;
 
     // bound core member
     void* boundAddress = nullptr;

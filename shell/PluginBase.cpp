@@ -13,10 +13,7 @@ bool PluginBase::parameterChanged(std::uint32_t, double, UpdateFlags) { return f
 bool PluginBase::beginBuffer(BufferRecord&) { return false; }
 bool PluginBase::endBuffer(BufferRecord&) { return false; }
 
-bool PluginBase::reset(const ResetRecord& record) {
-    prepareAllSmoothers(record.sampleRate);
-    return true;
-}
+bool PluginBase::reset(const ResetRecord&) { return true; }
 
 bool PluginBase::initialize(const InitRecord& record) {
     pluginFolder = record.pluginFolder ? record.pluginFolder : "";

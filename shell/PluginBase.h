@@ -33,7 +33,7 @@ public:
     virtual bool beginBuffer(BufferRecord& buffer);  // slot 5
     /// Audio thread: end of a host block.
     virtual bool endBuffer(BufferRecord& buffer);  // slot 6
-    /// Processing stopped: new sample rate; prepares every smoother again.
+    /// Processing stopped: new sample rate; the base has nothing to prepare.
     virtual bool reset(const ResetRecord& record);  // slot 7
     /// Processing stopped: stores the plug-in folder.
     virtual bool initialize(const InitRecord& record);  // slot 8

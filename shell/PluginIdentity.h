@@ -14,7 +14,7 @@ const char* bundleName();        ///< "Cobaltine": the bundle is "Cobaltine.vst3
 const char* classIdText();       ///< the class GUID as 38 characters, in braces, lower-case
 const char* classVersion();      ///< "1.0.0.001"
 const char* sdkVersionText();    ///< "VST 3.7.2"
-std::uint32_t pluginTypeCode();  ///< 0: audio effect (1 would be an instrument)
+std::uint32_t pluginTypeCode();  ///< pluginType::audioEffect
 std::uint32_t vendorCode();      ///< "Qufn", lowest byte first in memory
 std::uint32_t productCode();     ///< "Cblt", lowest byte first in memory
 

@@ -21,12 +21,18 @@ struct ChannelIOPair {
     ChannelFormat output = channelFormat::stereo;
 };
 
+/// The kinds of plug-in `PluginTraits::typeCode` names.
+namespace pluginType {
+constexpr std::uint32_t audioEffect = 0;  ///< has a main audio input
+constexpr std::uint32_t instrument = 1;   ///< has no main audio input
+}  // namespace pluginType
+
 /// Identity and capabilities of a plug-in; defaults are the base's, the core sets the real ones.
 struct PluginTraits {
     std::string pluginName = "Long Plugin Name";
     std::string shortName = "ShortPIName";
     std::string vendorName = "Plugin Developer";
-    std::uint32_t typeCode = 0;  ///< 0 audio effect, 1 instrument
+    std::uint32_t typeCode = pluginType::audioEffect;  ///< one of pluginType
     bool hasSideChain = false;
     bool processesFrames = true;
     std::uint32_t latencySamples = 0;

@@ -9,6 +9,7 @@
 #include "shell/PluginIdentity.h"
 #include "shell/VSTMIDIEventQueue.h"
 
+#include "parameters/ControlIds.h"
 #include "parameters/HostParameters.h"
 
 #include "base/source/updatehandler.h"
@@ -23,6 +24,13 @@
 
 namespace Steinberg::Vst::Shell {
 namespace {
+
+/// The id of the parameter that carries a MIDI controller number (0..127, kAfterTouch, kPitchBend).
+constexpr ParamID midiParameterID(int32 controllerNumber) {
+    return controlID::FIRST_MIDI_CONTROLLER + static_cast<ParamID>(controllerNumber);
+}
+static_assert(midiParameterID(kAfterTouch) == controlID::MIDI_AFTERTOUCH, "aftertouch follows the 128 controllers");
+static_assert(midiParameterID(kPitchBend) == controlID::MIDI_PITCH_BEND, "pitch bend is the last MIDI parameter");
 
 /// Copies 8-bit text into a 16-bit SDK string.
 void toString128(const std::string& text, String128 out) {
@@ -96,7 +104,7 @@ tresult PLUGIN_API VST3Plugin::initialize(FUnknown* context) {
     UpdateHandler::instance();
 
     removeAudioBusses();
-    if (traits.typeCode != 1) addAudioInput(STR16("Stereo Input"), SpeakerArr::kStereo);
+    if (traits.typeCode != pluginType::instrument) addAudioInput(STR16("Stereo Input"), SpeakerArr::kStereo);
     addAudioOutput(STR16("Stereo Output"), SpeakerArr::kStereo);
     if (sideChainEnabled) addAudioInput(STR16("AuxInput"), SpeakerArr::kStereo, kAux);
     addEventInput(STR16("Event Input"), 16);
@@ -122,15 +130,16 @@ void VST3Plugin::createHostParameters() {
 }
 
 void VST3Plugin::createShellParameters() {
-    for (ParamID id = firstMidiControllerID; id <= lastMidiControllerID; ++id) {
-        const ParamID n = id - firstMidiControllerID;
-        std::string title = n < 128 ? "midiCC_" + std::to_string(n) : (n == 128 ? "midiAT" : "midiPB");
+    for (int32 n = 0; n <= kPitchBend; ++n) {
+        std::string title = n < kAfterTouch ? "midiCC_" + std::to_string(n) : (n == kAfterTouch ? "midiAT" : "midiPB");
         String128 title16;
         toString128(title, title16);
-        parameters.addParameter(new RangeParameter(title16, id, nullptr, 0.0, 1.0, n == 7 ? 1.0 : 0.0, 0,
+        // Channel volume starts full; every other controller at 0.
+        const double defaultValue = n == kCtrlVolume ? 1.0 : 0.0;
+        parameters.addParameter(new RangeParameter(title16, midiParameterID(n), nullptr, 0.0, 1.0, defaultValue, 0,
                                                    ParameterInfo::kCanAutomate, kRootUnitId));
     }
-    parameters.addParameter(new RangeParameter(STR16("Bypass"), bypassID, nullptr, 0.0, 1.0, 0.0, 0,
+    parameters.addParameter(new RangeParameter(STR16("Bypass"), controlID::BYPASS, nullptr, 0.0, 1.0, 0.0, 0,
                                                ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kRootUnitId));
 }
 
@@ -235,18 +244,18 @@ bool VST3Plugin::controlUpdate(ProcessData& data) {
         const ParamID id = queue->getParameterId();
         if (PluginParameter* parameter = core->findParameter(id)) {
             parameter->setNormalizedValue(value, true);
-        } else if (id == bypassID) {
+        } else if (id == controlID::BYPASS) {
             bypass = value > 0.5;
-        } else if (id >= firstMidiControllerID && id <= lastMidiControllerID) {
+        } else if (id >= controlID::FIRST_MIDI_CONTROLLER && id <= controlID::MIDI_PITCH_BEND) {
             MidiEventRecord event;
-            const ParamID n = id - firstMidiControllerID;
-            if (n < 128) {
+            const ParamID n = id - controlID::FIRST_MIDI_CONTROLLER;
+            if (n < kAfterTouch) {
                 event.status = 0xB0;
                 event.data1 = n;
                 event.data2 = static_cast<std::uint32_t>(value * 127.0);
-            } else if (n == 128) {
+            } else if (n == kAfterTouch) {
                 event.status = 0xD0;
-                event.data1 = 128;
+                event.data1 = kAfterTouch;
                 event.data2 = static_cast<std::uint32_t>(value * 127.0);
             } else {
                 const auto bend = static_cast<std::uint32_t>(value * 16384.0) & 0xFFFFu;
@@ -367,8 +376,8 @@ void VST3Plugin::updateMeters(ProcessData& data, bool switchOff) {
 }
 
 tresult PLUGIN_API VST3Plugin::setParamNormalized(ParamID id, ParamValue value) {
-    if (id == presetsID) {
-        Parameter* presets = getParameterObject(presetsID);
+    if (id == controlID::PROGRAM_CHANGE) {
+        Parameter* presets = getParameterObject(controlID::PROGRAM_CHANGE);
         if (!presets || !core) return kResultFalse;
         const PresetInfo* preset = core->getPreset(static_cast<uint32>(presets->toPlain(value)));
         if (!preset) return kResultFalse;
@@ -378,7 +387,7 @@ tresult PLUGIN_API VST3Plugin::setParamNormalized(ParamID id, ParamValue value) 
             result = setControllerPlainValue(entry.controlID, entry.value);
         }
         HostMessage echo;
-        echo.echoes.push_back({viewControlID, 0.0, {0, 0}});
+        echo.echoes.push_back({controlID::m_uVIEW, 0.0, {0, 0}});
         hostConnector->relayToController(echo);
         deliverLatencyNotice();
         return result;
@@ -427,8 +436,8 @@ IPlugView* PLUGIN_API VST3Plugin::createView(FIDString name) {
 }
 
 tresult PLUGIN_API VST3Plugin::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
-    Parameter* presets = getParameterObject(presetsID);
-    if (listId != programListID || !presets || !name) return kResultFalse;
+    Parameter* presets = getParameterObject(controlID::PROGRAM_CHANGE);
+    if (listId != static_cast<ProgramListID>(controlID::PRESET_NAME) || !presets || !name) return kResultFalse;
     if (programIndex < 0 || !core || static_cast<uint32>(programIndex) >= core->getPresetCount()) return kResultFalse;
     presets->toString(presets->toNormalized(programIndex), name);
     return kResultOk;
@@ -445,8 +454,8 @@ tresult PLUGIN_API VST3Plugin::getMidiControllerAssignment(int32 busIndex, int16
     if (!core) return kResultFalse;
     id = static_cast<ParamID>(-1);
     if (busIndex != 0) return kResultFalse;
-    if (midiControllerNumber >= 0 && midiControllerNumber <= 129) {
-        id = firstMidiControllerID + static_cast<ParamID>(midiControllerNumber);
+    if (midiControllerNumber >= 0 && midiControllerNumber <= kPitchBend) {
+        id = midiParameterID(midiControllerNumber);
         return kResultTrue;
     }
     id = 0;

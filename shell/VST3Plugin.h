@@ -24,13 +24,6 @@ class VSTMIDIEventQueue;
 /// Translates every VST3 call into the core's PluginBase interface.
 class VST3Plugin : public SingleComponentEffect, public IMidiMapping, public IProcessContextRequirements {
 public:
-    static constexpr ParamID firstMidiControllerID = 1000;  ///< ids 1000..1127 controllers, 1128 AT, 1129 PB
-    static constexpr ParamID lastMidiControllerID = 1129;
-    static constexpr ParamID bypassID = 131072;
-    static constexpr ParamID presetsID = 1886548852;  ///< "prst": program-change parameter
-    static constexpr ProgramListID programListID = 131075;
-    static constexpr ParamID viewControlID = 39;  ///< the editor's page selector
-
     VST3Plugin();
     ~VST3Plugin() override;
 

@@ -5,6 +5,8 @@
 #include "shell/PluginHostConnector.h"
 #include "shell/StateChunk.h"
 
+#include "parameters/ControlIds.h"
+
 namespace Steinberg::Vst::Shell {
 
 tresult VST3Plugin::getComponentChunk(IBStream* state) {
@@ -16,14 +18,14 @@ tresult VST3Plugin::setComponentChunk(IBStream* state) {
     if (!core) return kResultFalse;
     bool bypassed = false;
     const ChunkRead read = readStateChunk(
-        state, core->allParameters(),
-        [](PluginParameter& parameter, double value) { parameter.setPlainValue(value, true); }, bypassed);
+        state, core->allParameters(), [](PluginParameter& parameter, double value) { parameter.setPlainValue(value); },
+        bypassed);
     deliverLatencyNotice();  // the values read so far may set another cabinet mode
     if (read == ChunkRead::missingHeader || read == ChunkRead::truncatedValues) return kResultFalse;
 
     bypass = read == ChunkRead::complete && bypassed;
     if (read != ChunkRead::complete) return kResultFalse;
-    setParamNormalized(bypassID, bypassed ? 1.0 : 0.0);
+    setParamNormalized(controlID::BYPASS, bypassed ? 1.0 : 0.0);
     return kResultOk;
 }
 
@@ -43,7 +45,7 @@ tresult PLUGIN_API VST3Plugin::setComponentState(IBStream* state) {
     if (read != ChunkRead::complete) return kResultFalse;
 
     HostMessage echo;
-    echo.echoes.push_back({viewControlID, 0.0, {0, 0}});
+    echo.echoes.push_back({controlID::m_uVIEW, 0.0, {0, 0}});
     hostConnector->relayToController(echo);
     return kResultOk;
 }

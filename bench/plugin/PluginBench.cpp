@@ -2,6 +2,7 @@
 // factor (seconds of audio processed per second of wall time).
 #include "host/PluginModule.h"
 #include "host/ProcessingSession.h"
+#include "parameters/ControlIds.h"
 #include "tools/signals/Signals.h"
 
 #include <benchmark/benchmark.h>
@@ -95,7 +96,7 @@ void RefreshWithEveryDesign(benchmark::State& state) {
     Rig rig;
     std::vector<std::pair<ParamID, double>> controls;
     for (const ParameterInfo& info : rig.instance->parameterInfos())
-        if (info.id < 1000 && info.stepCount == 0) controls.emplace_back(info.id, 0.0);
+        if (!controlID::isReservedID(info.id) && info.stepCount == 0) controls.emplace_back(info.id, 0.0);
     std::size_t offset = 0;
     double position = 0.3;
     for (auto _ : state) {

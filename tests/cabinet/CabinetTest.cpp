@@ -4,7 +4,7 @@
 #include "cabinet/Cabinet.h"
 #include "cabinet/ResampledImpulses.h"
 
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "cabinet/DirectConvolver.h"
 #include "cabinet/ImpulseLibrary.h"
 
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 

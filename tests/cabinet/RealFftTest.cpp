@@ -1,7 +1,7 @@
 // The stereo real FFT against a naive DFT, its exact special cases, the round trip and the printing.
 #include "cabinet/RealFft.h"
 
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The amplifier core through its frame interface: routing, voicing orders, section switches,
 // input conditioning, output stage and what the editor and the refresh write.
 #include "tests/core/CoreRig.h"
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -300,7 +300,7 @@ TEST(PluginCoreEditor, EditorWritesTheVariablesOfCookedControlsAndThePageSelecto
                         {m_uVIEW, 5.7, true},          {m_dGain, 0.5, true},     {m_dToneGainR, 0.8, true},
                         {m_dVolume, 1.0, false},       {m_uVintMod, 2, false},   {m_dTrim, 2.0, false},
                         {m_dLS1Push, 2.0, false},      {m_uToneMode, 0, false},  {m_uCabsONOFF, 0, false},
-                        {131077, 4.0, false}};
+                        {SCALE_GUI_SIZE, 4.0, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
         EXPECT_EQ(core.editorChangedParameter(row.id, row.value), row.handled);

@@ -2,7 +2,7 @@
 #include "dsp/VoicingDesigns.h"
 
 #include "tests/dsp/Response.h"
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 

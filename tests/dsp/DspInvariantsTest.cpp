@@ -7,7 +7,7 @@
 #include "dsp/TubeStage.h"
 #include "dsp/VoicingDesigns.h"
 
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 

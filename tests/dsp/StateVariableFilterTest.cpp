@@ -1,7 +1,7 @@
 #include "dsp/StateVariableFilter.h"
 
 #include "tests/dsp/Response.h"
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/TubeStage.h"
 
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 

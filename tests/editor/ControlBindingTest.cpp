@@ -148,7 +148,7 @@ TEST(ControlBinding, TheDefaultPositionGivesTheDeclaredDefaultExactly) {
     ASSERT_TRUE(core);
     NoOtherBindings lookup;
     int roundTripsThatMiss = 0;
-    for (PluginParameter* copy : core->copyParameters(true)) {
+    for (PluginParameter* copy : core->copyParameters()) {
         SCOPED_TRACE(copy->getName());
         const auto defaultPosition = static_cast<float>(copy->getNormalizedDefault());
         ControlBinding binding(*copy, lookup);

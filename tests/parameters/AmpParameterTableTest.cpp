@@ -34,7 +34,6 @@ TEST(AmpParameterTable, DeclaresEveryControlOnce) {
 
     EXPECT_EQ(core.allParameters().size(), 103u);
     EXPECT_EQ(core.sampleAccurateParameters().size(), 76u);
-    EXPECT_TRUE(core.smoothedParameters().empty());
     EXPECT_TRUE(core.meterParameters().empty());
 }
 

@@ -14,19 +14,15 @@ PluginParameter* makeParameter(uint32_t id, ParameterKind kind, double defaultVa
 class MixedRegistry : public testing::Test {
 protected:
     void SetUp() override {
-        registry.addParameter(makeParameter(10, kindDouble), 44100.0);  // sample-accurate
-        PluginParameter* smoothed = makeParameter(11, kindFloat);
-        smoothed->setSmoothing(true);
-        registry.addParameter(smoothed, 44100.0);  // sample-accurate and smoothed
+        registry.addParameter(makeParameter(10, kindDouble));  // sample-accurate
+        registry.addParameter(makeParameter(11, kindFloat));   // sample-accurate
         PluginParameter* notAccurate = makeParameter(12, kindDouble);
         notAccurate->setSampleAccurate(false);
-        registry.addParameter(notAccurate, 44100.0);
-        registry.addParameter(makeParameter(13, kindMeter), 44100.0);
-        PluginParameter* smoothedInt = makeParameter(14, kindInt);
-        smoothedInt->setSmoothing(true);  // ints are never smoothed
-        registry.addParameter(smoothedInt, 44100.0);
-        registry.addParameter(new PluginParameter(15, "L", "A,B", "B"), 44100.0);
-        registry.addParameter(makeParameter(16, kindMeter), 44100.0);
+        registry.addParameter(notAccurate);
+        registry.addParameter(makeParameter(13, kindMeter));
+        registry.addParameter(makeParameter(14, kindInt));  // ints are never sample-accurate
+        registry.addParameter(new PluginParameter(15, "L", "A,B", "B"));
+        registry.addParameter(makeParameter(16, kindMeter));
         registry.buildParameterArrays();
     }
 
@@ -42,7 +38,6 @@ protected:
 TEST_F(MixedRegistry, FlatArraysSelectInDeclarationOrder) {
     EXPECT_EQ(ids(registry.allParameters()), (std::vector<uint32_t>{10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(ids(registry.sampleAccurateParameters()), (std::vector<uint32_t>{10, 11}));
-    EXPECT_EQ(ids(registry.smoothedParameters()), (std::vector<uint32_t>{11}));
     EXPECT_EQ(ids(registry.meterParameters()), (std::vector<uint32_t>{13, 16}));
 
     registry.buildParameterArrays();  // a second build replaces, never appends
@@ -51,9 +46,9 @@ TEST_F(MixedRegistry, FlatArraysSelectInDeclarationOrder) {
 }
 
 TEST_F(MixedRegistry, RegistrationRefusesDuplicatesAndNull) {
-    EXPECT_EQ(registry.addParameter(makeParameter(20, kindDouble), 48000.0), 7);
-    EXPECT_EQ(registry.addParameter(makeParameter(10, kindDouble, 0.9), 48000.0), -1);
-    EXPECT_EQ(registry.addParameter(nullptr, 48000.0), -1);
+    EXPECT_EQ(registry.addParameter(makeParameter(20, kindDouble)), 7);
+    EXPECT_EQ(registry.addParameter(makeParameter(10, kindDouble, 0.9)), -1);
+    EXPECT_EQ(registry.addParameter(nullptr), -1);
     EXPECT_EQ(registry.parameterCount(), 8u);
     EXPECT_EQ(registry.findParameter(10)->getPlainValue(), 0.5f) << "the first registration stays";
     EXPECT_EQ(registry.parameterAt(7)->getControlID(), 20u);
@@ -75,9 +70,8 @@ TEST_F(MixedRegistry, StoresById) {
     registry.storePlainValue(10, 0.26);
     EXPECT_EQ(registry.findParameter(10)->getPlainValue(), 0.259999990463256836);
 
-    registry.storePlainValue(11, 0.75);  // smoothed: becomes the target
-    EXPECT_EQ(registry.findParameter(11)->getPlainValue(), 0.5);
-    EXPECT_EQ(registry.findParameter(11)->getSmoothingTarget(), 0.75);
+    registry.storePlainValue(11, 0.75);
+    EXPECT_EQ(registry.findParameter(11)->getPlainValue(), 0.75);
 
     EXPECT_EQ(registry.storeNormalizedValue(15, 1.0, true), 1.0);
     EXPECT_EQ(registry.findParameter(15)->getDisplayString(), "B");
@@ -97,14 +91,14 @@ TEST_F(MixedRegistry, NextParameterOfTypeWalksAndEnds) {
     EXPECT_EQ(position, -1);
 }
 
-TEST_F(MixedRegistry, CopiesAreIndependentAndUnsmoothed) {
+TEST_F(MixedRegistry, CopiesAreIndependentAndUnbound) {
     std::atomic<double> bound{0.0};
     registry.findParameter(11)->bindVariable(&bound);
     registry.setParameterAttribute(11, ParameterAttribute::fromUnsigned(6, 2147483648u));
     registry.storePlainValue(10, 0.125);
 
     std::vector<std::unique_ptr<PluginParameter>> copies;
-    for (PluginParameter* copy : registry.copyParameters(true)) copies.emplace_back(copy);
+    for (PluginParameter* copy : registry.copyParameters()) copies.emplace_back(copy);
 
     ASSERT_EQ(copies.size(), 7u);
     for (size_t i = 0; i < copies.size(); ++i) {
@@ -112,16 +106,11 @@ TEST_F(MixedRegistry, CopiesAreIndependentAndUnsmoothed) {
         EXPECT_NE(copies[i].get(), registry.parameterAt(i));
         EXPECT_EQ(copies[i]->getControlID(), registry.parameterAt(i)->getControlID());
         EXPECT_EQ(copies[i]->getPlainValue(), registry.parameterAt(i)->getPlainValue());
-        EXPECT_FALSE(copies[i]->isSmoothingOn());
         EXPECT_FALSE(copies[i]->hasBoundVariable());
         EXPECT_EQ(copies[i]->attributeCount(), 0u);
     }
     copies[0]->setPlainValue(0.9);
     EXPECT_EQ(registry.findParameter(10)->getPlainValue(), 0.125);
-
-    std::vector<std::unique_ptr<PluginParameter>> smoothedCopies;
-    for (PluginParameter* copy : registry.copyParameters(false)) smoothedCopies.emplace_back(copy);
-    EXPECT_TRUE(smoothedCopies[1]->isSmoothingOn());
 }
 
 TEST_F(MixedRegistry, PresetValuesFollowTheDeclarationOrder) {

@@ -134,30 +134,6 @@ TEST(PluginParameter, BoundVariablesReceiveTheStoredFloat) {
     EXPECT_FALSE(unbound.writeBoundVariable());
 }
 
-TEST(PluginParameter, SmoothingRedirectsStoresToTheTarget) {
-    struct Row {
-        ParameterKind kind;
-        bool smoothing;
-        bool ignoreSmoothing;
-        bool storedAsTarget;
-    };
-    const Row rows[] = {
-        {kindDouble, true, false, true},   {kindFloat, true, false, true}, {kindDouble, true, true, false},
-        {kindDouble, false, false, false}, {kindInt, true, false, false},  {kindStringList, true, false, false},
-        {kindMeter, true, false, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "kind " << row.kind << " smoothing " << row.smoothing << " ignore "
-                                        << row.ignoreSmoothing);
-        PluginParameter p(1, "P", "", row.kind, 0.0, 10.0, 2.0, linearTaper, 2);
-        p.setSmoothing(row.smoothing);
-        const double plain = p.setNormalizedValue(0.45, true, row.ignoreSmoothing);
-        EXPECT_EQ(plain, 4.5);
-        EXPECT_EQ(p.getPlainValue(), row.storedAsTarget ? 2.0 : 4.5);
-        EXPECT_EQ(p.getSmoothingTarget(), row.storedAsTarget ? 4.5 : 2.0);
-    }
-}
-
 TEST(PluginParameter, NormalisedValuesFollowTheTaperOnlyWhenAsked) {
     PluginParameter p(1, "Freq", "Hz", kindDouble, 300.0, 3000.0, 1000.0, voltOctaveTaper, 2);
     EXPECT_NEAR(p.setNormalizedValue(0.5, true), 948.6832980505138, 1e-9);
@@ -167,43 +143,13 @@ TEST(PluginParameter, NormalisedValuesFollowTheTaperOnlyWhenAsked) {
     EXPECT_NEAR(p.getNormalizedDefault(), 0.5228787452803376, 1e-12);  // log10(1000 / 300)
 }
 
-TEST(PluginParameter, SmootherSettlesWithinTheSmoothingTime) {
-    // One-pole smoother: after the smoothing time the remaining distance is exp(-2 pi).
-    PluginParameter p(1, "P", "", kindDouble, 0.0, 1.0, 0.0, linearTaper, 2);
-    p.setSmoothing(true);
-    p.setSmoothingTimeMs(100.0);
-    p.prepareSmoother(44100.0);
-    std::atomic<double> bound{-1.0};
-    p.bindVariable(&bound);
-    p.setPlainValue(1.0);
-    EXPECT_EQ(p.getPlainValue(), 0.0);
-
-    for (int i = 0; i < 4410; ++i) ASSERT_TRUE(p.smoothValue());
-    EXPECT_NEAR(p.getPlainValue(), 1.0 - std::exp(-2.0 * 3.141592653589793), 1e-4);
-    EXPECT_EQ(bound.load(), p.getPlainValue());
-
-    // A new rate keeps the state: the value continues from where it was.
-    p.updateSmootherRate(88200.0);
-    const double before = p.getPlainValue();
-    ASSERT_TRUE(p.smoothValue());
-    EXPECT_GT(p.getPlainValue(), before);
-
-    int steps = 0;
-    while (p.smoothValue() && steps < 1000000) ++steps;
-    EXPECT_LT(steps, 1000000) << "the smoother must reach a fixed point";
-    EXPECT_NEAR(p.getPlainValue(), 1.0, 1e-6);
-    EXPECT_FALSE(p.smoothValue());
-}
-
 TEST(PluginParameter, CopiesCarryTheDeclarationButNotTheLinks) {
     PluginParameter original(9, "OutFCutFreq", "Hz", kindDouble, 300, 3000, 1052.949951, voltOctaveTaper, 2);
     std::atomic<double> bound{0.0};
     original.bindVariable(&bound);
     original.addAttribute(ParameterAttribute::fromUnsigned(6, 0x80000000u));
-    original.setSmoothing(true);
-    original.setSmoothingTimeMs(20.0);
     original.setSampleAccurate(false);
-    original.setPlainValue(808.0, true);
+    original.setPlainValue(808.0);
 
     PluginParameter assigned(1, "Other", "X,Y", "Y");
     std::atomic<int32_t> assignedBound{0};
@@ -217,8 +163,6 @@ TEST(PluginParameter, CopiesCarryTheDeclarationButNotTheLinks) {
         EXPECT_EQ(copy->getTaper(), voltOctaveTaper);
         EXPECT_EQ(copy->getDefault(), 1052.949951);
         EXPECT_EQ(copy->getPlainValue(), 808.0);
-        EXPECT_TRUE(copy->isSmoothingOn());
-        EXPECT_EQ(copy->getSmoothingTimeMs(), 20.0);
         EXPECT_TRUE(copy->isSampleAccurate());
         EXPECT_EQ(copy->attributeCount(), 0u);
         EXPECT_EQ(copy->getListEntryCount(), 0u);

@@ -1,8 +1,8 @@
 // The amplifier heard from outside: renders through the loaded bundle at every supported rate and in
 // every cabinet mode and voicing.
 #include "tests/plugin/PluginHarness.h"
-#include "tests/support/Signals.h"
 #include "tests/support/Spectrum.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 

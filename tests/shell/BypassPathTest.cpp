@@ -2,7 +2,7 @@
 // than it remembers, in place as hosts may process, and the fade between the two sides.
 #include "shell/BypassPath.h"
 
-#include "tests/support/Signals.h"
+#include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
 

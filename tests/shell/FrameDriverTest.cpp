@@ -122,7 +122,7 @@ TEST(FrameDriver, FormatsAreLookedUpPerSide) {
 
 TEST(FrameDriver, NextParameterOfTypeWithoutMetersEndsAtOnce) {
     ProbeCore core;
-    core.addParameter(new PluginParameter(1, "Level", "dB", kindDouble, 0.0, 1.0, 0.5, linearTaper, 2), 44100.0);
+    core.addParameter(new PluginParameter(1, "Level", "dB", kindDouble, 0.0, 1.0, 0.5, linearTaper, 2));
     core.buildParameterArrays();
     int position = 0;
     EXPECT_EQ(core.nextParameterOfType(position, kindMeter), nullptr);

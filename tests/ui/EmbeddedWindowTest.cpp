@@ -1,9 +1,9 @@
 // End to end under a real X server (Xvfb): the demo panel embedded in the host's window,
 // a knob dragged with real pointer events from xdotool, and the value read back.
 #include "host/window/PlugViewWindow.h"
-#include "ui/demo/DemoController.h"
-#include "ui/demo/DemoPanel.h"
-#include "ui/demo/FramePlugView.h"
+#include "tools/ui-demo/DemoController.h"
+#include "tools/ui-demo/DemoPanel.h"
+#include "tools/ui-demo/FramePlugView.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // A small cousin of the plug-in editor, to exercise the toolkit without a plug-in.
 #pragma once
 
+#include "parameters/ControlIds.h"
 #include "ui/VSTGUI.h"
 
 #include <functional>
@@ -14,10 +15,10 @@ class DemoController : public VSTGUI::IController,
                        public VSTGUI::IViewAddedRemovedObserver,
                        public VSTGUI::VSTGUIEditorInterface {
 public:
-    /// Tag of the page selector and of the zoom menu in the demo description.
-    static constexpr int32_t kPageTag = 39;
-    static constexpr int32_t kZoomTag = 131077;
-    static constexpr int32_t kWritePresetTag = 131076;
+    /// The editor's tags the demo acts on: the page selector, the zoom menu and "Write Preset".
+    static constexpr int32_t kPageTag = controlID::m_uVIEW;
+    static constexpr int32_t kZoomTag = controlID::SCALE_GUI_SIZE;
+    static constexpr int32_t kWritePresetTag = controlID::WRITE_PRESET_FILE;
 
     explicit DemoController(VSTGUI::UIDescription* description);
     ~DemoController() override;

@@ -1,9 +1,9 @@
 // cobalt-ui-demo: shows the toolkit's demo panel in a window, or renders it (or any
 // description's "Editor" template) off-screen to a PNG file.
 #include "host/window/PlugViewWindow.h"
-#include "ui/demo/DemoController.h"
-#include "ui/demo/DemoPanel.h"
-#include "ui/demo/FramePlugView.h"
+#include "tools/ui-demo/DemoController.h"
+#include "tools/ui-demo/DemoPanel.h"
+#include "tools/ui-demo/FramePlugView.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +29,7 @@ void usage() {
                  "  --png FILE          render off-screen to FILE instead of opening a window\n"
                  "  --description FILE  use FILE's \"Editor\" template instead of the demo panel\n"
                  "  --zoom INDEX        0 Tiny, 1 Small, 2 Medium, 3 Normal, 4 Large, 5 Giant\n"
-                 "  --page N            select page N through the page buttons' tag 39\n"
+                 "  --page N            select page N through the page selector (VIEW)\n"
                  "  --screenshot FILE   with --after: save what the window shows and close\n");
 }
 

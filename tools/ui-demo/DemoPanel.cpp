@@ -1,7 +1,8 @@
-#include "ui/demo/DemoPanel.h"
+#include "tools/ui-demo/DemoPanel.h"
 
+#include "parameters/AmpParameterTable.h"
+#include "tools/ui-demo/DemoArt.h"
 #include "ui/Resources.h"
-#include "ui/demo/DemoArt.h"
 
 namespace Cobalt::UiDemo {
 
@@ -15,6 +16,15 @@ void replaceAll(std::string& text, const std::string& marker, const std::string&
         text.replace(at, marker.size(), value);
 }
 
+/// The plug-in's control tags as <control-tag> elements, so that the panel's tags are the editor's.
+std::string controlTags() {
+    std::string text;
+    forEachControlTag([&text](const char* name, uint32_t id) {
+        text += "<control-tag name=\"" + std::string(name) + "\" tag=\"" + std::to_string(id) + "\"/>";
+    });
+    return text;
+}
+
 }  // namespace
 
 const std::string& demoPanelXml() {
@@ -24,6 +34,7 @@ const std::string& demoPanelXml() {
         replaceAll(text, "{{ABOUT}}", aboutPng());
         replaceAll(text, "{{KNOBS}}", knobStripPng());
         replaceAll(text, "{{RED}}", redLampPng());
+        replaceAll(text, "{{CONTROL_TAGS}}", controlTags());
         return text;
     }();
     return xml;

@@ -1,7 +1,7 @@
-#include "ui/demo/FramePlugView.h"
+#include "tools/ui-demo/FramePlugView.h"
 
+#include "editor/RunLoopAdapter.h"
 #include "ui/RunLoop.h"
-#include "ui/demo/RunLoopAdapter.h"
 
 #include <cstring>
 
@@ -32,7 +32,7 @@ tresult PLUGIN_API FramePlugView::attached(void* parent, FIDString type) {
     Linux::IRunLoop* hostLoop = nullptr;
     if (plugFrame &&
         plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&hostLoop)) == kResultOk) {
-        config.runLoop = VSTGUI::owned(new RunLoopAdapter(hostLoop));
+        config.runLoop = VSTGUI::owned(new VSTGUI::RunLoopAdapter(hostLoop));
         hostLoop->release();
     }
     if (!frame->open(parent, VSTGUI::PlatformType::kX11EmbedWindowID, &config)) return kResultFalse;

@@ -1,4 +1,4 @@
-#include "ui/demo/DemoController.h"
+#include "tools/ui-demo/DemoController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,16 +14,16 @@ const std::map<int32_t, std::vector<std::string>>& menuEntries() {
     static const std::map<int32_t, std::vector<std::string>> entries = [] {
         std::map<int32_t, std::vector<std::string>> lists{
             {DemoController::kZoomTag, {"Tiny", "Small", "Medium", "Normal", "Large", "Giant"}},
-            {5, {"Vintage", "Modern"}},
-            {7, {"Guitar", "Bass"}},
-            {8, {"Stereo", "Left", "Right", "Swap"}},
-            {49, {"Stereo", "Left"}},
-            {104, {"Direct", "FFT", "Both"}},
+            {controlID::m_uVintMod, {"Vintage", "Modern"}},
+            {controlID::m_uGuitarType, {"Guitar", "Bass"}},
+            {controlID::m_uInputChannel, {"Stereo", "Left", "Right", "Swap"}},
+            {controlID::m_uOutputChannel, {"Stereo", "Left"}},
+            {controlID::m_uToneMode, {"Direct", "FFT", "Both"}},
         };
         std::vector<std::string> cabinets;
         for (int i = 1; i <= 41; ++i) cabinets.push_back("Cab " + std::to_string(i));
-        lists[101] = cabinets;
-        lists[103] = cabinets;
+        lists[controlID::m_uToneL] = cabinets;
+        lists[controlID::m_uToneR] = cabinets;
         return lists;
     }();
     return entries;

@@ -1,4 +1,4 @@
-#include "ui/demo/DemoArt.h"
+#include "tools/ui-demo/DemoArt.h"
 
 #include "ui/Base64.h"
 

@@ -1,2 +1,0 @@
-// Test support is a thin layer over the project's signal makers.
-#include "tests/support/Signals.h"
