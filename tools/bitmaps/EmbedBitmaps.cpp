@@ -5,7 +5,9 @@
 // Every <bitmap> of the source names its picture with "path"; the output is the source with a
 // <data encoding="base64"> child holding that PNG file's bytes in each <bitmap>, the form in which
 // a description carries its pictures. A bitmap without a path or whose file cannot be read stops
-// the tool with an error, so a broken description never reaches the module.
+// the tool with an error, so a broken description never reaches the module. A "path-2x" (the same
+// picture at twice the resolution) stays a name only: the module carries those pictures beside the
+// description (resources/PluginGuiHiDpiBitmaps.S), read only where a drawing needs them.
 #include <pugixml.hpp>
 
 #include <cstdint>
