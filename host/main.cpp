@@ -14,7 +14,8 @@ void printUsage() {
                  "  cobalt-host render BUNDLE --in IN --out OUT [--rate R] [--block N] [--set NAME=VALUE ...]\n"
                  "                     [--preset N] [--bypass] [--tail SECONDS] [--state-in FILE] [--state-out FILE]\n"
                  "                     [--inputs 1|2] [--outputs 1|2]\n"
-                 "  cobalt-host editor BUNDLE [--set NAME=VALUE ...] [--screenshot FILE] [--after MS]\n"
+                 "  cobalt-host editor BUNDLE [--set NAME=VALUE ...] [--change NAME=VALUE ...] [--scale F]\n"
+                 "                    [--screenshot FILE] [--after MS]\n"
                  "  cobalt-host validate BUNDLE [--strictness 1..10] [--seed N] [--only TEXT] [--timeout SECONDS]\n";
 }
 
