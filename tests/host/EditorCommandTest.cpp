@@ -69,7 +69,8 @@ TEST_F(EditorCommand, ScreenshotsHaveTheSizeOfGuiSizeAndOfTheContentScale) {
         arguments.insert(arguments.end(), row.options.begin(), row.options.end());
         const Outcome outcome = run(arguments);
         ASSERT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.err, "");
+        // No error and no note (a sanitizer build may still report its leak suppressions there).
+        EXPECT_EQ(outcome.err.find("cobalt-host"), std::string::npos) << outcome.err;
         EXPECT_EQ(pictureSize(screenshot()), std::make_pair(row.width, row.height));
     }
 }
