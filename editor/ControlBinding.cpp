@@ -30,8 +30,22 @@ bool ControlBinding::isAnyControlEditing() const {
     return std::any_of(controls.begin(), controls.end(), [](const auto& control) { return control->isEditing(); });
 }
 
+bool ControlBinding::takeMissedPluginValue() {
+    const bool missed = missedPluginValue;
+    missedPluginValue = false;
+    return missed;
+}
+
 void ControlBinding::applyPlainValue(double plain, CControl* source) {
-    if (source == nullptr && isAnyControlEditing()) return;
+    if (source == nullptr && isAnyControlEditing()) {
+        // The echo of the user's own edit carries the value shown (or its round trip through the
+        // normalised value sent); anything else is a change the controls have missed.
+        const auto incoming = static_cast<float>(plain);
+        const bool echo = incoming == static_cast<float>(getPlainValue()) ||
+                          incoming == toPlain(static_cast<float>(getNormalizedValue(true)));
+        if (!echo) missedPluginValue = true;
+        return;
+    }
     setPlainValue(plain);
     // A control's listeners may rebuild a page and unbind controls meanwhile: walk a copy.
     const std::vector<SharedPointer<CControl>> current(controls);

@@ -53,6 +53,9 @@ public:
     const std::vector<SharedPointer<CControl>>& getControls() const { return controls; }
     /// True while the user holds one of the bound controls.
     bool isAnyControlEditing() const;
+    /// True (once) when a value from the plug-in side was held back because the user held a
+    /// control; the editor then reads the controller's value when the user lets go.
+    bool takeMissedPluginValue();
 
     // IParameterBinding: the update handler's road from the controller
     double plainFromNormalized(float normalizedValue) const override { return toPlain(normalizedValue); }
@@ -64,6 +67,7 @@ private:
     const BindingLookup& lookup;
     std::vector<SharedPointer<CControl>> controls;
     bool exactDefault;
+    bool missedPluginValue{false};
 };
 
 }  // namespace VSTGUI

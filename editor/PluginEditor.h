@@ -7,6 +7,7 @@
 
 #include "base/source/fobject.h"
 #include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/pluginview.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
@@ -25,9 +26,15 @@ class PluginHostConnector;
 namespace VSTGUI {
 
 /// The plug view the edit controller hands to the host for "editor" (user-interface thread).
-/// It opens the editor controller in the host's X11 window, registers one update handler per
-/// bound controller parameter and asks the host for the window size the zoom needs.
-class PluginEditor : public Steinberg::CPluginView, public PluginGUI, public IGUIWindowFrame {
+/// It opens the editor controller in the host's X11 window (an XEmbed client), registers one
+/// update handler per bound controller parameter and follows the VST3 resize contract: a new
+/// size ("Scale GUI", the host's content scale) is asked of the host with IPlugFrame::resizeView,
+/// getSize answers the current size until the host calls onSize, and only onSize changes the
+/// window, in whole pixels (the size truncated, one rule for the host and the window).
+class PluginEditor : public Steinberg::CPluginView,
+                     public Steinberg::IPlugViewContentScaleSupport,
+                     public PluginGUI,
+                     public IGUIWindowFrame {
 public:
     /// The description name the editor reads: "PluginGUI.uidesc".
     static constexpr const char* descriptionResource = "PluginGUI.uidesc";
@@ -46,17 +53,34 @@ public:
     Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
     /// Releases the update handlers and closes the editor.
     Steinberg::tresult PLUGIN_API removed() override;
-    /// The stored rectangle; kInvalidArgument for a null rectangle.
+    /// The current size: the window's while attached, else the size the editor would open at
+    /// ("Scale GUI" and the content scale); kInvalidArgument for a null rectangle.
     Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
-    /// Sizes the frame to the host's rectangle and stores it.
+    /// The host's window has this size: the frame takes it, with the zoom asked for, if any.
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    /// A key the host passes: to the text being typed or the open menu list; kResultTrue only
+    /// when one of them used it.
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
+    /// Losing the host's focus ends typing into a value field.
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
     /// The size follows "Scale GUI" only: kResultFalse.
     Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultFalse; }
     /// Pushes every proposed rectangle back to the current size; kResultFalse.
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
 
+    // IPlugViewContentScaleSupport
+    /// The host's HiDPI factor (e.g. 1.5, 2): the view becomes that much larger and draws that
+    /// much finer, on top of "Scale GUI"; asked of the host like every size. kInvalidArgument for
+    /// a factor outside 0.25 … 8.
+    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+
     // IGUIWindowFrame
+    /// Asks the host (resizeView) for a window of (0, 0, right, bottom); true when it agreed.
+    /// Without a plug frame the view resizes itself.
     bool requestWindowSize(double left, double top, double right, double bottom) override;
     bool queryWindowSize(double& left, double& top, double& right, double& bottom) override;
     void setDesignerMode(bool) override {}
@@ -64,9 +88,16 @@ public:
     /// Number of update handlers registered with controller parameters.
     size_t handlerCount() const { return updateHandlers.size(); }
 
+    // FUnknown: the plug view and its content scale support.
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return CPluginView::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return CPluginView::release(); }
+
 protected:
     /// A binding made after the view was attached (its page was built later) gets a handler too.
     void bindingCreated(int32_t tag, ControlBinding& binding) override;
+    /// The controller's text of the parameter's current value and its units, as hosts show it.
+    std::string valueText(int32_t tag) const override;
 
 private:
     /// One controller parameter that the editor listens to, with the reference taken on it.
@@ -75,8 +106,10 @@ private:
         Steinberg::IPtr<Steinberg::Vst::Shell::VST3UpdateHandler> handler;
     };
 
-    void addUpdateHandler(Steinberg::Vst::ParamID id, ControlBinding& binding);
+    void addUpdateHandler(Steinberg::Vst::ParamID id);
     void removeUpdateHandlers();
+    /// The size the editor opens at: the controller's "Scale GUI" and the content scale.
+    Steinberg::ViewRect openingSize() const;
 
     std::map<Steinberg::Vst::ParamID, Listening> updateHandlers;
     PluginBase* core;

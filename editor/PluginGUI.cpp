@@ -4,6 +4,7 @@
 #include "editor/XYPad.h"
 #include "resources/PluginGuiDescription.h"
 
+#include <cmath>
 #include <iterator>
 
 namespace VSTGUI {
@@ -17,18 +18,23 @@ void countEditorIn() {
     if (liveEditors++ == 0) {
         const std::string_view bytes = pluginGuiDescription();
         registerEmbeddedResource(pluginGuiDescriptionName, bytes.data(), bytes.size());
+        for (const HiDpiBitmap& bitmap : pluginGuiHiDpiBitmaps())
+            registerEmbeddedResource(bitmap.resourceName, bitmap.png.data(), bitmap.png.size());
     }
 }
 
 void countEditorOut() {
-    if (--liveEditors == 0) unregisterEmbeddedResource(pluginGuiDescriptionName);
+    if (--liveEditors > 0) return;
+    unregisterEmbeddedResource(pluginGuiDescriptionName);
+    for (const HiDpiBitmap& bitmap : pluginGuiHiDpiBitmaps()) unregisterEmbeddedResource(bitmap.resourceName);
 }
 
 }  // namespace
 
 int32_t PluginGUI::liveCount() { return liveEditors; }
 
-PluginGUI::PluginGUI(const std::string& name) : descriptionName(name) {
+PluginGUI::PluginGUI(const std::string& name)
+    : descriptionName(name), readouts([this](const CControl& control) { return valueText(control.getTag()); }) {
     countEditorIn();
     description = owned(new UIDescription(CResourceDescription(descriptionName)));
     if (!description->parse()) description = nullptr;
@@ -69,7 +75,19 @@ bool PluginGUI::open(const std::string& name, void* parent, const std::vector<Pl
             attributes->getPointAttribute("size", templateSize);
     }
 
-    frame = new CFrame(CRect(0., 0., 0., 0.), this);
+    // "Scale GUI" sets the size whatever page shows: its binding lives as long as the editor is
+    // open and gives the zoom before the frame exists.
+    if (const PluginParameter* scale = findCopy(scaleGuiTag); scale && findBinding(scaleGuiTag) == nullptr) {
+        ControlBinding& binding =
+            *bindings.emplace(scaleGuiTag, std::make_unique<ControlBinding>(*scale, *this)).first->second;
+        bindingCreated(scaleGuiTag, binding);
+    }
+    pendingScaling.reset();
+    syncFromController(scaleGuiTag);
+
+    const CPoint size = windowSizeFor(zoom, contentScale);
+    frame = new CFrame(CRect(0., 0., size.x, size.y), this);
+    frame->setTransform(CGraphicsTransform().scale(zoom * contentScale, zoom * contentScale));
     if (parent != nullptr) {
         X11::FrameConfig config;
         config.runLoop = runLoop;
@@ -85,6 +103,7 @@ bool PluginGUI::open(const std::string& name, void* parent, const std::vector<Pl
     frame->enableTooltips(true, 1000);
 
     if (!buildView()) {
+        pendingScaling.reset();
         frame->unregisterMouseObserver(this);
         frame->unregisterViewAddedRemovedObserver(this);
         // Views of a partly built template may have bound themselves.
@@ -96,6 +115,7 @@ bool PluginGUI::open(const std::string& name, void* parent, const std::vector<Pl
         frame = nullptr;
         return false;
     }
+    readouts.attach(*frame);
     refreshTimer->setFireTime(50);
     refreshTimer->start();
     if (connector) connector->editorOpened();
@@ -107,10 +127,12 @@ void PluginGUI::close() {
     if (frame == nullptr) return;
     frame->unregisterMouseObserver(this);
     frame->unregisterViewAddedRemovedObserver(this);
+    readouts.detach();
     for (auto& entry : bindings) entry.second->releaseControls();
     bindings.clear();
     timerRefreshedControls.clear();
     parameterCopies.clear();
+    pendingScaling.reset();
     refreshTimer->stop();
     CFrame* closing = frame;
     frame = nullptr;
@@ -121,31 +143,71 @@ bool PluginGUI::buildView() {
     if (!description || frame == nullptr) return false;
     CView* view = description->createView(templateName.c_str(), this);
     if (view == nullptr) return false;
-    const CPoint viewSize(view->getWidth(), view->getHeight());
-    // Adding the view builds the page shown, and binding "Scale GUI" there may change the zoom:
-    // the frame takes its size from the zoom once the page is in place.
+    // Adding the view builds the page shown; the frame already has the size of the zoom, which
+    // open read from "Scale GUI" before the frame existed.
     frame->addView(view);
-    applyZoomToFrame(viewSize);
-    if (windowFrame) {
-        windowFrame->requestWindowSize(0., 0., viewSize.x * zoom, viewSize.y * zoom);
-        windowFrame->setDesignerMode(false);
-    }
+    applyScaling({zoom, contentScale}, windowSizeFor(zoom, contentScale));
+    if (windowFrame) windowFrame->setDesignerMode(false);
     return true;
 }
 
-void PluginGUI::applyZoomToFrame(const CPoint& contentSize) {
-    frame->setTransform(CGraphicsTransform().scale(zoom, zoom));
-    frame->setSize(contentSize.x * zoom, contentSize.y * zoom);
+double PluginGUI::zoomOfEntry(int32_t index) {
+    const float percent =
+        index >= 0 && static_cast<size_t>(index) < std::size(zoomPercent) ? zoomPercent[index] : 100.f;
+    return static_cast<double>(percent * 0.01f);
+}
+
+CPoint PluginGUI::windowSizeFor(double zoomFactor, double scaleFactor) const {
+    // A thousandth of a pixel of slack: the factors are floats, and 0.65 × 2 must not lose a pixel.
+    auto pixels = [&](CCoord length) { return std::floor(length * zoomFactor * scaleFactor + 1e-3); };
+    return CPoint(pixels(templateSize.x), pixels(templateSize.y));
+}
+
+void PluginGUI::applyScaling(const Scaling& scaling, const CPoint& size) {
+    zoom = scaling.zoom;
+    contentScale = scaling.contentScale;
+    if (frame == nullptr) return;
+    const double factor = zoom * contentScale;
+    frame->setTransform(CGraphicsTransform().scale(factor, factor));
+    frame->setSize(size.x, size.y);
     frame->invalid();
 }
 
-void PluginGUI::scaleView(int32_t index) {
-    const bool known = index >= 0 && static_cast<size_t>(index) < std::size(zoomPercent);
-    const float percent = known ? zoomPercent[index] : 100.f;
-    zoom = static_cast<double>(percent * 0.01f);
-    if (frame == nullptr) return;
-    applyZoomToFrame(templateSize);
-    if (windowFrame) windowFrame->requestWindowSize(0., 0., templateSize.x * zoom, templateSize.y * zoom);
+void PluginGUI::requestScaling(const Scaling& wanted) {
+    if (wanted == Scaling{getWantedZoom(), getWantedContentScale()}) return;
+    const CPoint size = windowSizeFor(wanted.zoom, wanted.contentScale);
+    if (frame == nullptr || windowFrame == nullptr) {
+        // Nothing shown yet, or no host window to ask: the size is the editor's own business.
+        pendingScaling.reset();
+        applyScaling(wanted, size);
+        return;
+    }
+    // The host decides: the frame changes when it answers with the window's new size.
+    pendingScaling = wanted;
+    if (!windowFrame->requestWindowSize(0., 0., size.x, size.y)) pendingScaling.reset();
+}
+
+void PluginGUI::windowResized(int32_t width, int32_t height) {
+    const Scaling shown = pendingScaling.value_or(Scaling{zoom, contentScale});
+    pendingScaling.reset();
+    applyScaling(shown, CPoint(width, height));
+}
+
+void PluginGUI::adoptWindowSize(int32_t width, int32_t height) {
+    const CPoint wanted = getWantedWindowSize();
+    if (frame == nullptr || (wanted.x == width && wanted.y == height)) return;
+    const Scaling scaling{getWantedZoom(), getWantedContentScale()};
+    pendingScaling.reset();
+    applyScaling(scaling, CPoint(width, height));
+    pendingScaling = scaling;
+    if (windowFrame == nullptr || !windowFrame->requestWindowSize(0., 0., wanted.x, wanted.y)) pendingScaling.reset();
+}
+
+void PluginGUI::scaleView(int32_t index) { requestScaling({zoomOfEntry(index), getWantedContentScale()}); }
+
+void PluginGUI::setContentScale(double factor) {
+    if (!(factor > 0.) || !std::isfinite(factor)) return;
+    requestScaling({getWantedZoom(), factor});
 }
 
 int32_t PluginGUI::getKnobMode() const {
@@ -162,6 +224,7 @@ CMessageResult PluginGUI::notify(CBaseObject* sender, IdStringPtr message) {
 }
 
 void PluginGUI::refreshFromTimer() {
+    readouts.tick();
     if (connector) {
         connector->editorTimerTick();
         for (const SharedPointer<CControl>& control : timerRefreshedControls) {
@@ -195,6 +258,10 @@ CView* PluginGUI::createView(const UIAttributes& attributes, const IUIDescriptio
     if (connector) connector->attachCustomView(*customName, pad);
     return pad;
 }
+
+void PluginGUI::onMouseEntered(CView* view, CFrame*) { readouts.pointerEntered(view); }
+
+void PluginGUI::onMouseExited(CView* view, CFrame*) { readouts.pointerExited(view); }
 
 IController* PluginGUI::createSubController(UTF8StringPtr, const IUIDescription*) {
     // The layout uses no sub-controller.

@@ -4,6 +4,7 @@
 
 #include "editor/ControlBinding.h"
 #include "editor/GUIInterfaces.h"
+#include "editor/ValueReadouts.h"
 #include "parameters/ControlIds.h"
 #include "parameters/PluginParameter.h"
 #include "shell/Connectors.h"
@@ -11,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,24 @@ public:
     virtual void refreshFromTimer();
     /// Creates the template's views in the frame at the current zoom; false when there are none.
     bool buildView();
-    /// Zooms to the "Scale GUI" entry `index` (1.0 for an unknown index) and asks for the window size.
+    /// Zooms to the "Scale GUI" entry `index` (1.0 for an unknown index): asks the window frame for
+    /// the new size and changes the frame when the host answers (windowResized); without a window
+    /// frame, or before the frame exists, at once.
     void scaleView(int32_t index);
+    /// The host's content scale factor (HiDPI): the window is that much larger and the frame draws
+    /// that much finer, on top of the zoom; resized like scaleView.
+    void setContentScale(double factor);
+    /// The host gave the window this size (whole pixels): the frame takes it, and the zoom and content
+    /// scale that were asked for (if any) apply now.
+    void windowResized(int32_t width, int32_t height);
+    /// The host's window already has this size (made before the frame opened): the frame takes it
+    /// and, when the zoom and content scale need another size, asks the window frame for that one.
+    void adoptWindowSize(int32_t width, int32_t height);
+    /// The window's size, in whole pixels, for a zoom and a content scale: the template's size times
+    /// both, truncated. The one rounding rule of the editor's size.
+    CPoint windowSizeFor(double zoomFactor, double scaleFactor) const;
+    /// The zoom of a "Scale GUI" entry (1.0 for an unknown index).
+    static double zoomOfEntry(int32_t index);
     /// Reads the controller's current value of `tag` into its binding and controls.
     void syncFromController(int32_t tag);
     /// "Write Preset": asks for a file and writes the current settings into it as preset source text.
@@ -62,11 +80,24 @@ public:
 
     // ---- state, for the view and for tests -------------------------------------------------------
     bool hasDescription() const { return description != nullptr; }
+    /// The zoom the frame shows ("Scale GUI").
     double getZoom() const { return zoom; }
+    /// The host's content scale factor the frame shows.
+    double getContentScale() const { return contentScale; }
+    /// The zoom and content scale that will apply (those shown, or those asked of the host).
+    double getWantedZoom() const { return pendingScaling ? pendingScaling->zoom : zoom; }
+    double getWantedContentScale() const { return pendingScaling ? pendingScaling->contentScale : contentScale; }
+    /// The window size that will apply: that of the wanted zoom and content scale.
+    CPoint getWantedWindowSize() const { return windowSizeFor(getWantedZoom(), getWantedContentScale()); }
+    /// The value bubble beside knobs (null while closed).
+    const CValueReadout* getValueReadout() const { return readouts.bubble(); }
     /// The template's size at zoom 1 (400 x 200 until a template says otherwise).
     const CPoint& getTemplateSize() const { return templateSize; }
     /// The binding of a tag, or null.
     ControlBinding* findBinding(int32_t tag) const override;
+    /// Where the controller's changes of a tag go: its binding, or for "Scale GUI" a record that
+    /// also resizes the editor. Null for a tag without a binding.
+    IParameterBinding* pluginValueTarget(int32_t tag);
     const std::map<int32_t, std::unique_ptr<ControlBinding>>& getBindings() const { return bindings; }
     /// The parameter copies taken by open, the "Preset" entry last.
     const std::vector<std::unique_ptr<PluginParameter>>& getParameterCopies() const { return parameterCopies; }
@@ -77,8 +108,11 @@ public:
     // ---- IControlListener and IController ------------------------------------------------------
     void valueChanged(CControl* control) override;
     int32_t controlModifierClicked(CControl*, CButtonState) override { return 0; }
-    void controlBeginEdit(CControl*) override {}
-    void controlEndEdit(CControl*) override {}
+    /// Shows a knob's value while it is turned.
+    void controlBeginEdit(CControl* control) override;
+    /// Shows the controller's value on the controls of a binding whose host changes arrived while
+    /// the user held one of them.
+    void controlEndEdit(CControl* control) override;
     void controlTagWillChange(CControl* control) override;
     void controlTagDidChange(CControl* control) override;
     int32_t getTagForName(UTF8StringPtr, int32_t registeredTag) const override { return registeredTag; }
@@ -92,8 +126,8 @@ public:
     int32_t getKnobMode() const override;
     void onViewAdded(CFrame*, CView*) override {}
     void onViewRemoved(CFrame* frame, CView* view) override;
-    void onMouseEntered(CView*, CFrame*) override {}
-    void onMouseExited(CView*, CFrame*) override {}
+    void onMouseEntered(CView* view, CFrame*) override;
+    void onMouseExited(CView* view, CFrame*) override;
     int32_t onKeyDown(const VstKeyCode&, CFrame*) override { return -1; }
     int32_t onKeyUp(const VstKeyCode&, CFrame*) override { return -1; }
     /// The refresh timer's "timer fired".
@@ -102,20 +136,50 @@ public:
 protected:
     /// Told when the first control of a tag created its binding (the view adds an update handler).
     virtual void bindingCreated(int32_t, ControlBinding&) {}
+    /// The text of a control's value bubble: its binding's display text, unless overridden.
+    virtual std::string valueText(int32_t tag) const;
 
 private:
+    /// The parameter copy of a control id, or null.
+    const PluginParameter* findCopy(int32_t tag) const;
     void bindControl(CControl* control, int32_t tag);
     void unbindControl(CControl* control);
     /// A typed value edit; false when the text is rejected (then it shows the binding's text again).
     bool readTextEntry(CTextLabel& entry, ControlBinding& binding, double& plain, double& normalized);
-    /// Scales the frame by the zoom and sizes it to `contentSize` (zoom 1) times the zoom.
-    void applyZoomToFrame(const CPoint& contentSize);
+    /// A zoom and a content scale together.
+    struct Scaling {
+        double zoom;
+        double contentScale;
+        bool operator==(const Scaling& other) const { return zoom == other.zoom && contentScale == other.contentScale; }
+    };
+    /// Asks for a zoom and content scale (see scaleView).
+    void requestScaling(const Scaling& wanted);
+    /// Shows the frame at a scaling in a window of `size` pixels.
+    void applyScaling(const Scaling& scaling, const CPoint& size);
+    /// "Scale GUI" changed on the controller (host, preset, state).
+    void followScaleGui(double plainIndex);
+    /// The update handler's record for "Scale GUI": the value reaches the binding (and the menu,
+    /// when the options page shows) and resizes the editor, whatever page shows.
+    class ScaleGuiFollower final : public IParameterBinding {
+    public:
+        explicit ScaleGuiFollower(PluginGUI& owner) : gui(owner) {}
+        double plainFromNormalized(float normalizedValue) const override;
+        void applyPlainFromPlugin(double plainValue) override;
+
+    private:
+        PluginGUI& gui;
+    };
 
     IGUIPluginConnector* connector = nullptr;
     SharedPointer<UIDescription> description;
     std::string templateName;
     std::string descriptionName;
     double zoom = 1.0;
+    double contentScale = 1.0;
+    /// Asked of the window frame and not yet answered with windowResized.
+    std::optional<Scaling> pendingScaling;
+    std::unique_ptr<ScaleGuiFollower> scaleGuiFollower;
+    ValueReadouts readouts;
     SharedPointer<CVSTGUITimer> refreshTimer;
     CPoint templateSize{400., 200.};
     IGUIWindowFrame* windowFrame = nullptr;

@@ -12,9 +12,35 @@
 
 namespace VSTGUI {
 
+double PluginGUI::ScaleGuiFollower::plainFromNormalized(float normalizedValue) const {
+    const ControlBinding* binding = gui.findBinding(scaleGuiTag);
+    return binding ? binding->toPlain(normalizedValue) : 0.0;
+}
+
+void PluginGUI::ScaleGuiFollower::applyPlainFromPlugin(double plainValue) { gui.followScaleGui(plainValue); }
+
 ControlBinding* PluginGUI::findBinding(int32_t tag) const {
     const auto it = bindings.find(tag);
     return it == bindings.end() ? nullptr : it->second.get();
+}
+
+const PluginParameter* PluginGUI::findCopy(int32_t tag) const {
+    const auto copy = std::find_if(parameterCopies.begin(), parameterCopies.end(), [tag](const auto& parameter) {
+        return parameter->getControlID() == static_cast<uint32_t>(tag);
+    });
+    return copy == parameterCopies.end() ? nullptr : copy->get();
+}
+
+IParameterBinding* PluginGUI::pluginValueTarget(int32_t tag) {
+    ControlBinding* binding = findBinding(tag);
+    if (binding == nullptr || tag != scaleGuiTag) return binding;
+    if (!scaleGuiFollower) scaleGuiFollower = std::make_unique<ScaleGuiFollower>(*this);
+    return scaleGuiFollower.get();
+}
+
+void PluginGUI::followScaleGui(double plainIndex) {
+    if (ControlBinding* binding = findBinding(scaleGuiTag)) binding->applyPlainValue(plainIndex, nullptr);
+    scaleView(static_cast<int32_t>(plainIndex));
 }
 
 void PluginGUI::controlTagDidChange(CControl* control) {
@@ -32,10 +58,7 @@ void PluginGUI::controlTagDidChange(CControl* control) {
 }
 
 void PluginGUI::bindControl(CControl* control, int32_t tag) {
-    const auto copy = std::find_if(parameterCopies.begin(), parameterCopies.end(), [tag](const auto& parameter) {
-        return parameter->getControlID() == static_cast<uint32_t>(tag);
-    });
-    const PluginParameter* parameter = copy == parameterCopies.end() ? nullptr : copy->get();
+    const PluginParameter* parameter = findCopy(tag);
     if (parameter && parameter->getKind() == kindMeter &&
         std::find(timerRefreshedControls.begin(), timerRefreshedControls.end(), control) ==
             timerRefreshedControls.end())
@@ -71,6 +94,7 @@ void PluginGUI::controlTagWillChange(CControl* control) {
 }
 
 void PluginGUI::onViewRemoved(CFrame*, CView* view) {
+    readouts.viewRemoved(view);
     if (auto* custom = dynamic_cast<ICustomView*>(view); custom && connector) connector->detachCustomView(custom);
     if (auto* control = dynamic_cast<CControl*>(view); control && control->getTag() != -1) unbindControl(control);
 }
@@ -84,12 +108,34 @@ void PluginGUI::syncFromController(int32_t tag) {
     if (tag == scaleGuiTag && binding) scaleView(static_cast<int32_t>(binding->getPlainValue()));
 }
 
+void PluginGUI::controlBeginEdit(CControl* control) {
+    if (control) readouts.editBegan(*control);
+}
+
+void PluginGUI::controlEndEdit(CControl* control) {
+    if (control == nullptr) return;
+    readouts.editEnded(*control, frame && frame->isPointerHeld());
+    // Host changes held back while the user held a control of this tag show now.
+    ControlBinding* binding = findBinding(control->getTag());
+    if (binding && !binding->isAnyControlEditing() && binding->takeMissedPluginValue())
+        syncFromController(control->getTag());
+}
+
+std::string PluginGUI::valueText(int32_t tag) const {
+    const ControlBinding* binding = findBinding(tag);
+    return binding ? binding->getDisplayString() : std::string();
+}
+
 void PluginGUI::valueChanged(CControl* control) {
     if (control == nullptr) return;
     const int32_t tag = control->getTag();
     if (connector && connector->filterValueChange(tag, control->getValueNormalized())) return;
-    // Only the user's gestures are forwarded; a binding announcing a value is not one.
-    if (!control->isEditing()) return;
+    // Only the user's gestures are forwarded; a binding announcing a value is not one, but a
+    // bubble showing the control's value follows it.
+    if (!control->isEditing()) {
+        readouts.valueShown(*control);
+        return;
+    }
 
     if (tag == scaleGuiTag) {
         scaleView(static_cast<int32_t>(control->getValue()));
@@ -129,6 +175,7 @@ void PluginGUI::valueChanged(CControl* control) {
         plain = binding->toPlain(static_cast<float>(normalized));
     }
     if (connector) connector->editorParameterChanged(static_cast<uint32_t>(tag), plain, normalized);
+    readouts.valueChanged(*control);
 }
 
 bool PluginGUI::readTextEntry(CTextLabel& entry, ControlBinding& binding, double& plain, double& normalized) {

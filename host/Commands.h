@@ -11,7 +11,8 @@ namespace cobalt::host {
 int runInfo(const std::vector<std::string>& arguments);
 /// `render BUNDLE --in IN --out OUT [options]`: processes a sound file through the plug-in.
 int runRender(const std::vector<std::string>& arguments);
-/// `editor BUNDLE [--set NAME=VALUE ...] [--screenshot FILE] [--after MS]`: the plug-in's editor in a window.
+/// `editor BUNDLE [--set NAME=VALUE ...] [--change NAME=VALUE ...] [--scale F] [--screenshot FILE] [--after MS]`:
+/// the plug-in's editor in a window, held to the VST3 view contract.
 int runEditor(const std::vector<std::string>& arguments);
 /// `validate BUNDLE [--strictness 1..10] [--seed N] [--only TEXT]`: the conformance and stress battery.
 int runValidate(const std::vector<std::string>& arguments);

@@ -1,6 +1,7 @@
 // cobalt-host editor: opens a plug-in's editor in a window of its own, optionally for a screenshot.
 #include "host/CommandLine.h"
 #include "host/Commands.h"
+#include "host/ParameterSettings.h"
 #include "host/PluginModule.h"
 #include "host/window/PlugViewWindow.h"
 
@@ -9,33 +10,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 
 namespace cobalt::host {
 namespace {
 
-/// The normalised value of NAME=TEXT: the entry text of a list parameter or a plain number.
+/// The normalised value of NAME=TEXT for the parameter titled NAME.
 ParamValue editorSetting(PluginInstance& plugin, const std::string& name, const std::string& text) {
-    IEditController* controller = plugin.controller();
-    const ParamID id = plugin.parameterByTitle(name);
-    String128 text16{};
-    for (size_t i = 0; i < text.size() && i < 127; ++i)
-        text16[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
-    ParamValue normalized = 0.0;
-    for (const ParameterInfo& info : plugin.parameterInfos()) {
-        if (info.id != id || (info.flags & ParameterInfo::kIsList) == 0) continue;
-        if (controller->getParamValueByString(id, text16, normalized) == kResultOk) return normalized;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const double plain = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(plain))
-        throw HostError("editor: value '" + text + "' is not valid for " + name);
-    const double low = controller->normalizedParamToPlain(id, 0.0);
-    const double high = controller->normalizedParamToPlain(id, 1.0);
-    if (plain < std::min(low, high) || plain > std::max(low, high))
-        throw HostError("editor: value " + text + " is outside the range of " + name);
-    return controller->plainParamToNormalized(id, plain);
+    return settingValue(plugin, plugin.parameterByTitle(name), name, text, "editor");
 }
+
+/// Milliseconds between the host's changes of --change, and after the last before a screenshot.
+constexpr int kChangeStepMs = 400;
 
 }  // namespace
 
@@ -43,6 +29,7 @@ int runEditor(const std::vector<std::string>& arguments) {
     std::string bundle;
     Cobalt::Host::PlugViewWindowOptions options;
     std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::pair<std::string, std::string>> changes;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string& { return optionValue("editor", arguments, i); };
@@ -55,28 +42,54 @@ int runEditor(const std::vector<std::string>& arguments) {
                 throw HostError("editor: --after takes milliseconds");
             options.afterMs = static_cast<int>(ms);
         } else if (argument == "--set") {
-            const std::string& setting = value();
-            const auto equals = setting.find('=');
-            if (equals == std::string::npos || equals == 0)
-                throw HostError("editor: --set takes NAME=VALUE, not '" + setting + "'");
-            settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+            settings.push_back(splitSetting("editor", value()));
+        } else if (argument == "--change") {
+            changes.push_back(splitSetting("editor", value()));
+        } else if (argument == "--scale") {
+            const std::string& text = value();
+            char* end = nullptr;
+            errno = 0;
+            const double factor = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || errno == ERANGE || !(factor >= 0.25 && factor <= 8.))
+                throw HostError("editor: --scale takes a content scale factor from 0.25 to 8, not '" + text + "'");
+            options.contentScale = factor;
         } else if (bundle.empty() && argument.rfind("--", 0) != 0) bundle = argument;
         else rejectArgument("editor", argument);
     }
     if (bundle.empty()) throw UsageError("editor: missing BUNDLE");
-    // A screenshot needs the window to close by itself: give the editor a moment to draw.
-    if (!options.screenshotPath.empty() && options.afterMs < 0) options.afterMs = 1000;
+    // A screenshot needs the window to close by itself: give the editor a moment to draw, and
+    // to follow the host's changes.
+    if (!options.screenshotPath.empty() && options.afterMs < 0)
+        options.afterMs = std::max(1000, kChangeStepMs * (static_cast<int>(changes.size()) + 1));
 
     PluginModule module(bundle);
     PluginInstance plugin(module, module.firstAudioClass());
     if (!plugin.controller()) throw HostError("editor: the plug-in has no edit controller");
+    IEditController* controller = plugin.controller();
     for (const auto& [name, text] : settings)
-        plugin.controller()->setParamNormalized(plugin.parameterByTitle(name), editorSetting(plugin, name, text));
+        controller->setParamNormalized(plugin.parameterByTitle(name), editorSetting(plugin, name, text));
+    // The host's changes while the editor is open (automation, a preset), one every step.
+    std::vector<std::pair<ParamID, ParamValue>> scheduled;
+    for (const auto& [name, text] : changes)
+        scheduled.emplace_back(plugin.parameterByTitle(name), editorSetting(plugin, name, text));
+    if (!scheduled.empty()) {
+        options.tickMs = kChangeStepMs;
+        options.onTick = [&, next = size_t{0}](Cobalt::Host::PlugViewWindowSession&) mutable {
+            if (next < scheduled.size()) {
+                controller->setParamNormalized(scheduled[next].first, scheduled[next].second);
+                ++next;
+            }
+            // Without a closing time the window stays open for the user.
+            return true;
+        };
+    }
+    options.onNote = [](const std::string& note) { std::cerr << "cobalt-host editor: note: " << note << '\n'; };
 
-    IPlugView* view = plugin.controller()->createView(ViewType::kEditor);
+    IPlugView* view = controller->createView(ViewType::kEditor);
     if (!view) throw HostError("editor: the plug-in offers no editor view");
     options.title = "cobalt-host: " + bundle;
-    const int status = Cobalt::Host::runPlugViewWindow(view, options);
+    std::vector<std::string> violations;
+    const int status = Cobalt::Host::runPlugViewWindow(view, options, &violations);
     view->release();
     switch (status) {
         case 0:
@@ -85,6 +98,12 @@ int runEditor(const std::vector<std::string>& arguments) {
             throw HostError("editor: cannot open the X display (is DISPLAY set?)");
         case 2:
             throw HostError("editor: the plug-in's view cannot be attached to an X11 window");
+        case 4: {
+            std::string message = "editor: the plug-in's view breaks the VST3 view contract:";
+            for (const std::string& violation : violations) message += " " + violation + ";";
+            message.pop_back();
+            throw HostError(message);
+        }
         default:
             throw HostError("editor: cannot write the screenshot '" + options.screenshotPath + "'");
     }

@@ -1,6 +1,10 @@
 #include "ui/Bitmap.h"
 
+#include "ui/Resources.h"
+
 #include <cairo.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace VSTGUI {
@@ -67,6 +71,52 @@ CColor CBitmap::getPixel(int32_t x, int32_t y) const {
     auto unpremultiply = [a](uint32_t c) { return static_cast<uint8_t>((c * 255 + a / 2) / a); };
     return CColor(unpremultiply((pixel >> 16) & 0xff), unpremultiply((pixel >> 8) & 0xff), unpremultiply(pixel & 0xff),
                   static_cast<uint8_t>(a));
+}
+
+bool CBitmap::addRepresentation(double scale, const std::string& resourceName) {
+    if (!(scale > 1.)) return false;
+    for (const Representation& version : representations)
+        if (version.scale == scale) return false;
+    representations.push_back({scale, resourceName, {}, false});
+    std::sort(representations.begin(), representations.end(),
+              [](const Representation& a, const Representation& b) { return a.scale < b.scale; });
+    return true;
+}
+
+const CBitmap* CBitmap::decode(Representation& version) const {
+    if (version.decoded || version.unusable) return version.decoded.get();
+    std::string png;
+    SharedPointer<CBitmap> picture;
+    if (readResource(version.resourceName, png)) picture = createFromPNG(png.data(), png.size());
+    // Whole pixels: a version may round its size to the nearest pixel, no further.
+    if (!picture || std::abs(picture->getWidth() - getWidth() * version.scale) >= 1. ||
+        std::abs(picture->getHeight() - getHeight() * version.scale) >= 1.) {
+        version.unusable = true;
+        return nullptr;
+    }
+    cairo_surface_set_device_scale(picture->getSurface(), version.scale, version.scale);
+    version.decoded = picture;
+    return version.decoded.get();
+}
+
+const CBitmap* CBitmap::getRepresentation(double scale) const {
+    if (scale == 1.) return this;
+    for (Representation& version : representations)
+        if (version.scale == scale) return decode(version);
+    return nullptr;
+}
+
+cairo_surface_t* CBitmap::getSurfaceFor(double deviceScale) const {
+    // A little slack keeps float noise in the transform from picking a finer version at 1x.
+    if (representations.empty() || deviceScale <= 1.001) return surface;
+    const CBitmap* finest = nullptr;
+    for (Representation& version : representations) {
+        const CBitmap* picture = decode(version);
+        if (picture == nullptr) continue;
+        if (version.scale >= deviceScale - 0.001) return picture->getSurface();
+        finest = picture;
+    }
+    return finest ? finest->getSurface() : surface;
 }
 
 bool CBitmap::savePNG(const std::string& path) const {

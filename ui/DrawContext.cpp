@@ -1,6 +1,7 @@
 #include "ui/DrawContext.h"
 
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
 
 namespace VSTGUI {
@@ -80,10 +81,25 @@ void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& rect, const CP
     cairo_save(cr);
     cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
     cairo_clip(cr);
-    cairo_set_source_surface(cr, bitmap.getSurface(), rect.left - offset.x, rect.top - offset.y);
+    // The representation that best matches the device pixels; its device scale makes cairo
+    // place it in the bitmap's own (1x) coordinates.
+    cairo_set_source_surface(cr, bitmap.getSurfaceFor(getDeviceScale()), rect.left - offset.x, rect.top - offset.y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
+}
+
+CPoint CDrawContext::textOrigin(const std::string& text, const CRect& rect, CHoriTxtAlign align) const {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_font_extents_t font;
+    cairo_font_extents(cr, &font);
+    // Flush text keeps its ink inside the rectangle: a glyph that reaches past its origin (a 'T'
+    // hinted at a small zoom) or past its advance moves in rather than being cut by the clip.
+    double x = rect.left + std::max(0., -extents.x_bearing);
+    if (align == kCenterText) x = rect.left + (rect.getWidth() - extents.x_advance) / 2.;
+    else if (align == kRightText) x = rect.right - std::max(extents.x_advance, extents.x_bearing + extents.width);
+    return CPoint(x, rect.top + (rect.getHeight() + font.ascent - font.descent) / 2.);
 }
 
 void CDrawContext::drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align) {
@@ -92,15 +108,8 @@ void CDrawContext::drawString(const std::string& text, const CRect& rect, CHoriT
     cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
     cairo_clip(cr);
     applyFont();
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
-    cairo_font_extents_t font;
-    cairo_font_extents(cr, &font);
-    double x = rect.left;
-    if (align == kCenterText) x = rect.left + (rect.getWidth() - extents.x_advance) / 2.;
-    else if (align == kRightText) x = rect.right - extents.x_advance;
-    const double y = rect.top + (rect.getHeight() + font.ascent - font.descent) / 2.;
-    cairo_move_to(cr, x, y);
+    const CPoint origin = textOrigin(text, rect, align);
+    cairo_move_to(cr, origin.x, origin.y);
     setSource(fontColor);
     cairo_show_text(cr, text.c_str());
     cairo_restore(cr);
@@ -111,6 +120,22 @@ CCoord CDrawContext::getStringWidth(const std::string& text) {
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
     return extents.x_advance;
+}
+
+CRect CDrawContext::getStringInk(const std::string& text, const CRect& rect, CHoriTxtAlign align) {
+    if (text.empty()) return CRect();
+    applyFont();
+    const CPoint origin = textOrigin(text, rect, align);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return CRect(CPoint(origin.x + extents.x_bearing, origin.y + extents.y_bearing),
+                 CPoint(extents.width, extents.height));
+}
+
+double CDrawContext::getDeviceScale() const {
+    double dx = 1., dy = 0.;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    return std::hypot(dx, dy);
 }
 
 void CDrawContext::saveGlobalState() { cairo_save(cr); }

@@ -37,7 +37,12 @@ public:
     void drawBitmap(const CBitmap& bitmap, const CRect& rect, const CPoint& offset = CPoint(), float alpha = 1.f);
     /// Draws one line of text vertically centred in `rect`, clipped to it.
     void drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText);
+    /// The advance of `text` in the current font.
     CCoord getStringWidth(const std::string& text);
+    /// The pixels `text` covers (its ink) when drawString places it in `rect`, in user space.
+    CRect getStringInk(const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText);
+    /// How many device pixels one user-space unit spans (the zoom and the content scale together).
+    double getDeviceScale() const;
 
     void saveGlobalState();
     void restoreGlobalState();
@@ -49,6 +54,8 @@ private:
     void roundRectPath(const CRect& rect, CCoord radius);
     void setSource(const CColor& color);
     void applyFont();
+    /// The baseline origin drawString uses for `text` in `rect`; the current font must be applied.
+    CPoint textOrigin(const std::string& text, const CRect& rect, CHoriTxtAlign align) const;
 
     cairo_t* cr;
     CColor fillColor{kWhiteCColor};

@@ -59,7 +59,9 @@ bool CFrame::open(void* parent, PlatformType type, IPlatformFrameConfig* config)
 
 void CFrame::close() {
     setModalView(nullptr);
+    // A half-typed entry is dropped, not committed, but the keyboard goes back to its owner.
     focusView = nullptr;
+    if (platform) platform->releaseKeyboardFocus();
     hideTooltip();
     tooltipTimer = nullptr;
     removeAll();
@@ -74,7 +76,7 @@ void CFrame::close() {
 int32_t CFrame::getKnobMode() const { return editor ? editor->getKnobMode() : kCircularMode; }
 
 CRect CFrame::windowBounds() const {
-    return CRect(0., 0., std::ceil(viewSize.getWidth()), std::ceil(viewSize.getHeight()));
+    return CRect(0., 0., std::floor(viewSize.getWidth()), std::floor(viewSize.getHeight()));
 }
 
 bool CFrame::setSize(CCoord width, CCoord height) {
@@ -132,10 +134,16 @@ void CFrame::setFocusView(CView* view) {
     focusView = view;
     if (old) old->looseFocus();
     // Losing focus may have changed the tree (a committed edit can switch pages).
-    if (view && focusView == view) {
-        view->takeFocus();
-        if (platform) platform->grabKeyboardFocus();
-    }
+    if (view && focusView == view) view->takeFocus();
+    if (platform == nullptr || focusView != view) return;
+    // Keys reach the frame from the host (IPlugView::onKeyDown) or, while text is typed, from the
+    // window system directly; a menu list or a knob never takes the host's keyboard focus.
+    if (view && view->wantsKeyboardFocus()) platform->grabKeyboardFocus();
+    else platform->releaseKeyboardFocus();
+}
+
+void CFrame::onKeyboardFocusLost() {
+    if (focusView && focusView->wantsKeyboardFocus()) setFocusView(nullptr);
 }
 
 void CFrame::setModalView(CView* view) {
@@ -173,13 +181,16 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const CButtonState& buttons
         return result;
     }
     if (focusView && getViewAt(content, true) != focusView) setFocusView(nullptr);
-    return dispatchMouseDown(content, buttons);
+    const CMouseEventResult result = dispatchMouseDown(content, buttons);
+    pointerHeld = result == kMouseEventHandled;
+    return result;
 }
 
 CMouseEventResult CFrame::onMouseUp(CPoint& where, const CButtonState& buttons) {
     SharedPointer<CFrame> keepAlive(this);
     CPoint content = toContent(where);
     const CMouseEventResult result = CViewContainer::onMouseUp(content, buttons);
+    pointerHeld = false;
     updateMouseOver(content);
     return result;
 }

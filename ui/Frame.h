@@ -24,7 +24,8 @@ public:
 };
 
 /// Its size is in window pixels; its children live in content coordinates, which the
-/// transform (the zoom) maps to window pixels for drawing and back for input.
+/// transform (the zoom) maps to window pixels for drawing and back for input. A fractional size
+/// shows as its whole pixels (the fraction is cut off), the rule VST3 views size their windows by.
 class CFrame : public CViewContainer {
 public:
     CFrame(const CRect& size, VSTGUIEditorInterface* editor);
@@ -59,8 +60,12 @@ public:
 
     // focus and modal view
     CView* getFocusView() const { return focusView; }
-    /// Moves the keyboard focus (the old view loses it first); null clears it.
+    /// Moves the keyboard focus (the old view loses it first); null clears it. The window takes
+    /// the window system's keyboard focus only while the focus view wants typed text, and gives
+    /// it back when that ends.
     void setFocusView(CView* view);
+    /// The window system took the keyboard focus away: a view that was being typed into ends.
+    void onKeyboardFocusLost();
     CView* getModalView() const { return modalView; }
     /// Shows a view above all others that takes every input until replaced or cleared (null).
     void setModalView(CView* view);
@@ -71,6 +76,8 @@ public:
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     /// The pointer left the window.
     void onMouseExited();
+    /// True from a press that a view took until its release has been handled (a drag, a click).
+    bool isPointerHeld() const { return pointerHeld; }
     bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                  const CButtonState& buttons) override;
     int32_t onKeyDown(VstKeyCode& keyCode) override;
@@ -119,6 +126,7 @@ private:
     CView* focusView{nullptr};
     CView* modalView{nullptr};
     CView* mouseOverView{nullptr};
+    bool pointerHeld{false};
 
     // tooltips
     bool tooltipsEnabled{false};

@@ -63,17 +63,29 @@ std::string COptionMenu::getDisplayText() const {
     return item ? item->getTitle() : std::string();
 }
 
+CCoord COptionMenu::arrowSize() const { return std::min(4., viewSize.getHeight() / 4.); }
+
+CRect COptionMenu::getTextBox() const {
+    // The text keeps clear of the small arrow that tells the control opens a list.
+    CRect box(viewSize);
+    box.left += 3.;
+    box.right -= 4. + 2. * arrowSize() + 3.;
+    return box;
+}
+
+TextFit COptionMenu::fitEntryText(CDrawContext& context, const std::string& text) const {
+    return fitText(context, text, getTextBox(), getHoriAlign(), *getFont(), kMinimumTextSize);
+}
+
 void COptionMenu::draw(CDrawContext* context) {
     if (getStyle() & kNoDrawStyle) return;
     drawBack(context);
-    // The text keeps clear of the small arrow that tells the control opens a list.
-    const CRect& r = viewSize;
-    const CCoord arrow = std::min(4., r.getHeight() / 4.);
-    CRect textRect(r);
-    textRect.right -= 2. * arrow + 4.;
-    context->setFont(getFont());
+    const TextFit fit = fitEntryText(*context, getDisplayText());
+    context->setFont(fit.font);
     context->setFontColor(getFontColor());
-    context->drawString(getDisplayText(), textRect.inset(3., 0.), getHoriAlign());
+    context->drawString(fit.text, getTextBox(), getHoriAlign());
+    const CRect& r = viewSize;
+    const CCoord arrow = arrowSize();
     const CPoint tip(r.right - 4. - arrow, r.getCenter().y + arrow / 2.);
     context->setFrameColor(getFontColor());
     context->setLineWidth(1.5);

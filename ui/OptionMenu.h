@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/ParamDisplay.h"
+#include "ui/TextFit.h"
 
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ public:
     /// Opens the list (as a click does).
     bool popup();
 
+    /// The box the chosen entry's text is fitted into: the view less its padding and the arrow.
+    CRect getTextBox() const;
+    /// How `text` is drawn in the text box through `context`'s transform: a smaller size of the
+    /// menu's font where the whole text does not fit (never below kMinimumTextSize).
+    TextFit fitEntryText(CDrawContext& context, const std::string& text) const;
+    /// The smallest size a fitted entry text is drawn at, in pixels at zoom 1.
+    static constexpr CCoord kMinimumTextSize = 7.;
+
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     int32_t onKeyDown(VstKeyCode& keyCode) override;
@@ -51,6 +60,8 @@ protected:
 
 private:
     void updateRange();
+    /// Size of the arrow's half width.
+    CCoord arrowSize() const;
 
     std::vector<SharedPointer<CMenuItem>> entries;
 };

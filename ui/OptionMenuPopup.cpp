@@ -11,6 +11,8 @@ namespace VSTGUI {
 namespace {
 
 constexpr CCoord kPadding = 4.;
+/// Room for the check mark left of each entry's text.
+constexpr CCoord kCheckWidth = 20.;
 const CColor kListBack(34, 36, 42);
 const CColor kListFrame(110, 115, 125);
 const CColor kHighlight(60, 100, 170);
@@ -34,8 +36,10 @@ void OptionMenuPopup::layout() {
 
     const CFontDesc* font = menu->getFont();
     rowHeight = std::round(font->getSize() * 1.6);
+    // Measured through the frame's scale: hinted glyphs are a little wider or narrower at each zoom.
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(scratch);
+    cairo_scale(cr, frame->getTransform().m11, frame->getTransform().m22);
     CDrawContext measure(cr);
     measure.setFont(font);
     CCoord widest = 0.;
@@ -48,7 +52,7 @@ void OptionMenuPopup::layout() {
     const int32_t count = menu->getNbEntries();
     rows = std::max(1, std::min(count, static_cast<int32_t>(usableHeight / rowHeight)));
     const int32_t columns = (count + rows - 1) / rows;
-    columnWidth = std::max(menu->getWidth(), std::ceil(widest) + 28.);
+    columnWidth = std::max(menu->getWidth(), std::ceil(widest) + kCheckWidth + 8.);
     const CPoint size(columns * columnWidth + 2. * kPadding, rows * rowHeight + 2. * kPadding);
 
     // Below the menu when it fits, else above, else as low as the frame allows.
@@ -68,6 +72,12 @@ CRect OptionMenuPopup::getEntryRect(int32_t index) const {
     const int32_t row = index % rows;
     return CRect(CPoint(listRect.left + kPadding + column * columnWidth, listRect.top + kPadding + row * rowHeight),
                  CPoint(columnWidth, rowHeight));
+}
+
+CRect OptionMenuPopup::getEntryTextRect(int32_t index) const {
+    CRect text = getEntryRect(index);
+    text.left += kCheckWidth;
+    return text;
 }
 
 int32_t OptionMenuPopup::entryAt(const CPoint& where) const {
@@ -99,11 +109,9 @@ void OptionMenuPopup::draw(CDrawContext* context) {
         }
         context->setFontColor(kWhiteCColor);
         if (i == current)
-            context->drawString("\xe2\x9c\x93", CRect(entry.left + 4., entry.top, entry.left + 20., entry.bottom),
-                                kLeftText);
-        CRect textRect(entry);
-        textRect.left += 20.;
-        context->drawString(menu->getEntry(i)->getTitle(), textRect, kLeftText);
+            context->drawString("\xe2\x9c\x93",
+                                CRect(entry.left + 4., entry.top, entry.left + kCheckWidth, entry.bottom), kLeftText);
+        context->drawString(menu->getEntry(i)->getTitle(), getEntryTextRect(i), kLeftText);
     }
 }
 

@@ -16,6 +16,8 @@ public:
     int32_t getHighlighted() const { return highlighted; }
     /// The rectangle of entry `index` in frame content coordinates.
     CRect getEntryRect(int32_t index) const;
+    /// The part of entry `index` its text is drawn in (right of the check mark).
+    CRect getEntryTextRect(int32_t index) const;
 
     bool attached(CView* parent) override;
     void draw(CDrawContext* context) override;

@@ -22,6 +22,8 @@ public:
     int32_t onKeyDown(VstKeyCode& keyCode) override;
     void takeFocus() override;
     void looseFocus() override;
+    /// Typed text needs the keyboard: true.
+    bool wantsKeyboardFocus() const override { return true; }
 
 private:
     void commit();

@@ -7,8 +7,10 @@
 #include "ui/ViewCreator.h"
 #include "ui/ViewSwitchContainer.h"
 
+#include <cstdlib>
 #include <map>
 #include <pugixml.hpp>
+#include <string>
 #include <vector>
 
 namespace VSTGUI {
@@ -71,13 +73,22 @@ void UIDescription::Impl::readColors(const pugi::xml_node& section) {
 
 void UIDescription::Impl::readBitmaps(const pugi::xml_node& section) {
     // A bitmap without decodable PNG data is left out: views that name it draw without it.
+    // "path-2x" (any "path-<n>x") names a resource with the same picture at n pixels per unit, for
+    // HiDPI screens and large zooms; it is read only when a drawing needs it.
     for (const pugi::xml_node& node : section.children("bitmap")) {
         const pugi::xml_node data = node.child("data");
         if (!data || std::string(data.attribute("encoding").as_string("base64")) != "base64") continue;
         std::vector<uint8_t> bytes;
         if (!base64Decode(data.text().get(), bytes)) continue;
-        if (auto bitmap = CBitmap::createFromPNG(bytes.data(), bytes.size()))
-            bitmaps[node.attribute("name").value()] = bitmap;
+        auto bitmap = CBitmap::createFromPNG(bytes.data(), bytes.size());
+        if (!bitmap) continue;
+        for (const pugi::xml_attribute& attribute : node.attributes()) {
+            const std::string name = attribute.name();
+            if (name.size() < 7 || name.compare(0, 5, "path-") != 0 || name.back() != 'x') continue;
+            const double scale = std::atof(name.substr(5, name.size() - 6).c_str());
+            bitmap->addRepresentation(scale, attribute.value());
+        }
+        bitmaps[node.attribute("name").value()] = bitmap;
     }
 }
 

@@ -15,4 +15,5 @@
 #include "ui/TextEdit.h"
 #include "ui/Timer.h"
 #include "ui/UIDescription.h"
+#include "ui/ValueReadout.h"
 #include "ui/ViewSwitchContainer.h"

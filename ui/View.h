@@ -63,6 +63,9 @@ public:
     virtual void takeFocus();
     /// Called when the view stops being the frame's focus view.
     virtual void looseFocus();
+    /// True when the view, as the focus view, takes typed text: the frame's window then holds the
+    /// window system's keyboard focus while it is focused.
+    virtual bool wantsKeyboardFocus() const { return false; }
 
     // hierarchy
     CViewContainer* getParentView() const { return parentView; }

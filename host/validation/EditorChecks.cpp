@@ -1,4 +1,5 @@
-// The editor: created, attached to an X11 window, resized through every "Scale GUI" entry, removed.
+// The editor: created, attached to an X11 window, resized through every "Scale GUI" entry, removed,
+// held to the VST3 view contract as the strictest hosts hold it (XEmbed, resizeView before onSize).
 #include "host/validation/CheckSupport.h"
 #include "host/validation/Checks.h"
 
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace cobalt::validation {
 namespace {
@@ -101,12 +104,15 @@ void editorViews(CheckContext& context) {
         // Opening a display connection can fail for a moment (EAGAIN) when connections come fast;
         // that is the display's business, not the plug-in's, so it is tried again.
         int result = 1;
+        std::vector<std::string> violations;
         for (int attempt = 0; attempt < 10 && result == 1; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            result = Cobalt::Host::runPlugViewWindow(view, options);
+            result = Cobalt::Host::runPlugViewWindow(view, options, &violations);
         }
-        context.expect(result == 0, which + ": the window answered " + std::to_string(result) +
-                                        (result == 2 ? " (the view could not be attached)" : ""));
+        for (const std::string& violation : violations)
+            context.expect(false, which + ": breaks the view contract: " + violation);
+        context.expect(result == 0 || result == 4, which + ": the window answered " + std::to_string(result) +
+                                                       (result == 2 ? " (the view could not be attached)" : ""));
         view->release();
     }
     if (scalable) controller->setParamNormalized(scale.id, initialScale);

@@ -1,19 +1,64 @@
 #include "host/window/PlugViewWindow.h"
 
 #include "host/window/Screenshot.h"
+#include "host/window/ViewContract.h"
 #include "host/window/X11RunLoop.h"
+
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "sdk/KeyCodes.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 namespace Cobalt::Host {
 namespace {
 
 using namespace Steinberg;
+
+/// A key event of the host's window as onKeyDown takes it: the character (UTF-16), the VST3 key
+/// code of keys without one, the modifiers. False for keys a view has no use for (bare modifiers).
+bool viewKey(XKeyEvent& event, char16& key, int16& keyCode, int16& modifiers) {
+    static const std::pair<KeySym, int16> virtualKeys[] = {
+        {XK_BackSpace, KEY_BACK}, {XK_Tab, KEY_TAB},
+        {XK_Return, KEY_RETURN},  {XK_Escape, KEY_ESCAPE},
+        {XK_End, KEY_END},        {XK_Home, KEY_HOME},
+        {XK_Left, KEY_LEFT},      {XK_Up, KEY_UP},
+        {XK_Right, KEY_RIGHT},    {XK_Down, KEY_DOWN},
+        {XK_Delete, KEY_DELETE},  {XK_KP_Enter, KEY_ENTER},
+        {XK_Page_Up, KEY_PAGEUP}, {XK_Page_Down, KEY_PAGEDOWN},
+        {XK_Insert, KEY_INSERT},  {XK_space, KEY_SPACE},
+    };
+    char text[16];
+    KeySym symbol = NoSymbol;
+    XLookupString(&event, text, sizeof(text), &symbol, nullptr);
+    key = 0;
+    keyCode = 0;
+    for (const auto& [x11, vst] : virtualKeys)
+        if (symbol == x11) keyCode = vst;
+    if (symbol == XK_space) key = ' ';
+    else if (keyCode == 0) {
+        if ((symbol >= 0x20 && symbol <= 0x7e) || (symbol >= 0xa0 && symbol <= 0xff)) key = static_cast<char16>(symbol);
+        else if ((symbol & 0xff000000) == 0x01000000 && (symbol & 0x00ffffff) < 0x10000)
+            key = static_cast<char16>(symbol & 0xffff);
+        else if (symbol >= XK_KP_0 && symbol <= XK_KP_9) keyCode = static_cast<int16>(KEY_NUMPAD0 + (symbol - XK_KP_0));
+        else if (symbol == XK_KP_Decimal) keyCode = KEY_DECIMAL;
+        else return false;
+    }
+    modifiers = 0;
+    if (event.state & ShiftMask) modifiers |= kShiftKey;
+    if (event.state & ControlMask) modifiers |= kCommandKey;
+    if (event.state & Mod1Mask) modifiers |= kAlternateKey;
+    return true;
+}
+
+/// Period of the looks at the view's size and window.
+constexpr double kContractCheckMs = 50.;
 
 /// The window, the host's IPlugFrame (which also answers IRunLoop), and its own X events.
 class PlugViewWindow final : public IPlugFrame, public Linux::IEventHandler, public PlugViewWindowSession {
@@ -41,16 +86,19 @@ public:
     int height() const override { return currentHeight; }
     bool saveScreenshot(const std::string& path) override;
     X11RunLoop& runLoop() override { return *loop; }
+    const std::vector<std::string>& contractViolations() const override { return contract->violations(); }
 
 private:
     void setSize(int w, int h);
     void settle();
+    void passContentScale();
 
     Display* display;
     IPlugView* view;
     const PlugViewWindowOptions& options;
     X11RunLoop* loop;
     Window window{0};
+    std::unique_ptr<ViewContract> contract;
     Atom deleteAtom{0};
     int currentWidth{400};
     int currentHeight{300};
@@ -72,8 +120,11 @@ PlugViewWindow::PlugViewWindow(Display* d, IPlugView* v, const PlugViewWindowOpt
     XStoreName(display, window, options.title.c_str());
     deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteAtom, 1);
-    XSelectInput(display, window, StructureNotifyMask);
+    // Keys typed into the host's window go to the view through onKeyDown and onKeyUp.
+    XSelectInput(display, window, StructureNotifyMask | KeyPressMask | KeyReleaseMask);
+    contract = std::make_unique<ViewContract>(display, window, view);
     setSize(currentWidth, currentHeight);
+    keepWindowContents(display, window);
     XMapWindow(display, window);
     // Wait until the window is on screen, so the view's child window shows at once.
     XEvent event;
@@ -104,8 +155,14 @@ void PlugViewWindow::setSize(int w, int h) {
 
 tresult PLUGIN_API PlugViewWindow::resizeView(IPlugView* resized, ViewRect* newSize) {
     if (resized != view || newSize == nullptr) return kInvalidArgument;
-    setSize(newSize->getWidth(), newSize->getHeight());
-    view->onSize(newSize);
+    const ViewRect requested = *newSize;
+    contract->resizeRequested(requested);
+    // The host's window first, then the view, which may resize its own window only now.
+    setSize(requested.getWidth(), requested.getHeight());
+    XSync(display, False);
+    ViewRect given = requested;
+    contract->sizeGiven(given);
+    view->onSize(&given);
     return kResultTrue;
 }
 
@@ -115,6 +172,13 @@ void PLUGIN_API PlugViewWindow::onFDIsSet(Linux::FileDescriptor) {
         XNextEvent(display, &event);
         if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteAtom) closed = true;
         else if (event.type == DestroyNotify && event.xdestroywindow.window == window) closed = true;
+        else if (event.type == KeyPress || event.type == KeyRelease) {
+            char16 key = 0;
+            int16 keyCode = 0, modifiers = 0;
+            if (!viewKey(event.xkey, key, keyCode, modifiers)) continue;
+            if (event.type == KeyPress) view->onKeyDown(key, keyCode, modifiers);
+            else view->onKeyUp(key, keyCode, modifiers);
+        }
     }
 }
 
@@ -141,14 +205,33 @@ bool PlugViewWindow::saveScreenshot(const std::string& path) {
     return saveWindowScreenshot(display, window, path);
 }
 
+void PlugViewWindow::passContentScale() {
+    if (options.contentScale == 1.) return;
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    if (view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)) != kResultOk ||
+        scaling == nullptr) {
+        if (options.onNote) options.onNote("the view takes no content scale factor (no IPlugViewContentScaleSupport)");
+        return;
+    }
+    if (scaling->setContentScaleFactor(static_cast<IPlugViewContentScaleSupport::ScaleFactor>(options.contentScale)) !=
+            kResultTrue &&
+        options.onNote)
+        options.onNote("the view refused the content scale factor");
+    scaling->release();
+}
+
 int PlugViewWindow::run() {
     view->setFrame(this);
+    contract->attaching(ViewRect(0, 0, currentWidth, currentHeight));
     if (view->attached(reinterpret_cast<void*>(window), kPlatformTypeX11EmbedWindowID) != kResultOk) {
         view->setFrame(nullptr);
         return 2;
     }
     started = std::chrono::steady_clock::now();
+    // Hosts pass the screen's scale factor right after attaching.
+    passContentScale();
     double nextTick = options.tickMs;
+    double nextCheck = kContractCheckMs;
     int result = 0;
     while (!closed) {
         const double now = elapsedMs();
@@ -156,23 +239,31 @@ int PlugViewWindow::run() {
             if (!options.screenshotPath.empty() && !saveScreenshot(options.screenshotPath)) result = 3;
             break;
         }
-        // Without a tick callback the loop sleeps until an event, a timer or the end.
-        double wait = options.onTick ? nextTick - now : 1000.;
+        // The loop sleeps until an event, a timer, a tick, a look at the view or the end.
+        double wait = std::min(options.onTick ? nextTick - now : 1000., nextCheck - now);
         if (options.afterMs >= 0) wait = std::min(wait, options.afterMs - now);
         loop->runOnce(static_cast<int>(std::ceil(std::max(0., wait))));
+        if (elapsedMs() >= nextCheck) {
+            nextCheck += kContractCheckMs;
+            contract->check(elapsedMs());
+        }
         if (options.onTick && elapsedMs() >= nextTick) {
             nextTick += options.tickMs;
             if (!options.onTick(*this)) break;
         }
     }
+    settle();
+    contract->finish();
     view->removed();
     view->setFrame(nullptr);
+    if (result == 0 && !contract->violations().empty()) result = 4;
     return result;
 }
 
 }  // namespace
 
-int runPlugViewWindow(Steinberg::IPlugView* view, const PlugViewWindowOptions& options) {
+int runPlugViewWindow(Steinberg::IPlugView* view, const PlugViewWindowOptions& options,
+                      std::vector<std::string>* violations) {
     if (view == nullptr) return 2;
     if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) return 2;
     Display* display = XOpenDisplay(nullptr);
@@ -181,6 +272,7 @@ int runPlugViewWindow(Steinberg::IPlugView* view, const PlugViewWindowOptions& o
     {
         PlugViewWindow window(display, view, options);
         result = window.run();
+        if (violations) *violations = window.contractViolations();
     }
     XCloseDisplay(display);
     return result;

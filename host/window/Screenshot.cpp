@@ -1,6 +1,7 @@
 #include "host/window/Screenshot.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <cairo.h>
 #include <cstdint>
 
@@ -16,13 +17,62 @@ uint32_t channel(unsigned long pixel, unsigned long mask) {
     return static_cast<uint32_t>(((pixel & mask) >> shift) * 255 / maximum);
 }
 
+bool imageFailed = false;
+
+int noteImageError(Display*, XErrorEvent*) {
+    imageFailed = true;
+    return 0;
+}
+
+bool hasComposite(Display* display) {
+    int event = 0, error = 0, major = 0, minor = 2;
+    return XCompositeQueryExtension(display, &event, &error) && XCompositeQueryVersion(display, &major, &minor) &&
+           (major > 0 || minor >= 2);
+}
+
+/// The window's pixels: from its off-screen picture where the server keeps one, else from the screen.
+XImage* windowImage(Display* display, Window window, const XWindowAttributes& attributes) {
+    XSync(display, False);
+    imageFailed = false;
+    XErrorHandler previous = XSetErrorHandler(noteImageError);
+    XImage* image = nullptr;
+    Pixmap contents = hasComposite(display) ? XCompositeNameWindowPixmap(display, window) : None;
+    XSync(display, False);
+    if (contents != None && !imageFailed)
+        image = XGetImage(display, contents, 0, 0, static_cast<unsigned>(attributes.width),
+                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (contents != None) XFreePixmap(display, contents);
+    XSync(display, False);
+    if (image == nullptr) {
+        imageFailed = false;
+        image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        XSync(display, False);
+    }
+    XSetErrorHandler(previous);
+    if (imageFailed && image) {
+        XDestroyImage(image);
+        image = nullptr;
+    }
+    // An image of a pixmap knows no visual: its channels are the window's.
+    if (image && image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0) {
+        image->red_mask = attributes.visual->red_mask;
+        image->green_mask = attributes.visual->green_mask;
+        image->blue_mask = attributes.visual->blue_mask;
+    }
+    return image;
+}
+
 }  // namespace
+
+void keepWindowContents(Display* display, Window window) {
+    if (hasComposite(display)) XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+}
 
 bool saveWindowScreenshot(Display* display, Window window, const std::string& path) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XImage* image = windowImage(display, window, attributes);
     if (image == nullptr) return false;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attributes.width, attributes.height);
     unsigned char* data = cairo_image_surface_get_data(surface);

@@ -16,8 +16,30 @@ namespace EditorTest {
 tresult PLUGIN_API RecordingPlugFrame::resizeView(IPlugView* view, ViewRect* newSize) {
     if (view == nullptr || newSize == nullptr) return kInvalidArgument;
     requests.push_back(*newSize);
-    view->onSize(newSize);
-    return kResultTrue;
+    Request request{*newSize, {}, -1.};
+    view->getSize(&request.sizeAnswered);
+    if (auto* editor = dynamic_cast<PluginEditor*>(view); editor && editor->getFrame())
+        request.frameWidth = editor->getFrame()->getWidth();
+    seen.push_back(request);
+    switch (answer) {
+        case Answer::atOnce:
+            view->onSize(newSize);
+            return kResultTrue;
+        case Answer::later:
+            waiting = view;
+            waitingSize = *newSize;
+            return kResultTrue;
+        case Answer::refuse:
+            return kResultFalse;
+    }
+    return kResultFalse;
+}
+
+void RecordingPlugFrame::answerNow() {
+    if (waiting == nullptr) return;
+    IPlugView* view = waiting;
+    waiting = nullptr;
+    view->onSize(&waitingSize);
 }
 
 tresult PLUGIN_API RecordingPlugFrame::queryInterface(const TUID queried, void** object) {
@@ -106,8 +128,8 @@ CControl* PluginWithEditor::findControl(int32_t tag, int n, const std::function<
 CPoint PluginWithEditor::windowCentreOf(const CView* control) const {
     CPoint centre = control->getViewSize().getCenter();
     control->localToFrame(centre);
-    const double zoom = view->getZoom();
-    return CPoint(centre.x * zoom, centre.y * zoom);
+    const double scale = view->getZoom() * view->getContentScale();
+    return CPoint(centre.x * scale, centre.y * scale);
 }
 
 void press(CFrame* frame, CPoint where, int32_t buttons) { frame->onMouseDown(where, CButtonState(buttons)); }
@@ -151,6 +173,13 @@ FakeZenity::~FakeZenity() {
 }
 
 std::string FakeZenity::arguments() const { return readFile(directory + "/arguments"); }
+
+::testing::AssertionResult isRect(const ViewRect& r, int32 left, int32 top, int32 right, int32 bottom) {
+    if (r.left == left && r.top == top && r.right == right && r.bottom == bottom) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom
+                                         << ") instead of (" << left << ", " << top << ", " << right << ", " << bottom
+                                         << ")";
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

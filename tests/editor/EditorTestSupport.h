@@ -7,6 +7,8 @@
 #include "host/HostObjects.h"
 #include "shell/VST3Plugin.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,9 +22,9 @@ using namespace VSTGUI;
 
 /// Control ids the tests use.
 namespace id {
-constexpr ParamID Volume = 0, Bass = 1, Treble = 2, Gain = 4, Trim = 9, LS1GCondOFFON = 10, LS1GCTh = 11, LS1Push = 17,
-                  OutFLowShelfGaindB = 36, VIEW = 39, InputChannel = 8, ToneGainL = 100, ToneL = 101,
-                  WritePreset = 131076, ScaleGUI = 131077;
+constexpr ParamID Volume = 0, Bass = 1, Treble = 2, Mids = 3, Gain = 4, SlopeShift = 6, Trim = 9, DirtyKnob = 19,
+                  LS1GCondOFFON = 10, LS1GCTh = 11, LS1Push = 17, OutFLowShelfGaindB = 36, VIEW = 39, InputChannel = 8,
+                  ToneGainL = 100, ToneL = 101, WritePreset = 131076, ScaleGUI = 131077;
 }
 
 /// Page indices of VIEW.
@@ -30,17 +32,35 @@ namespace page {
 constexpr int MainL = 0, Stage1L = 2, OutFL = 8, Options = 10;
 }
 
-/// The host's side of a plug view: records every resizeView and answers it with onSize, as hosts
-/// do; offers a run loop when one is given. Lives on the stack: reference counts are for form.
+/// The host's side of a plug view: records every resizeView with what the view showed at that
+/// moment, and answers it as told (by default with onSize at once, as most hosts do); offers a run
+/// loop when one is given. Lives on the stack: reference counts are for form.
 class RecordingPlugFrame : public IPlugFrame {
 public:
+    /// How the host answers a resizeView.
+    enum class Answer { atOnce, later, refuse };
+    /// One resizeView and what the view showed when it arrived.
+    struct Request {
+        ViewRect size;          ///< what the view asked for
+        ViewRect sizeAnswered;  ///< getSize at that moment
+        double frameWidth;      ///< the editor's frame width at that moment (-1 without a frame)
+    };
+
     tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
     tresult PLUGIN_API queryInterface(const TUID queried, void** object) override;
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
+    /// A host that answers later: calls onSize with the last request not answered yet.
+    void answerNow();
 
+    Answer answer = Answer::atOnce;
     std::vector<ViewRect> requests;
+    std::vector<Request> seen;
     Linux::IRunLoop* runLoop = nullptr;
+
+private:
+    IPlugView* waiting = nullptr;
+    ViewRect waitingSize;
 };
 
 /// A VST3Plugin initialised with a host context and a component handler that records edits.
@@ -73,7 +93,7 @@ public:
         return dynamic_cast<T*>(findControl(tag, n, [](CControl* c) { return dynamic_cast<T*>(c) != nullptr; }));
     }
     CControl* findControl(int32_t tag, int n, const std::function<bool(CControl*)>& accept) const;
-    /// A view's centre in window pixels at the current zoom.
+    /// A view's centre in window pixels at the current zoom and content scale.
     CPoint windowCentreOf(const CView* view) const;
 
     VST3Plugin* plugin;
@@ -112,6 +132,9 @@ private:
     std::string directory;
     std::string oldPath;
 };
+
+/// Success when `r` is (left, top, right, bottom), else a failure that shows it.
+::testing::AssertionResult isRect(const ViewRect& r, int32 left, int32 top, int32 right, int32 bottom);
 
 /// A whole file, or empty text when it cannot be read.
 std::string readFile(const std::string& path);

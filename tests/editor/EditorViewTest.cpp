@@ -1,21 +1,18 @@
-// The editor as a plug view: the host's questions, the zoom and the window size it asks for,
-// the knob mode, editors that cannot be built, and opening and closing many times.
+// The editor as a plug view: the host's questions, keys from the host, the knob mode, editors that
+// cannot be built, and opening and closing many times. (Its size: EditorSizeTest.cpp.)
 #include "tests/editor/EditorTestSupport.h"
+
+#include "sdk/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 
 namespace EditorTest {
 namespace {
-
-::testing::AssertionResult isRect(const ViewRect& r, int32 left, int32 top, int32 right, int32 bottom) {
-    if (r.left == left && r.top == top && r.right == right && r.bottom == bottom) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom
-                                         << ") instead of (" << left << ", " << top << ", " << right << ", " << bottom
-                                         << ")";
-}
 
 TEST(EditorView, AnswersTheHostsPlatformAndSizeQuestions) {
     PluginWithEditor plugin;
@@ -59,87 +56,43 @@ TEST(EditorView, AnswersTheHostsPlatformAndSizeQuestions) {
     EXPECT_EQ(bottom, 525.);
 }
 
-TEST(EditorView, GuiSizeZoomsTheFrameAndAsksTheHostForTheTruncatedSize) {
-    struct Row {
-        const char* entry;
-        double width, height;  // the frame keeps the fractions
-        int32 hostWidth, hostHeight;
-    };
-    const Row rows[] = {
-        {"Tiny", 578.5, 341.25, 578, 341}, {"Small", 667.5, 393.75, 667, 393},   {"Medium", 756.5, 446.25, 756, 446},
-        {"Normal", 890, 525, 890, 525},    {"Large", 1112.5, 656.25, 1112, 656}, {"Giant", 1335, 787.5, 1335, 787},
-    };
+TEST(EditorView, KeysTheHostPassesReachTheFieldBeingTypedAndTheOpenListOnly) {
     PluginWithEditor plugin;
-    plugin.setFromHost(id::VIEW, page::Options / 11.);
-    PluginEditor& editor = plugin.open();
-    COptionMenu* guiSize = plugin.find<COptionMenu>(static_cast<int32_t>(id::ScaleGUI));
-    ASSERT_NE(guiSize, nullptr);
-    ASSERT_EQ(guiSize->getNbEntries(), 6);
-    for (int32_t index = 0; index < 6; ++index) {
-        const Row& row = rows[index];
-        SCOPED_TRACE(row.entry);
-        EXPECT_EQ(guiSize->getEntry(index)->getTitle(), row.entry);
-        plugin.edits.clear();
-        const size_t requestsBefore = plugin.plugFrame.requests.size();
-        guiSize->selectByUser(index);
-
-        ASSERT_EQ(plugin.plugFrame.requests.size(), requestsBefore + 1);
-        EXPECT_TRUE(isRect(plugin.plugFrame.requests.back(), 0, 0, row.hostWidth, row.hostHeight));
-        ViewRect size;
-        editor.getSize(&size);
-        EXPECT_TRUE(isRect(size, 0, 0, row.hostWidth, row.hostHeight));
-        EXPECT_NEAR(editor.getZoom(), row.width / 890., 1e-7);
-        // The edit reaches the host, the controller and the core: plain = the entry's index.
-        ASSERT_EQ(plugin.edits.size(), 1u);
-        EXPECT_EQ(plugin.edits[0].first, id::ScaleGUI);
-        EXPECT_NEAR(plugin.edits[0].second, index / 5., 1e-7);
-        EXPECT_EQ(plugin.corePlain(id::ScaleGUI), index);
-    }
-
-    // Without a host that answers with onSize, the frame keeps the fractional size.
-    plugin.close();
-    PluginWithEditor quiet;
-    quiet.setFromHost(id::VIEW, page::Options / 11.);
-    PluginEditor& unanswered = quiet.open();
-    unanswered.setFrame(nullptr);
-    for (int32_t index = 0; index < 6; ++index) {
-        SCOPED_TRACE(rows[index].entry);
-        quiet.find<COptionMenu>(static_cast<int32_t>(id::ScaleGUI))->selectByUser(index);
-        EXPECT_NEAR(quiet.frame()->getWidth(), rows[index].width, 1e-4);
-        EXPECT_NEAR(quiet.frame()->getHeight(), rows[index].height, 1e-4);
-    }
-}
-
-TEST(EditorView, ZoomAppliesWhenTheOptionsPageIsBuiltAndStaysForAReattachedView) {
-    PluginWithEditor plugin;
-    plugin.setFromHost(id::ScaleGUI, 4 / 5.);  // "Large"
-    plugin.showPage(page::MainL);
-    PluginEditor& editor = plugin.open();
-    ViewRect size;
-    editor.getSize(&size);
-    EXPECT_TRUE(isRect(size, 0, 0, 890, 525));
-    EXPECT_EQ(editor.getZoom(), 1.0);
-
-    editor.setFrame(nullptr);  // see the frame before a host resizes it
     plugin.showPage(page::Options);
-    EXPECT_EQ(editor.getZoom(), 1.25);
-    EXPECT_DOUBLE_EQ(plugin.frame()->getWidth(), 1112.5);
-    EXPECT_DOUBLE_EQ(plugin.frame()->getHeight(), 656.25);
-    EXPECT_TRUE(plugin.edits.empty());  // binding the menu sends nothing
+    PluginEditor& editor = plugin.open();
+    // Nothing takes keys: the host keeps them (space starts its transport).
+    EXPECT_EQ(editor.onKeyDown(' ', KEY_SPACE, 0), kResultFalse);
+    EXPECT_EQ(editor.onKeyDown('a', 0, 0), kResultFalse);
+    EXPECT_EQ(editor.onKeyUp('a', 0, 0), kResultFalse);
 
-    // Removed and attached again on the main page, the view keeps its zoom.
-    editor.setFrame(&plugin.plugFrame);
-    plugin.showPage(page::MainL);
-    editor.removed();
-    EXPECT_EQ(editor.getFrame(), nullptr);
-    EXPECT_EQ(editor.attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultOk);
-    editor.getSize(&size);
-    EXPECT_TRUE(isRect(size, 0, 0, 1112, 656));
+    // A value field clicked for typing takes the keys, and Return enters the value.
+    auto* edit = plugin.find<CTextEdit>(static_cast<int32_t>(id::ToneGainL));
+    ASSERT_NE(edit, nullptr);
+    const CPoint centre = plugin.windowCentreOf(edit);
+    press(plugin.frame(), centre);
+    release(plugin.frame(), centre);
+    ASSERT_TRUE(edit->isTyping());
+    for (const char16 key : {u'0', u'.', u'7'}) EXPECT_EQ(editor.onKeyDown(key, 0, 0), kResultTrue);
+    EXPECT_EQ(editor.onKeyDown(0, KEY_RETURN, 0), kResultTrue);
+    EXPECT_FALSE(edit->isTyping());
+    EXPECT_NEAR(plugin.corePlain(id::ToneGainL), 0.7, 1e-6);
+    EXPECT_EQ(editor.onKeyDown('1', 0, 0), kResultFalse);
 
-    // A new view starts at zoom 1 until the options page shows.
-    plugin.open();
-    plugin.editor().getSize(&size);
-    EXPECT_TRUE(isRect(size, 0, 0, 890, 525));
+    // Typing ends when the host's window loses the focus; what was typed is entered.
+    press(plugin.frame(), centre);
+    release(plugin.frame(), centre);
+    EXPECT_EQ(editor.onKeyDown(0, KEY_NUMPAD0 + 1, 0), kResultTrue);  // the keypad's 1
+    editor.onFocus(false);
+    EXPECT_FALSE(edit->isTyping());
+    EXPECT_NEAR(plugin.corePlain(id::ToneGainL), 1.0, 1e-6);
+
+    // The open list of a menu takes the arrows and Return.
+    auto* input = plugin.find<COptionMenu>(static_cast<int32_t>(id::InputChannel));
+    ASSERT_TRUE(input->popup());
+    EXPECT_EQ(editor.onKeyDown(0, KEY_DOWN, 0), kResultTrue);
+    EXPECT_EQ(editor.onKeyDown(0, KEY_RETURN, 0), kResultTrue);
+    EXPECT_FALSE(input->isPopupOpen());
+    EXPECT_EQ(plugin.corePlain(id::InputChannel), 1.0);
 }
 
 /// A description with only the "Settings" attributes and an empty "Editor" template.

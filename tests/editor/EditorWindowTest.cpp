@@ -1,5 +1,6 @@
 // The built bundle's editor in a real X11 window (Xvfb): a page button clicked and a knob dragged
-// with real pointer events from xdotool, and the parameters changed on the controller.
+// with real pointer events from xdotool, and the parameters changed on the controller; the view
+// as an XEmbed client that takes the keyboard focus only while a value is typed.
 #include "host/PluginModule.h"
 #include "host/window/PlugViewWindow.h"
 
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <cstdlib>
@@ -97,6 +100,112 @@ TEST(EditorWindow, APageButtonClickAndAKnobDragChangeTheControllersParameters) {
     // Linear knobs: 40 pixels of a 200-pixel range.
     EXPECT_NEAR(controller->getParamNormalized(stage1GainID), gainBefore + 0.2, 0.01);
     EXPECT_GE(instance.handler().performedEdits(), 2);
+}
+
+/// The view's window inside the host's window (its only child), or 0.
+Window viewWindow(Display* display, Window parent) {
+    Window root = 0, grandparent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, parent, &root, &grandparent, &children, &count);
+    const Window found = count == 1 ? children[0] : 0;
+    if (children) XFree(children);
+    return found;
+}
+
+/// The _XEMBED_INFO of a window as (version, flags), or (-1, -1) without one.
+std::pair<long, long> xembedInfo(Display* display, Window window) {
+    const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::pair<long, long> answer{-1, -1};
+    if (XGetWindowProperty(display, window, info, 0, 2, False, AnyPropertyType, &type, &format, &items, &after,
+                           &data) == 0 &&
+        format == 32 && items == 2) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        answer = {values[0], values[1]};
+    }
+    if (data) XFree(data);
+    return answer;
+}
+
+Window inputFocus(Display* display) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+TEST(EditorWindow, TheViewIsAnXEmbedClientAndTakesTheKeyboardOnlyWhileAValueIsTyped) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
+    constexpr ParamID toneGainID = 100;  // "Left Cab" level, 0.1 … 1
+    PluginModule module(COBALT_BUNDLE);
+    PluginInstance instance(module, module.firstAudioClass());
+    IEditController* controller = instance.controller();
+    controller->setParamNormalized(viewID, 10. / 11.);  // the options page
+    IPlugView* view = controller->createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    // Window pixels at zoom 1: the "GUI Size" menu and the value field under the left cabinet knob.
+    const std::string menu[] = {"300", "275"};
+    const std::string field[] = {"735", "319"};
+    Pointer pointer;
+    int phase = 0;
+    bool spawnFailed = false;
+    Window focusBefore = 0, client = 0, focusWhileListOpen = 0, focusWhileTyping = 0, focusAfterTyping = 0;
+    const double gainBefore = controller->getParamNormalized(toneGainID);
+    std::pair<long, long> info{-1, -1};
+    Cobalt::Host::PlugViewWindowOptions options;
+    options.title = "editor focus test";
+    options.afterMs = 20000;
+    options.tickMs = 50;
+    options.onTick = [&](Cobalt::Host::PlugViewWindowSession& session) {
+        const std::string window = std::to_string(session.windowId());
+        if (!pointer.finished()) return true;
+        if (phase == 0 && session.elapsedMs() > 300) {
+            client = viewWindow(display, session.windowId());
+            info = xembedInfo(display, client);
+            focusBefore = inputFocus(display);
+            spawnFailed = !pointer.start({"mousemove", "--window", window, menu[0], menu[1], "click", "1"});
+            phase = 1;
+        } else if (phase == 1) {
+            // The list is open; Escape reaches it through the host's window and onKeyDown.
+            focusWhileListOpen = inputFocus(display);
+            spawnFailed =
+                !pointer.start({"key", "Escape", "mousemove", "--window", window, field[0], field[1], "click", "1"});
+            phase = 2;
+        } else if (phase == 2) {
+            focusWhileTyping = inputFocus(display);
+            spawnFailed = !pointer.start({"type", "0.5"});
+            phase = 3;
+        } else if (phase == 3) {
+            spawnFailed = !pointer.start({"key", "Return"});
+            phase = 4;
+        } else if (phase == 4 && controller->getParamNormalized(toneGainID) != gainBefore) {
+            focusAfterTyping = inputFocus(display);
+            return false;
+        }
+        return !spawnFailed;
+    };
+    std::vector<std::string> violations;
+    const int result = Cobalt::Host::runPlugViewWindow(view, options, &violations);
+    view->release();
+    XCloseDisplay(display);
+    ASSERT_FALSE(spawnFailed) << "xdotool could not be started";
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(violations.empty()) << violations.front();
+    ASSERT_EQ(phase, 4);
+    EXPECT_NE(client, 0u);
+    EXPECT_EQ(info.first, 0);       // XEmbed version 0
+    EXPECT_EQ(info.second & 1, 1);  // XEMBED_MAPPED
+    EXPECT_EQ(focusWhileListOpen, focusBefore);
+    EXPECT_EQ(focusWhileTyping, client);
+    EXPECT_EQ(focusAfterTyping, focusBefore);
+    EXPECT_NEAR(controller->normalizedParamToPlain(toneGainID, controller->getParamNormalized(toneGainID)), 0.5, 1e-6);
 }
 
 TEST(EditorWindow, TheZoomStaysWhenTheHostTurnsToAnotherPage) {

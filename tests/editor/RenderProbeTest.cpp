@@ -1,9 +1,11 @@
 // The editor's frame rendered off-screen after the host set values: knobs show the strip frame of
-// their value, LEDs their state, the page buttons the page shown.
+// their value, LEDs their state, the page buttons the page shown; on a HiDPI screen knobs draw
+// from the picture painted at twice the resolution.
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <cstdlib>
 #include <limits>
 
@@ -91,6 +93,57 @@ TEST(RenderedPages, ShowTheValuesTheHostSet) {
             EXPECT_LE(difference(seen, expected), 6) << "button " << button;
         }
     }
+}
+
+/// Mean difference per channel between the rendered square at `origin` (window pixels) and a
+/// picture of the strip, over the pixels where the strip is opaque.
+double meanDifference(const CBitmap& image, const CPoint& origin, const CBitmap& strip, int picture, int size) {
+    long total = 0, count = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const CColor expected = strip.getPixel(x, picture * size + y);
+            if (expected.alpha != 255) continue;
+            total += difference(image.getPixel(static_cast<int32_t>(origin.x) + x, static_cast<int32_t>(origin.y) + y),
+                                expected);
+            ++count;
+        }
+    return count ? static_cast<double>(total) / (3. * static_cast<double>(count)) : 1e9;
+}
+
+TEST(RenderedPages, AtContentScale2KnobsDrawCrispFromThePictureAtTwiceTheResolution) {
+    auto description = VSTGUI::owned(new UIDescription(CResourceDescription(PluginEditor::descriptionResource)));
+    PluginWithEditor plugin;
+    plugin.showPage(page::MainL);
+    plugin.setFromHost(id::Trim, 0.5);
+    PluginEditor& editor = plugin.open();
+    ASSERT_TRUE(description->parse());
+    const CBitmap* knobs = description->getBitmap("Knobs");
+    ASSERT_NE(knobs, nullptr);
+    const CBitmap* fine = knobs->getRepresentation(2.);
+    ASSERT_NE(fine, nullptr);
+    ASSERT_EQ(fine->getWidth(), 128);
+    ASSERT_EQ(fine->getHeight(), 128 * 63);
+
+    editor.setContentScaleFactor(2.f);
+    ASSERT_EQ(plugin.frame()->getWidth(), 1780);
+    const SharedPointer<CBitmap> image = plugin.frame()->renderOffscreen();
+    ASSERT_EQ(image->getWidth(), 1780);
+    const CPoint origin = originOf(plugin.find(static_cast<int32_t>(id::Trim)));
+    const CPoint at(origin.x * 2, origin.y * 2);
+    // The reference: the same knob picture painted at twice the resolution.
+    const double crisp = meanDifference(*image, at, *fine, 31, 128);
+    EXPECT_LT(crisp, 2.0);
+    // What the 1x picture stretched to twice its size looks like: blurred, much further away.
+    auto stretched = VSTGUI::owned(new CBitmap(128, 128 * 63));
+    cairo_t* cr = cairo_create(stretched->getSurface());
+    cairo_scale(cr, 2., 2.);
+    cairo_set_source_surface(cr, knobs->getSurface(), 0., 0.);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(stretched->getSurface());
+    const double blurred = meanDifference(*image, at, *stretched, 31, 128);
+    EXPECT_GT(blurred, 3. * crisp + 1.);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Values between the controls and the plug-in: user edits of each kind of control, typed values,
-// host automation against a held knob, page switching, the two-tag pad and "Write Preset".
+// host automation against a held knob and after its release, page switching, the two-tag pad and
+// "Write Preset".
 #include "tests/editor/EditorTestSupport.h"
 
 #include "editor/XYPad.h"
@@ -167,6 +168,42 @@ TEST(ValueFlow, HostAutomationLeavesAHeldKnobAloneAndMovesTheOthers) {
     plugin.setFromHost(id::LS1Push, 0.5);
     EXPECT_EQ(held->getValueNormalized(), 0.5f);
     EXPECT_EQ(heldEdit->getText(), "2.00 ");
+}
+
+TEST(ValueFlow, AReleasedKnobShowsTheHostChangesItMissedWhileHeld) {
+    struct Row {
+        const char* order;
+        bool hostFirst;     // the host's change came before the user's last move
+        bool userMoves;     // the user moved the knob while holding it
+        double shownAfter;  // the knob's normalised value after the release
+    };
+    // The knob starts at 0.25; the host sets 1.0; the user drags 40 pixels up (+0.2).
+    const Row rows[] = {
+        {"host change, then release without a move", true, false, 1.0},
+        {"host change, then the user's move", true, true, 0.45},
+        {"the user's move, then a host change", false, true, 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.order);
+        PluginWithEditor plugin;
+        plugin.showPage(page::Stage1L);
+        plugin.open();
+        auto* knob = plugin.find<CAnimKnob>(static_cast<int32_t>(id::LS1Push));
+        auto* edit = plugin.find<CTextEdit>(static_cast<int32_t>(id::LS1Push));
+        ASSERT_TRUE(knob && edit);
+        const CPoint centre = plugin.windowCentreOf(knob);
+        const CPoint moved(centre.x, centre.y - 40);
+        press(plugin.frame(), centre);
+        if (row.hostFirst) plugin.setFromHost(id::LS1Push, 1.0);
+        if (row.userMoves) drag(plugin.frame(), moved);
+        if (!row.hostFirst) plugin.setFromHost(id::LS1Push, 1.0);
+        EXPECT_NE(knob->getValueNormalized(), 1.f);  // held: the host's change waits
+        release(plugin.frame(), row.userMoves ? moved : centre);
+
+        EXPECT_NEAR(knob->getValueNormalized(), row.shownAfter, 1e-6);
+        EXPECT_NEAR(plugin.controllerNormalized(id::LS1Push), row.shownAfter, 1e-6);
+        EXPECT_EQ(edit->getText(), plugin.editor().findBinding(static_cast<int32_t>(id::LS1Push))->getDisplayString());
+    }
 }
 
 TEST(ValueFlow, PagesFollowTheHostAndTheirControlsJoinAndLeaveBindings) {

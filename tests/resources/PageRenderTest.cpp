@@ -111,8 +111,9 @@ TEST(PageRenders, MainPageRendersAtTheSmallestAndLargestZoom) {
         SCOPED_TRACE(name);
         EditorFrame editor(zoom);
         const SharedPointer<CBitmap> image = editor.frame->renderOffscreen();
-        EXPECT_EQ(image->getWidth(), std::ceil(890 * zoom));
-        EXPECT_EQ(image->getHeight(), std::ceil(525 * zoom));
+        // A fractional size shows as its whole pixels (the VST3 view's rounding rule).
+        EXPECT_EQ(image->getWidth(), std::floor(890 * zoom));
+        EXPECT_EQ(image->getHeight(), std::floor(525 * zoom));
         EXPECT_TRUE(editor.frame->saveAsPNG(renderPath(std::string("page-MainL-") + name)));
         // The page buttons scale with the frame: the first (selected) one starts at 505 x zoom.
         EXPECT_TRUE(near(pixel(image, CPoint(6 * zoom, 508 * zoom)), CColor(0x64, 0x64, 0x64), 4));

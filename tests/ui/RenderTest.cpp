@@ -50,8 +50,9 @@ TEST_P(Render, ProbesShowBackgroundsButtonsAndTheKnobFrameForItsValue) {
         knob->setValue(value);
         EXPECT_EQ(knob->getCurrentFrame(), frameIndex);
         auto image = fixture.frame->renderOffscreen();
-        ASSERT_EQ(image->getWidth(), std::ceil(200. * zoom));
-        ASSERT_EQ(image->getHeight(), std::ceil(120. * zoom));
+        // A fractional size shows as its whole pixels (the VST3 view's rounding rule).
+        ASSERT_EQ(image->getWidth(), std::floor(200. * zoom));
+        ASSERT_EQ(image->getHeight(), std::floor(120. * zoom));
         std::vector<Probe> probes = fixed;
         probes.push_back({"knob", CPoint(18., 18.), stripColor(frameIndex)});
         for (const Probe& probe : probes) {

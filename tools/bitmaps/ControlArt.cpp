@@ -124,9 +124,11 @@ void drawPointer(cairo_t* cr, double angle) {
 
 }  // namespace
 
-cairo_surface_t* paintKnobStrip() {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, knobSize, knobSize * knobFrames);
+cairo_surface_t* paintKnobStrip(double scale) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(knobSize * scale),
+                                                          static_cast<int>(knobSize * knobFrames * scale));
     cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
     for (int frame = 0; frame < knobFrames; ++frame) {
         const double angle = startAngle + travel * frame / (knobFrames - 1);
         cairo_save(cr);
@@ -144,9 +146,11 @@ cairo_surface_t* paintKnobStrip() {
     return surface;
 }
 
-cairo_surface_t* paintRedLed() {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 32);
+cairo_surface_t* paintRedLed(double scale) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(16 * scale), static_cast<int>(32 * scale));
     cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
     for (int lit = 0; lit < 2; ++lit) {
         const double cx = 8.0, cy = 8.0 + 16.0 * lit;
         // chrome bezel with a dark seat

@@ -2,8 +2,9 @@
 //
 //   cobalt-bitmaps <folder>
 //
-// writes Cobalt_Container.png, Cobalt_About_V0040.png, Knobs.png and Red.png. The build runs it
-// and embeds the pictures into the user-interface description (see resources/CMakeLists.txt).
+// writes Cobalt_Container.png, Cobalt_About_V0040.png, Knobs.png and Red.png, and each again at
+// twice the resolution for HiDPI screens (Cobalt_Container@2x.png …). The build runs it and embeds
+// the pictures into the user-interface description (see resources/CMakeLists.txt).
 #include "tools/bitmaps/BitmapArt.h"
 #include "tools/bitmaps/PaintKit.h"
 
@@ -19,25 +20,31 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     struct Picture {
-        const char* file;
-        cairo_surface_t* (*paint)();
+        const char* name;
+        cairo_surface_t* (*paint)(double scale);
     };
     const Picture pictures[] = {
-        {"Cobalt_Container.png", bitmaps::paintContainer},
-        {"Cobalt_About_V0040.png", bitmaps::paintAbout},
-        {"Knobs.png", bitmaps::paintKnobStrip},
-        {"Red.png", bitmaps::paintRedLed},
+        {"Cobalt_Container", bitmaps::paintContainer},
+        {"Cobalt_About_V0040", bitmaps::paintAbout},
+        {"Knobs", bitmaps::paintKnobStrip},
+        {"Red", bitmaps::paintRedLed},
     };
+    struct Resolution {
+        double scale;
+        const char* suffix;
+    };
+    const Resolution resolutions[] = {{1.0, ".png"}, {2.0, "@2x.png"}};
     int status = 0;
     for (const Picture& picture : pictures) {
-        cairo_surface_t* surface = picture.paint();
-        const std::string path = folder + "/" + picture.file;
-        const bool written = bitmaps::writePng(surface, path);
-        cairo_surface_destroy(surface);
-        if (!written) {
-            std::cerr << "cobalt-bitmaps: cannot write " << path << '\n';
-            status = 1;
-            break;
+        for (const Resolution& resolution : resolutions) {
+            cairo_surface_t* surface = picture.paint(resolution.scale);
+            const std::string path = folder + "/" + picture.name + resolution.suffix;
+            const bool written = bitmaps::writePng(surface, path);
+            cairo_surface_destroy(surface);
+            if (!written) {
+                std::cerr << "cobalt-bitmaps: cannot write " << path << '\n';
+                status = 1;
+            }
         }
     }
     // Release the font caches of cairo and fontconfig, so that leak checkers (sanitizer builds

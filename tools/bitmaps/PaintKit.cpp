@@ -48,66 +48,82 @@ double valueNoise(double x, double y, double cellW, double cellH, uint32_t seed)
 
 namespace {
 
-/// Writes opaque pixels of the rectangle, each `base` times the brightness `shade(x, y)`.
-void paintPixels(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base,
-                 const std::function<double(int, int)>& shade) {
+/// Writes opaque pixels of the rectangle (x0, y0, w, h in picture units; the surface has `scale`
+/// pixels per unit), each `base` times the brightness `shade(x, y)`. The shade sees each pixel at
+/// its position in units, so that a finer picture shows the same texture: at scale 1 these are the
+/// pixel indices themselves.
+void paintPixels(cairo_surface_t* surface, double scale, int x0, int y0, int w, int h, Rgb base,
+                 const std::function<double(double, double)>& shade) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     auto channel = [](double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); };
-    for (int y = std::max(0, y0); y < std::min(height, y0 + h); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = std::max(0, x0); x < std::min(width, x0 + w); ++x) {
-            const double f = shade(x, y);
-            row[x] = 0xff000000u | (channel(base.r * f) << 16) | (channel(base.g * f) << 8) | channel(base.b * f);
+    const int left = std::max(0, static_cast<int>(std::floor(x0 * scale)));
+    const int right = std::min(width, static_cast<int>(std::ceil((x0 + w) * scale)));
+    const int top = std::max(0, static_cast<int>(std::floor(y0 * scale)));
+    const int bottom = std::min(height, static_cast<int>(std::ceil((y0 + h) * scale)));
+    for (int py = top; py < bottom; ++py) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(py) * stride);
+        const double y = (py + 0.5) / scale - 0.5;
+        for (int px = left; px < right; ++px) {
+            const double f = shade((px + 0.5) / scale - 0.5, y);
+            row[px] = 0xff000000u | (channel(base.r * f) << 16) | (channel(base.g * f) << 8) | channel(base.b * f);
         }
     }
     cairo_surface_mark_dirty(surface);
 }
 
+/// The lattice cell of a position in units (the pixel index at scale 1).
+int32_t cell(double position) { return static_cast<int32_t>(std::floor(position + 0.5)); }
+
 }  // namespace
 
-void paintTolex(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed) {
-    paintPixels(surface, x0, y0, w, h, base, [&](int x, int y) {
+void paintTolex(cairo_surface_t* surface, double scale, int x0, int y0, int w, int h, Rgb base, uint32_t seed) {
+    paintPixels(surface, scale, x0, y0, w, h, base, [&](double x, double y) {
         // Pebbles: embossed small-cell noise (light from the top left), a fine grain and slow
         // blotches, under light that falls off towards the bottom.
         const double bump = valueNoise(x, y, 2.6, 2.6, seed);
         const double bumpBelow = valueNoise(x + 1.0, y + 1.0, 2.6, 2.6, seed);
         const double emboss = (bump - bumpBelow) * 0.16;
-        const double grain = latticeNoise(x, y, seed + 1) * 0.035;
+        const double grain = latticeNoise(cell(x), cell(y), seed + 1) * 0.035;
         const double blotch = valueNoise(x, y, 47.0, 31.0, seed + 2) * 0.035;
         const double light = 1.12 - 0.24 * (y - y0) / std::max(1, h);
         return light * (1.0 + emboss + grain + blotch);
     });
 }
 
-void paintBrushedMetal(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed) {
-    paintPixels(surface, x0, y0, w, h, base, [&](int x, int y) {
+void paintBrushedMetal(cairo_surface_t* surface, double scale, int x0, int y0, int w, int h, Rgb base, uint32_t seed) {
+    paintPixels(surface, scale, x0, y0, w, h, base, [&](double x, double y) {
         // Rows are independent: long streaks along x at two scales and a faint per-pixel grain.
-        const double longStreak = valueNoise(x, y, 140.0, 1.0, seed) * 0.05;
-        const double shortStreak = valueNoise(x, y, 17.0, 1.0, seed + 7) * 0.03;
-        const double grain = latticeNoise(x, y, seed + 11) * 0.012;
-        const double t = static_cast<double>(y - y0) / std::max(1, h);
+        const double row = cell(y);
+        const double longStreak = valueNoise(x, row, 140.0, 1.0, seed) * 0.05;
+        const double shortStreak = valueNoise(x, row, 17.0, 1.0, seed + 7) * 0.03;
+        const double grain = latticeNoise(cell(x), cell(y), seed + 11) * 0.012;
+        const double t = (y - y0) / std::max(1, h);
         const double sheen = 0.07 * std::exp(-std::pow((t - 0.22) / 0.18, 2.0));
         const double light = 1.1 - 0.2 * t + sheen;
         return light * (1.0 + longStreak + shortStreak + grain);
     });
 }
 
-void paintGrilleCloth(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed) {
-    constexpr int pitch = 4;  // pixels per thread
-    paintPixels(surface, x0, y0, w, h, base, [&](int x, int y) {
-        const int cellX = (x - x0) / pitch, cellY = (y - y0) / pitch;
-        const double u = ((x - x0) % pitch + 0.5) / pitch, v = ((y - y0) % pitch + 0.5) / pitch;
+void paintGrilleCloth(cairo_surface_t* surface, double scale, int x0, int y0, int w, int h, Rgb base, uint32_t seed) {
+    constexpr double pitch = 4.0;  // units per thread
+    paintPixels(surface, scale, x0, y0, w, h, base, [&](double x, double y) {
+        // Positions of the pixel's centre from the corner of the cloth.
+        const double cx = x + 0.5 - x0, cy = y + 0.5 - y0;
+        const auto cellX = static_cast<int>(std::floor(cx / pitch)), cellY = static_cast<int>(std::floor(cy / pitch));
+        const double u = (cx - cellX * pitch) / pitch, v = (cy - cellY * pitch) / pitch;
         // Pairs of cells alternate which thread lies on top; a thread is round across its width.
         const bool horizontalOnTop = ((cellX / 2 + cellY / 2) % 2) == 0;
         const double across = horizontalOnTop ? v : u;
         const double profile = std::sin(pi * across);
-        const double slub = valueNoise(x, y, horizontalOnTop ? 23.0 : 1.0, horizontalOnTop ? 1.0 : 23.0, seed) * 0.08;
+        const double slub = valueNoise(horizontalOnTop ? x : cell(x), horizontalOnTop ? cell(y) : y,
+                                       horizontalOnTop ? 23.0 : 1.0, horizontalOnTop ? 1.0 : 23.0, seed) *
+                            0.08;
         const double light = 1.08 - 0.2 * (y - y0) / std::max(1, h);
-        return light * (0.45 + 0.75 * profile + slub + latticeNoise(x, y, seed + 3) * 0.03);
+        return light * (0.45 + 0.75 * profile + slub + latticeNoise(cell(x), cell(y), seed + 3) * 0.03);
     });
 }
 

@@ -33,14 +33,16 @@ double latticeNoise(int32_t x, int32_t y, uint32_t seed);
 double valueNoise(double x, double y, double cellW, double cellH, uint32_t seed);
 
 // ---- textured surfaces (painted pixel by pixel into an image surface) ---------------------------
+// The rectangle is in picture units; the surface holds `scale` pixels per unit (1, or 2 for the
+// HiDPI version), and a finer surface shows the same texture with finer pixels.
 
 /// Pebbled vinyl covering (tolex): `base` with a fine grain and soft bumps, darker towards the
 /// bottom, inside the rectangle.
-void paintTolex(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed);
+void paintTolex(cairo_surface_t* surface, double scale, int x0, int y0, int w, int h, Rgb base, uint32_t seed);
 /// Brushed metal with horizontal grain inside the rectangle, lighter towards the top.
-void paintBrushedMetal(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed);
+void paintBrushedMetal(cairo_surface_t* surface, double scale, int x0, int y0, int w, int h, Rgb base, uint32_t seed);
 /// Basket-woven speaker grille cloth inside the rectangle.
-void paintGrilleCloth(cairo_surface_t* surface, int x0, int y0, int w, int h, Rgb base, uint32_t seed);
+void paintGrilleCloth(cairo_surface_t* surface, double scale, int x0, int y0, int w, int h, Rgb base, uint32_t seed);
 
 // ---- shapes and parts ---------------------------------------------------------------------------
 

@@ -19,14 +19,24 @@ struct Box {
     double x, y, w, h;
 };
 
-using TexturePainter = void (*)(cairo_surface_t*, int, int, int, int, Rgb, uint32_t);
+using TexturePainter = void (*)(cairo_surface_t*, double, int, int, int, int, Rgb, uint32_t);
+
+/// Pixels per unit of the surface `cr` draws on (its transform is a uniform scale).
+double scaleOf(cairo_t* cr) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    return matrix.xx;
+}
 
 /// Paints a texture into a rounded box: the pixel painters write whole rectangles, so the texture
 /// is painted aside and composited through the rounded outline.
 void roundedTexture(cairo_t* cr, const Box& box, double radius, TexturePainter painter, Rgb base, uint32_t seed) {
-    cairo_surface_t* texture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    painter(texture, static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w), static_cast<int>(box.h),
-            base, seed);
+    const double scale = scaleOf(cr);
+    cairo_surface_t* texture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width * scale),
+                                                          static_cast<int>(height * scale));
+    cairo_surface_set_device_scale(texture, scale, scale);
+    painter(texture, scale, static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w),
+            static_cast<int>(box.h), base, seed);
     cairo_save(cr);
     roundedRect(cr, box.x, box.y, box.w, box.h, radius);
     cairo_clip(cr);
@@ -43,7 +53,7 @@ constexpr Box plateBox{22, 190, 846, 262};
 
 /// Tolex over the whole picture, darkened towards the edges, with the four corner guards.
 void paintCabinet(cairo_surface_t* surface, cairo_t* cr) {
-    paintTolex(surface, 0, 0, width, height, tolex, 17);
+    paintTolex(surface, scaleOf(cr), 0, 0, width, height, tolex, 17);
     cairo_pattern_t* vignette = cairo_pattern_create_radial(width / 2.0, height * 0.45, height * 0.35, width / 2.0,
                                                             height * 0.45, width * 0.62);
     cairo_pattern_add_color_stop_rgba(vignette, 0.0, 0, 0, 0, 0.0);
@@ -115,11 +125,20 @@ void paintPlate(cairo_t* cr, const Box& box) {
     screw(cr, box.x + box.w - inset, box.y + box.h - inset, 4.2, 0.1);
 }
 
+/// A new picture of the panel's size at `scale` and a context that draws on it in units.
+cairo_t* panelContext(double scale, cairo_surface_t*& surface) {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width * scale),
+                                         static_cast<int>(height * scale));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    return cr;
+}
+
 }  // namespace
 
-cairo_surface_t* paintContainer() {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
+cairo_surface_t* paintContainer(double scale) {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = panelContext(scale, surface);
     paintCabinet(surface, cr);
     paintGrille(cr, grilleBox);
     chromeLogo(cr, "CobaltMini", width / 2.0, 116, 64);
@@ -133,9 +152,9 @@ cairo_surface_t* paintContainer() {
     return surface;
 }
 
-cairo_surface_t* paintAbout() {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
+cairo_surface_t* paintAbout(double scale) {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = panelContext(scale, surface);
     paintCabinet(surface, cr);
     const Box logoBox{24, 20, 842, 212};
     const Box textBox{22, 244, 846, 232};

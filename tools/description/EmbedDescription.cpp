@@ -9,7 +9,9 @@
 // picture with "path"; the output has a <data encoding="base64"> child holding that PNG file's bytes
 // in each <bitmap>, the form in which a description carries its pictures. A source without a
 // <control-tags> section, or a bitmap without a path or whose file cannot be read, stops the tool
-// with an error, so a broken description never reaches the module.
+// with an error, so a broken description never reaches the module. A "path-2x" (the same picture at
+// twice the resolution) stays a name only: the module carries those pictures beside the description
+// (resources/PluginGuiHiDpiBitmaps.S), read only where a drawing needs them.
 #include "parameters/AmpParameterTable.h"
 
 #include <pugixml.hpp>

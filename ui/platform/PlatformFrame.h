@@ -18,8 +18,11 @@ public:
     virtual void present(cairo_surface_t* backingStore, const std::vector<CRect>& rects) = 0;
     /// Asks for a call of CFrame::idle soon from the event loop.
     virtual void scheduleRedraw() = 0;
-    /// Takes the keyboard focus for the window.
+    /// Takes the window system's keyboard focus for the window, remembering who had it.
     virtual void grabKeyboardFocus() = 0;
+    /// Gives the keyboard focus back to whoever had it before grabKeyboardFocus, if the window
+    /// still holds it; does nothing otherwise.
+    virtual void releaseKeyboardFocus() = 0;
 };
 
 }  // namespace VSTGUI

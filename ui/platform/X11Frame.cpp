@@ -18,11 +18,43 @@ namespace {
 constexpr Time kDoubleClickMs = 400;
 constexpr int kDoubleClickDistance = 4;
 
-bool creationFailed = false;
+// XEmbed (freedesktop.org), the protocol a VST3 host on Linux expects of the window it embeds.
+constexpr long kXEmbedVersion = 0;
+constexpr long kXEmbedMapped = 1L << 0;
+enum XEmbedMessage : long {
+    xembedEmbeddedNotify = 0,
+    xembedWindowActivate = 1,
+    xembedWindowDeactivate = 2,
+    xembedFocusIn = 4,
+    xembedFocusOut = 5,
+    xembedModalityOn = 10,
+    xembedModalityOff = 11,
+};
 
-int noteCreationError(Display*, XErrorEvent*) {
-    creationFailed = true;
+/// The events the window always takes. Keys are taken only while a text entry holds the keyboard
+/// focus: otherwise they belong to the host, which passes the view what it wants it to have.
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
+                            StructureNotifyMask | FocusChangeMask;
+constexpr long kTypingEventMask = kEventMask | KeyPressMask | KeyReleaseMask;
+
+bool requestFailed = false;
+
+int noteRequestError(Display*, XErrorEvent*) {
+    requestFailed = true;
     return 0;
+}
+
+/// Runs X requests with errors caught instead of ending the process (Xlib's default); true when
+/// none failed. The requests reach the server before it returns.
+template <typename Requests>
+bool withoutFatalErrors(Display* display, Requests requests) {
+    XSync(display, False);
+    requestFailed = false;
+    XErrorHandler previous = XSetErrorHandler(noteRequestError);
+    requests();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !requestFailed;
 }
 
 class X11Frame final : public IPlatformFrame, public IEventHandler {
@@ -34,13 +66,17 @@ public:
     void present(cairo_surface_t* backingStore, const std::vector<CRect>& rects) override;
     void scheduleRedraw() override;
     void grabKeyboardFocus() override;
+    void releaseKeyboardFocus() override;
     void onEvent() override;
+    /// True when the window holds the keyboard focus now.
+    bool hasFocus() const;
 
 private:
     void drainEvents();
     void dispatch(XEvent& event);
     void onButton(const XButtonEvent& event, bool press);
     void onKey(XKeyEvent& event, bool press);
+    void onXEmbed(const XClientMessageEvent& message);
     static CButtonState buttonState(unsigned int state);
 
     CFrame& frame;
@@ -49,6 +85,11 @@ private:
     SharedPointer<IRunLoop> runLoop;
     cairo_surface_t* windowSurface;
     Atom wakeAtom;
+    Atom xembedAtom;
+    /// Who had the keyboard focus before a text entry took it; valid while holdingFocus.
+    Window focusBefore{None};
+    int focusBeforeRevert{RevertToParent};
+    bool holdingFocus{false};
     bool redrawPending{false};
     bool draining{false};
     Time lastPressTime{0};
@@ -62,12 +103,20 @@ X11Frame::X11Frame(CFrame& f, Display* d, Window w, IRunLoop* loop, int width, i
     windowSurface = cairo_xlib_surface_create(display, window, DefaultVisual(display, DefaultScreen(display)),
                                               std::max(width, 1), std::max(height, 1));
     wakeAtom = XInternAtom(display, "COBALT_UI_REDRAW", False);
+    xembedAtom = XInternAtom(display, "_XEMBED", False);
+    // Supporting XEmbed is announced by this property; the window maps itself as well, for hosts
+    // that are no XEmbed embedders.
+    const Atom infoAtom = XInternAtom(display, "_XEMBED_INFO", False);
+    const long info[2] = {kXEmbedVersion, kXEmbedMapped};
+    XChangeProperty(display, window, infoAtom, infoAtom, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
     if (runLoop) runLoop->registerEventHandler(ConnectionNumber(display), this);
     XMapWindow(display, window);
     XFlush(display);
 }
 
 X11Frame::~X11Frame() {
+    releaseKeyboardFocus();
     if (runLoop) runLoop->unregisterEventHandler(this);
     cairo_surface_destroy(windowSurface);
     XDestroyWindow(display, window);
@@ -110,11 +159,47 @@ void X11Frame::scheduleRedraw() {
 }
 
 void X11Frame::grabKeyboardFocus() {
+    if (holdingFocus) return;
     // Focusing a window that is not on screen is an X error, which would end the host.
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return;
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XFlush(display);
+    XGetInputFocus(display, &focusBefore, &focusBeforeRevert);
+    if (focusBefore == window) return;
+    holdingFocus = withoutFatalErrors(display, [&] {
+        XSelectInput(display, window, kTypingEventMask);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    });
+    if (!holdingFocus) XSelectInput(display, window, kEventMask);
+}
+
+bool X11Frame::hasFocus() const {
+    Window current = None;
+    int revert = RevertToParent;
+    XGetInputFocus(display, &current, &revert);
+    return current == window;
+}
+
+void X11Frame::releaseKeyboardFocus() {
+    if (!holdingFocus) return;
+    holdingFocus = false;
+    XSelectInput(display, window, kEventMask);
+    Window current = None;
+    int revert = RevertToParent;
+    XGetInputFocus(display, &current, &revert);
+    // Someone else took the focus meanwhile: it stays theirs.
+    if (current != window) return;
+    const bool restored =
+        withoutFatalErrors(display, [&] { XSetInputFocus(display, focusBefore, focusBeforeRevert, CurrentTime); });
+    // The window that had it is gone: the focus goes to the host's window around the view.
+    if (!restored) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+            if (children) XFree(children);
+            withoutFatalErrors(display, [&] { XSetInputFocus(display, parent, RevertToPointerRoot, CurrentTime); });
+        }
+    }
 }
 
 void X11Frame::onEvent() { drainEvents(); }
@@ -179,7 +264,40 @@ void X11Frame::dispatch(XEvent& event) {
         case KeyRelease:
             onKey(event.xkey, false);
             break;
+        case FocusOut:
+            // The host or the user moved the keyboard elsewhere while text was being typed.
+            // Taking the focus from the pointer's window reports a FocusOut (NotifyPointer) of our
+            // own; only a focus that really went elsewhere ends typing.
+            if (holdingFocus && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer &&
+                (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) && !hasFocus()) {
+                holdingFocus = false;
+                XSelectInput(display, window, kEventMask);
+                frame.onKeyboardFocusLost();
+            }
+            break;
+        case ClientMessage:
+            if (event.xclient.message_type == xembedAtom) onXEmbed(event.xclient);
+            break;
         default:
+            break;
+    }
+}
+
+void X11Frame::onXEmbed(const XClientMessageEvent& message) {
+    switch (message.data.l[1]) {
+        case xembedFocusOut:
+        case xembedWindowDeactivate:
+            // The embedder's window lost the focus or stopped being active: typing ends.
+            frame.onKeyboardFocusLost();
+            break;
+        case xembedEmbeddedNotify:
+        case xembedWindowActivate:
+        case xembedFocusIn:
+        case xembedModalityOn:
+        case xembedModalityOff:
+        default:
+            // Nothing to change: the window maps itself, and keys arrive through the host or,
+            // while text is typed, directly.
             break;
     }
 }
@@ -247,18 +365,15 @@ std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame& frame, uintptr_t par
     XSetWindowAttributes attributes{};
     // No background: the frame paints every pixel, and the server must not clear before it does.
     attributes.background_pixmap = None;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            KeyReleaseMask | LeaveWindowMask | StructureNotifyMask;
+    attributes.event_mask = kEventMask;
     // A bad parent id must fail the open, not end the process through Xlib's default handler.
-    creationFailed = false;
-    XErrorHandler previous = XSetErrorHandler(noteCreationError);
-    const Window window =
-        XCreateWindow(display, static_cast<Window>(parent), 0, 0, static_cast<unsigned>(std::max(width, 1)),
-                      static_cast<unsigned>(std::max(height, 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixmap | CWEventMask, &attributes);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (creationFailed) {
+    Window window = 0;
+    const bool created = withoutFatalErrors(display, [&] {
+        window = XCreateWindow(display, static_cast<Window>(parent), 0, 0, static_cast<unsigned>(std::max(width, 1)),
+                               static_cast<unsigned>(std::max(height, 1)), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+    });
+    if (!created) {
         XCloseDisplay(display);
         return nullptr;
     }

@@ -1,10 +1,14 @@
 // A tiny VST3 effect for testing the validation battery: a DC blocker with a gain and a bypass,
-// a two-field state chunk and, in one build, an X11 editor view whose size follows "Scale GUI".
-// Built several times over; each build except the clean one carries exactly one deliberate fault:
-//   PROBE_FAULT_ALLOCATES    process() allocates a scratch buffer in every block
-//   PROBE_FAULT_SHORT_READS  setState reads its fields without looking at how much was delivered
-//   PROBE_FAULT_KEEPS_NAN    non-finite input reaches the filter state and stays there
-//   PROBE_FAULT_NO_BUFFERS   process() reads the output bus without asking whether there is one
+// a two-field state chunk and, in the builds with PROBE_WITH_VIEW, an X11 editor view (an XEmbed
+// client) whose size follows "Scale GUI". Built several times over; each build except the clean
+// one carries exactly one deliberate fault:
+//   PROBE_FAULT_ALLOCATES     process() allocates a scratch buffer in every block
+//   PROBE_FAULT_SHORT_READS   setState reads its fields without looking at how much was delivered
+//   PROBE_FAULT_KEEPS_NAN     non-finite input reaches the filter state and stays there
+//   PROBE_FAULT_NO_BUFFERS    process() reads the output bus without asking whether there is one
+//   PROBE_FAULT_NO_XEMBED     the view's window does not carry _XEMBED_INFO
+//   PROBE_FAULT_EARLY_SIZE    getSize answers a new size before the host called onSize
+//   PROBE_FAULT_EARLY_WINDOW  the view resizes its window before asking the host
 #include "shell/PluginFactory.h"
 #include "shell/SingleComponentEffect.h"
 
@@ -305,6 +309,13 @@ tresult PLUGIN_API ProbeView::attached(void* parent, FIDString type) {
     window =
         XCreateSimpleWindow(display, reinterpret_cast<Window>(parent), 0, 0, static_cast<unsigned>(size.getWidth()),
                             static_cast<unsigned>(size.getHeight()), 0, 0, 0x336699);
+#ifndef PROBE_FAULT_NO_XEMBED
+    // XEmbed version 0, mapped.
+    const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+    const long xembedInfo[2] = {0, 1};
+    XChangeProperty(display, window, info, info, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(xembedInfo), 2);
+#endif
     XMapWindow(display, window);
     XFlush(display);
     return CPluginView::attached(parent, type);
@@ -332,6 +343,15 @@ tresult PLUGIN_API ProbeView::onSize(ViewRect* newSize) {
 
 void ProbeView::scaleChanged(int32 scale) {
     ViewRect size(0, 0, scaleWidths[scale], scaleHeights[scale]);
+#ifdef PROBE_FAULT_EARLY_SIZE
+    setRect(size);
+#endif
+#ifdef PROBE_FAULT_EARLY_WINDOW
+    if (display) {
+        XResizeWindow(display, window, static_cast<unsigned>(size.getWidth()), static_cast<unsigned>(size.getHeight()));
+        XSync(display, False);
+    }
+#endif
     if (plugFrame) plugFrame->resizeView(this, &size);
     else setRect(size);
 }
