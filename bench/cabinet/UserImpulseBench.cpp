@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -56,6 +58,34 @@ void UserImpulseMono(benchmark::State& state) {
     state.counters["costModel"] = engine.plan().costPerSample;
 }
 
+/// The slowest host block of 64 samples of a `range(0)` ms impulse, as the share of the block's
+/// duration it takes ("worstBlockLoad"; 1 would miss the deadline on its own): the levels' transforms
+/// land on block boundaries, so this is the spike a small host buffer sees. The work repeats with the
+/// largest block; each block position's time is its fastest over many passes, which removes what
+/// other processes on a shared machine add.
+void UserImpulseWorstBlock(benchmark::State& state) {
+    const auto length = static_cast<int>(state.range(0) * rate / 1000);
+    std::vector<double> h = signals::noise(static_cast<std::size_t>(length), 7, 0.5);
+    PartitionedConvolver engine(h.data(), length);
+    const auto& x = input();
+    constexpr int block = 64;
+    const int period = engine.plan().largestBlock();
+    std::vector<double> fastest(static_cast<std::size_t>(period / block), 1e9);
+    std::vector<double> out(block);
+    for (auto _ : state) {
+        for (std::size_t position = 0; position < fastest.size(); ++position) {
+            const auto begin = std::chrono::steady_clock::now();
+            engine.processBlock(&x[position * block], out.data(), block);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+            fastest[position] = std::min(fastest[position], took.count());
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    const double worst = *std::max_element(fastest.begin(), fastest.end());
+    state.counters["worstBlockLoad"] = worst / (static_cast<double>(block) / rate);
+    state.counters["largestBlock"] = period;
+}
+
 }  // namespace
 
 BENCHMARK(NormStereo)->Unit(benchmark::kMillisecond);
@@ -66,4 +96,10 @@ BENCHMARK(UserImpulseMono)
     ->Arg(200000)
     ->Arg(500000)
     ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(UserImpulseWorstBlock)
+    ->ArgName("milliseconds")
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
