@@ -48,7 +48,10 @@ PluginCore::PluginCore() : cabinet(ImpulseLibrary::defaultModel, ImpulseLibrary:
 
 PluginCore::~PluginCore() = default;
 
-bool PluginCore::declareParameters() { return declareAmpParameters(*this, *this); }
+bool PluginCore::declareParameters() {
+    return declareAmpParameters(*this, static_cast<AmpControls&>(*this)) &&
+           declareExtensionParameters(*this, static_cast<ExtensionControls&>(*this));
+}
 
 bool PluginCore::declarePresets() { return declareFactoryPreset(*this); }
 
@@ -110,13 +113,35 @@ void PluginCore::bindControls() {
         echoed[row.controlID] = columns.echo == AmpEcho::echo;
 
         const CookFunction cook = cookFunctionOf(columns.group);
+        if (cook != nullptr) addCook(row.controlID, CookEntry{cook, side, stage < 0 ? 0 : stage});
+    }
+    bindExtensionControls();
+}
+
+void PluginCore::addCook(std::uint32_t id, const CookEntry& entry) {
+    cookTable[id] = entry;
+    const bool listed = std::any_of(resetCooks.begin(), resetCooks.end(), [&entry](const CookEntry& other) {
+        return other.cook == entry.cook && other.side == entry.side && other.stage == entry.stage;
+    });
+    if (!listed) resetCooks.push_back(entry);
+}
+
+PluginCore::CookFunction PluginCore::cookFunctionOf(ExtensionGroup group) noexcept {
+    switch (group) {
+        case ExtensionGroup::none:
+            break;
+    }
+    return nullptr;
+}
+
+void PluginCore::bindExtensionControls() {
+    for (const ExtensionParameterRow& row : extensionParameterRows()) {
+        const CookFunction cook = cookFunctionOf(row.group);
         if (cook == nullptr) continue;
-        const CookEntry entry{cook, side, stage < 0 ? 0 : stage};
-        cookTable[row.controlID] = entry;
-        const bool listed = std::any_of(resetCooks.begin(), resetCooks.end(), [&entry](const CookEntry& other) {
-            return other.cook == entry.cook && other.side == entry.side && other.stage == entry.stage;
-        });
-        if (!listed) resetCooks.push_back(entry);
+        // The editor writes the variables of the cooked extension controls; the core cooks them.
+        editorDoubles[row.controlID] = row.doubleMember ? &(this->*row.doubleMember) : nullptr;
+        editorInts[row.controlID] = row.intMember ? &(this->*row.intMember) : nullptr;
+        addCook(row.controlID, CookEntry{cook, 0, 0});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "cabinet/Cabinet.h"
 #include "core/AmpSide.h"
 #include "parameters/AmpParameterTable.h"
+#include "parameters/ExtensionParameterTable.h"
 #include "shell/PluginBase.h"
 
 #include <array>
@@ -12,8 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-/// The amplifier. Its bound parameter variables (m_dVolume, m_uToneL, ...) come from AmpControls.
-class PluginCore : public PluginBase, public AmpControls {
+/// The amplifier. Its bound parameter variables (m_dVolume, m_uToneL, ...) come from AmpControls,
+/// those of the extensions from ExtensionControls.
+class PluginCore : public PluginBase, public AmpControls, public ExtensionControls {
 public:
     PluginCore();
     ~PluginCore() override;
@@ -45,7 +47,7 @@ public:
     /// Any thread: the cabinet's tail for the stored ToneMode and CabsONOFF values at the current rate.
     std::uint32_t tailSamples() const override;
 
-    /// Declares the 103 parameters in their fixed order; false when already declared.
+    /// Declares the 103 parameters in their fixed order, then the extensions'; false when already declared.
     bool declareParameters();
     /// Declares the factory preset.
     bool declarePresets();
@@ -92,12 +94,18 @@ private:
         std::uint32_t highest = 0;
         for (const AmpParameterRow& row : ampParameterRows)
             if (row.core.group != CookGroup::none && row.controlID > highest) highest = row.controlID;
+        for (const ExtensionParameterRow& row : extensionParameterRows())
+            if (row.group != ExtensionGroup::none && row.controlID > highest) highest = row.controlID;
         return highest;
     }();
 
     /// Binds the controls, fills the cook table, the editor's variables, the echo set and the
     /// caches from the parameter table.
     void bindControls();
+    /// Fills the cook table and the editor's variables for the extension rows.
+    void bindExtensionControls();
+    /// Enters one cook entry for a control id, and into the reset cooks when new.
+    void addCook(std::uint32_t id, const CookEntry& entry);
     BoundControl& control(int side, AmpRole role, int stage = -1) noexcept {
         return controls[side][static_cast<std::size_t>(stage + 1)][static_cast<std::size_t>(role)];
     }
@@ -128,6 +136,8 @@ private:
     void cookNothing(int side, int stage, bool force);
     void designVoicing(int side);
     static CookFunction cookFunctionOf(CookGroup group) noexcept;
+    /// The cook function of an extension group; null for none.
+    static CookFunction cookFunctionOf(ExtensionGroup group) noexcept;
 
     /// The stored (parameter) values of ToneMode and CabsONOFF: the cabinet mode in use, or -1 when off.
     int storedCabinetMode() const noexcept;

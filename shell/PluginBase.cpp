@@ -82,10 +82,14 @@ std::uint32_t PluginBase::tailSamples() const {
 void PluginBase::syncBoundVariables() {
     const UpdateFlags flags = UpdateFlags::refresh();
     for (PluginParameter* parameter : allParameters()) {
-        if (!parameter->writeBoundVariable()) continue;
+        if (parameter->isOutput() || !parameter->writeBoundVariable()) continue;
         parameterChanged(parameter->getControlID(), parameter->getPlainValue(), flags);
     }
 }
+
+void PluginBase::saveExtensionRecords(std::vector<ExtensionRecord>&) const {}
+
+void PluginBase::restoreExtensionRecords(const std::vector<ExtensionRecord>&) {}
 
 bool PluginBase::collectMeters() {
     for (PluginParameter* meter : meterParameters()) {
