@@ -91,6 +91,8 @@ void PluginBase::saveExtensionRecords(std::vector<ExtensionRecord>&) const {}
 
 void PluginBase::restoreExtensionRecords(const std::vector<ExtensionRecord>&) {}
 
+ICabinetImpulseAccess* PluginBase::cabinetImpulseAccess() { return nullptr; }
+
 bool PluginBase::collectMeters() {
     for (PluginParameter* meter : meterParameters()) {
         double value = 0.0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class ICabinetImpulseAccess;
+
 /// Block-mode record; the amplifier runs in frame mode and never uses it.
 struct BlockRecord {};
 
@@ -62,6 +64,8 @@ public:
     /// order saved; empty when the state had none (each extension then drops what it held). An
     /// extension checks its payload here and hands the audio thread only finished data, lock-free.
     virtual void restoreExtensionRecords(const std::vector<ExtensionRecord>& records);  // slot 18
+    /// The core's user cabinet impulses, for the editor and the host's messages; none in the base.
+    virtual ICabinetImpulseAccess* cabinetImpulseAccess();  // slot 19
 
     /// Audio thread: writes every bound variable (the outputs' excepted: the core writes those) and
     /// reports each parameter to parameterChanged.

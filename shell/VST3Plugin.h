@@ -66,6 +66,12 @@ public:
     // IProcessContextRequirements
     uint32 PLUGIN_API getProcessContextRequirements() override;
 
+    // IConnectionPoint; user-interface thread (VST3PluginMessages.cpp)
+    /// "LoadCabinetImpulse" (int "side": 0 left, 1 right; binary "path": UTF-8): loads an impulse file
+    /// for a side as the editor's "Load..." does, the side then playing it; on failure the message is
+    /// left in the binary attribute "error" and the answer is kResultFalse. Other messages go to the SDK.
+    tresult PLUGIN_API notify(IMessage* message) override;
+
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
     uint32 PLUGIN_API addRef() override { return SingleComponentEffect::addRef(); }
     uint32 PLUGIN_API release() override { return SingleComponentEffect::release(); }
@@ -79,6 +85,9 @@ public:
     /// editor timer tick, so a latency change made on the audio thread (automation of the cabinet
     /// mode) reaches the host at the next of these; the audio thread never calls the host itself.
     void deliverLatencyNotice();
+    /// User-interface thread: the side's CabinetL/CabinetR becomes "User", in the core at once and
+    /// for the controller and the host as an edit (after an impulse was loaded for it).
+    void chooseUserCabinet(int side);
 
 protected:
     // IComponent state (the project chunk)

@@ -26,6 +26,13 @@ void UserCabinetStage::reset(int sampleRate) noexcept {
     fadeSamples_ = std::max(1, static_cast<int>(std::lround(fadeSeconds * sampleRate)));
     fadeStep_ = 1.0 / fadeSamples_;
     settleNext_ = true;
+    // Nothing heard before a reset sounds after it; with processing stopped, this thread may free.
+    for (Side& side : sides_) {
+        if (side.engine) side.engine->clear();
+        delete side.outgoing;
+        side.outgoing = nullptr;
+        side.swapLeft = 0;
+    }
     freeRetired();
 }
 

@@ -31,8 +31,8 @@ public:
     /// Not the audio thread: frees the engines the audio thread has finished with.
     void freeRetired() noexcept;
 
-    /// Processing stopped: the fade length for `sampleRate`; the next block takes every delivery and
-    /// reaches every blend and delay at once, without fades.
+    /// Processing stopped: the fade length for `sampleRate`; every engine forgets what it heard; the
+    /// next block takes every delivery and reaches every blend and delay at once, without fades.
     void reset(int sampleRate) noexcept;
 
     /// Audio thread, once per block before its frames: takes deliveries and sets where each side goes:

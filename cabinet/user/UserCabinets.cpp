@@ -15,6 +15,7 @@ std::string UserCabinets::install(int side, std::shared_ptr<const UserImpulse> i
     if (!impulse) {
         impulses_[s] = nullptr;
         loaded_[s].store(false, std::memory_order_release);
+        preparedLengths_[s].store(0, std::memory_order_release);
         stage_.deliver(side, nullptr);
         return {};
     }
@@ -35,6 +36,7 @@ std::string UserCabinets::install(int side, std::shared_ptr<const UserImpulse> i
     if (!problem.empty()) return problem;
     impulses_[s] = std::move(impulse);
     loaded_[s].store(true, std::memory_order_release);
+    preparedLengths_[s].store(engine->length(), std::memory_order_release);
     stage_.deliver(side, std::move(engine));
     return {};
 }
@@ -45,6 +47,7 @@ std::string UserCabinets::loadFile(int side, const std::string& path) {
     std::lock_guard<std::mutex> guard(lock_);
     std::string problem = result.impulse ? install(side, result.impulse) : result.error;
     messages_[static_cast<std::size_t>(side)] = problem;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     return problem;
 }
 
@@ -54,7 +57,16 @@ std::string UserCabinets::setImpulse(int side, std::shared_ptr<const UserImpulse
     std::string problem = install(side, std::move(impulse));
     if (!problem.empty()) install(side, nullptr);  // a state's impulse that cannot play: built-in cabinet
     messages_[static_cast<std::size_t>(side)] = problem;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     return problem;
+}
+
+void UserCabinets::dropImpulse(int side, const std::string& message) {
+    if (!validSide(side)) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    install(side, nullptr);
+    messages_[static_cast<std::size_t>(side)] = message;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::shared_ptr<const UserImpulse> UserCabinets::impulse(int side) const {
@@ -80,6 +92,7 @@ void UserCabinets::prepareForRate(int sampleRate) {
             if (!problem.empty()) {
                 install(side, nullptr);
                 messages_[s] = problem;
+                generation_.fetch_add(1, std::memory_order_acq_rel);
             }
         }
     }

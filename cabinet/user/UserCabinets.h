@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,9 +31,15 @@ public:
     std::shared_ptr<const UserImpulse> impulse(int side) const;
     /// The message of the side's last failure (empty when the last attempt worked).
     std::string message(int side) const;
+    /// Removes the side's impulse (the side plays the built-in cabinet) and leaves `message`.
+    void dropImpulse(int side, const std::string& message);
     /// Whether the side has an impulse (any thread).
     bool hasImpulse(int side) const noexcept {
         return loaded_[static_cast<std::size_t>(side)].load(std::memory_order_acquire);
+    }
+    /// Samples of the side's impulse at the host rate, 0 when none (any thread).
+    int preparedLength(int side) const noexcept {
+        return preparedLengths_[static_cast<std::size_t>(side)].load(std::memory_order_acquire);
     }
 
     /// Processing stopped: remakes every side's engine for `sampleRate` (when it changed) and resets the
@@ -40,6 +47,8 @@ public:
     void prepareForRate(int sampleRate);
     /// The host rate the engines are made for.
     int rate() const;
+    /// Grows with every change of an impulse or a message (any thread).
+    std::uint32_t generation() const noexcept { return generation_.load(std::memory_order_acquire); }
 
     /// The audio thread's part.
     UserCabinetStage& stage() noexcept { return stage_; }
@@ -53,5 +62,7 @@ private:
     std::array<std::shared_ptr<const UserImpulse>, sideCount> impulses_;
     std::array<std::string, sideCount> messages_;
     std::array<std::atomic<bool>, sideCount> loaded_{};
+    std::array<std::atomic<int>, sideCount> preparedLengths_{};
+    std::atomic<std::uint32_t> generation_{0};
     UserCabinetStage stage_;
 };
