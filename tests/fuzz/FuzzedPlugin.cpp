@@ -1,5 +1,6 @@
 #include "tests/fuzz/FuzzedPlugin.h"
 
+#include "cabinet/user/UserImpulseRecord.h"
 #include "host/HostObjects.h"
 #include "shell/ExtensionBlock.h"
 #include "shell/VST3Plugin.h"
@@ -89,6 +90,12 @@ void FuzzedPlugin::requireUsableValues() {
     stream->release();
     require(read == Shell::ExtensionBlockRead::complete, "saved extension block is not whole");
     for (const auto& [id, plain] : block.values) requireUsable(id, plain);
+    // A user cabinet impulse is saved only when it is one that plays: whole, finite, not silent.
+    for (const ExtensionRecord& record : block.records) {
+        if (record.id != userImpulseRecordIDs[0] && record.id != userImpulseRecordIDs[1]) continue;
+        std::string problem;
+        require(decodeUserImpulseRecord(record.payload, problem) != nullptr, "saved user impulse is not usable");
+    }
 }
 
 void FuzzedPlugin::requireUsable(ParamID id, double plain) {
