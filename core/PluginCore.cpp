@@ -48,7 +48,10 @@ PluginCore::PluginCore() : cabinet(ImpulseLibrary::defaultModel, ImpulseLibrary:
 
 PluginCore::~PluginCore() = default;
 
-bool PluginCore::declareParameters() { return declareAmpParameters(*this, *this); }
+bool PluginCore::declareParameters() {
+    return declareAmpParameters(*this, static_cast<AmpControls&>(*this)) &&
+           declareExtensionParameters(*this, static_cast<ExtensionControls&>(*this));
+}
 
 bool PluginCore::declarePresets() { return declareFactoryPreset(*this); }
 
@@ -110,13 +113,35 @@ void PluginCore::bindControls() {
         echoed[row.controlID] = columns.echo == AmpEcho::echo;
 
         const CookFunction cook = cookFunctionOf(columns.group);
+        if (cook != nullptr) addCook(row.controlID, CookEntry{cook, side, stage < 0 ? 0 : stage});
+    }
+    bindExtensionControls();
+}
+
+void PluginCore::addCook(std::uint32_t id, const CookEntry& entry) {
+    cookTable[id] = entry;
+    const bool listed = std::any_of(resetCooks.begin(), resetCooks.end(), [&entry](const CookEntry& other) {
+        return other.cook == entry.cook && other.side == entry.side && other.stage == entry.stage;
+    });
+    if (!listed) resetCooks.push_back(entry);
+}
+
+PluginCore::CookFunction PluginCore::cookFunctionOf(ExtensionGroup group) noexcept {
+    switch (group) {
+        case ExtensionGroup::none:
+            break;
+    }
+    return nullptr;
+}
+
+void PluginCore::bindExtensionControls() {
+    for (const ExtensionParameterRow& row : extensionParameterRows()) {
+        const CookFunction cook = cookFunctionOf(row.group);
         if (cook == nullptr) continue;
-        const CookEntry entry{cook, side, stage < 0 ? 0 : stage};
-        cookTable[row.controlID] = entry;
-        const bool listed = std::any_of(resetCooks.begin(), resetCooks.end(), [&entry](const CookEntry& other) {
-            return other.cook == entry.cook && other.side == entry.side && other.stage == entry.stage;
-        });
-        if (!listed) resetCooks.push_back(entry);
+        // The editor writes the variables of the cooked extension controls; the core cooks them.
+        editorDoubles[row.controlID] = row.doubleMember ? &(this->*row.doubleMember) : nullptr;
+        editorInts[row.controlID] = row.intMember ? &(this->*row.intMember) : nullptr;
+        addCook(row.controlID, CookEntry{cook, 0, 0});
     }
 }
 
@@ -179,7 +204,21 @@ void PluginCore::runCabinet(double& left, double& right) noexcept {
     if (m_uCabsONOFF == 0) return;
     const double leftGain = m_dToneGainL;
     const double rightGain = m_dToneGainR;
-    if (!cabinet.process(m_uToneMode, left, right)) return;
+    UserCabinetStage& userStage = userCabinets.stage();
+    if (!userStage.active()) {
+        // Both sides on the built-in cabinet, nothing changing: the built-in cabinet alone.
+        if (!cabinet.process(m_uToneMode, left, right)) return;
+    } else {
+        double builtInLeft = left, builtInRight = right;
+        if (userStage.needsBuiltIn()) {
+            if (builtInIdle) cabinet.clear();  // what it heard before it was skipped is stale
+            builtInIdle = false;
+            cabinet.process(m_uToneMode, builtInLeft, builtInRight);
+        } else {
+            builtInIdle = true;
+        }
+        userStage.process(left, right, builtInLeft, builtInRight);
+    }
     left *= leftGain;
     right *= rightGain;
 }
@@ -193,12 +232,24 @@ int PluginCore::storedCabinetMode() const noexcept {
 
 std::uint32_t PluginCore::latencySamples() const {
     const int mode = storedCabinetMode();
-    return mode < 0 ? 0u : static_cast<std::uint32_t>(cabinet.latency(mode));
+    if (mode < 0) return 0u;
+    // The slower side's latency; the faster side is delayed to match (UserCabinetStage).
+    int latency = 0;
+    for (int side = 0; side < 2; ++side) latency = std::max(latency, storedUserSide(side) ? 0 : cabinet.latency(mode));
+    return static_cast<std::uint32_t>(latency);
 }
 
 std::uint32_t PluginCore::tailSamples() const {
     const int mode = storedCabinetMode();
-    return mode < 0 ? 0u : static_cast<std::uint32_t>(cabinet.tail(mode));
+    if (mode < 0) return 0u;
+    const int latency = static_cast<int>(latencySamples());
+    int tail = 0;
+    for (int side = 0; side < 2; ++side) {
+        const int sideTail = storedUserSide(side) ? userCabinets.preparedLength(side) + latency
+                                                  : cabinet.tail(mode) + latency - cabinet.latency(mode);
+        tail = std::max(tail, sideTail);
+    }
+    return static_cast<std::uint32_t>(tail);
 }
 
 // Cooking reads the bound variables, so the two immediate setters write the variable before cooking.
@@ -221,6 +272,8 @@ bool PluginCore::beginBuffer(BufferRecord&) {
         blockCounter = 0;
         syncBoundVariables();
     }
+    const std::int32_t mode = m_uToneMode;
+    userCabinets.stage().beginBlock({m_uCabinetL == 1, m_uCabinetR == 1}, cabinet.latency(mode));
     return true;
 }
 
@@ -231,7 +284,5 @@ bool PluginCore::initialize(const InitRecord&) {
     _mm_setcsr(_mm_getcsr() | 0x8040);
     return true;
 }
-
-bool PluginCore::handleMessage(CoreMessage&) { return false; }
 
 bool PluginCore::handleMidiEvent(const MidiEventRecord&) { return true; }

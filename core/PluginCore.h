@@ -2,8 +2,11 @@
 #pragma once
 
 #include "cabinet/Cabinet.h"
+#include "cabinet/user/UserCabinets.h"
 #include "core/AmpSide.h"
 #include "parameters/AmpParameterTable.h"
+#include "parameters/ExtensionParameterTable.h"
+#include "shell/CabinetImpulseAccess.h"
 #include "shell/PluginBase.h"
 
 #include <array>
@@ -12,8 +15,9 @@
 #include <cstdint>
 #include <vector>
 
-/// The amplifier. Its bound parameter variables (m_dVolume, m_uToneL, ...) come from AmpControls.
-class PluginCore : public PluginBase, public AmpControls {
+/// The amplifier. Its bound parameter variables (m_dVolume, m_uToneL, ...) come from AmpControls,
+/// those of the extensions from ExtensionControls.
+class PluginCore : public PluginBase, public AmpControls, public ExtensionControls, public ICabinetImpulseAccess {
 public:
     PluginCore();
     ~PluginCore() override;
@@ -36,16 +40,30 @@ public:
     bool initialize(const InitRecord& record) override;
     /// User-interface thread: the editor moved a control; writes its variable at once.
     bool editorChangedParameter(std::uint32_t id, double plain) override;
-    /// The core answers no editor notice.
+    /// User-interface thread: a user cabinet panel attached to the editor gets the core's
+    /// ICabinetImpulseAccess; the core answers no other editor notice.
     bool handleMessage(CoreMessage& message) override;
     /// MIDI is not used by the amplifier.
     bool handleMidiEvent(const MidiEventRecord& event) override;
-    /// Any thread: the cabinet's latency for the stored ToneMode and CabsONOFF values at the current rate.
+    /// Any thread: the cabinet's latency for the stored ToneMode, CabsONOFF, CabinetL and CabinetR
+    /// values and the loaded impulses at the current rate: that of the slower side.
     std::uint32_t latencySamples() const override;
-    /// Any thread: the cabinet's tail for the stored ToneMode and CabsONOFF values at the current rate.
+    /// Any thread: the cabinet's tail for the same settings: the longer side's, with its delay.
     std::uint32_t tailSamples() const override;
 
-    /// Declares the 103 parameters in their fixed order; false when already declared.
+    // User cabinet impulses (core/PluginCoreUserCabinets.cpp)
+    /// User-interface thread: records 2 and 3, each side's impulse (UserImpulseRecord.h).
+    void saveExtensionRecords(std::vector<ExtensionRecord>& records) const override;
+    /// User-interface thread: each side's impulse from records 2 and 3; a side without a record, or
+    /// with a damaged one, plays the built-in cabinet (a damaged one leaves a message).
+    void restoreExtensionRecords(const std::vector<ExtensionRecord>& records) override;
+    ICabinetImpulseAccess* cabinetImpulseAccess() override { return this; }
+    std::string loadCabinetImpulse(int side, const std::string& path) override;
+    std::string stepCabinetImpulse(int side, int direction) override;
+    CabinetImpulseView cabinetImpulseView(int side) const override;
+    std::uint32_t cabinetImpulseGeneration() const override;
+
+    /// Declares the 103 parameters in their fixed order, then the extensions'; false when already declared.
     bool declareParameters();
     /// Declares the factory preset.
     bool declarePresets();
@@ -92,12 +110,18 @@ private:
         std::uint32_t highest = 0;
         for (const AmpParameterRow& row : ampParameterRows)
             if (row.core.group != CookGroup::none && row.controlID > highest) highest = row.controlID;
+        for (const ExtensionParameterRow& row : extensionParameterRows())
+            if (row.group != ExtensionGroup::none && row.controlID > highest) highest = row.controlID;
         return highest;
     }();
 
     /// Binds the controls, fills the cook table, the editor's variables, the echo set and the
     /// caches from the parameter table.
     void bindControls();
+    /// Fills the cook table and the editor's variables for the extension rows.
+    void bindExtensionControls();
+    /// Enters one cook entry for a control id, and into the reset cooks when new.
+    void addCook(std::uint32_t id, const CookEntry& entry);
     BoundControl& control(int side, AmpRole role, int stage = -1) noexcept {
         return controls[side][static_cast<std::size_t>(stage + 1)][static_cast<std::size_t>(role)];
     }
@@ -128,13 +152,21 @@ private:
     void cookNothing(int side, int stage, bool force);
     void designVoicing(int side);
     static CookFunction cookFunctionOf(CookGroup group) noexcept;
+    /// The cook function of an extension group; null for none.
+    static CookFunction cookFunctionOf(ExtensionGroup group) noexcept;
 
     /// The stored (parameter) values of ToneMode and CabsONOFF: the cabinet mode in use, or -1 when off.
     int storedCabinetMode() const noexcept;
+    /// Whether a side plays its user impulse by the stored CabinetL/CabinetR value and what is loaded.
+    bool storedUserSide(int side) const noexcept;
 
     // DSP objects
     AmpSide sides[2];
     Cabinet cabinet;
+    UserCabinets userCabinets;
+    bool builtInIdle = false;  ///< the built-in cabinet was skipped (both sides on user impulses)
+    /// The editor's user cabinet panels (through their connector entries), refreshed on its timer.
+    std::array<ICustomView*, 2> cabinetPanels{};
 
     // derived values
     double designRate = 44100.0;

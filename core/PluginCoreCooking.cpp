@@ -70,6 +70,12 @@ bool PluginCore::reset(const ResetRecord& record) {
 
     // The cabinet prepares its geometry and tables for the rate; the forced cooks below bind the models.
     cabinet.reset(m_uToneL, m_uToneR, static_cast<int>(designRate));
+    builtInIdle = false;
+    // The user impulses are made again for the rate (when it changed) and play from the first block,
+    // with each side's choice as stored (a project's state, an impulse loaded before processing).
+    userCabinets.prepareForRate(static_cast<int>(designRate));
+    for (const std::uint32_t id : {controlID::m_uCabinetL, controlID::m_uCabinetR})
+        if (const PluginParameter* choice = findParameter(id)) choice->writeBoundVariable();
 
     // Everything the controls design is designed again by the cook functions, forced.
     for (const CookEntry& entry : resetCooks) (this->*entry.cook)(entry.side, entry.stage, true);

@@ -1,6 +1,8 @@
 // The editor controller's life cycle: description, frame, views, zoom and refresh timer.
 #include "editor/PluginGUI.h"
 
+#include "editor/UserCabinetPanel.h"
+
 #include "editor/XYPad.h"
 #include "resources/PluginGuiDescription.h"
 
@@ -243,7 +245,16 @@ CView* PluginGUI::createView(const UIAttributes& attributes, const IUIDescriptio
     CPoint size;
     if (!attributes.getPointAttribute("origin", origin) || !attributes.getPointAttribute("size", size)) return nullptr;
 
-    // The layout names no custom view the editor builds itself; a two-tag pad is the only one kept.
+    // The user cabinet panels of the "Cabinets" page.
+    for (int side = 0; side < 2; ++side) {
+        if (*customName != userCabinetPanelNames[side]) continue;
+        auto* panel =
+            new UserCabinetPanel(CRect(origin.x, origin.y, origin.x + size.x, origin.y + size.y), side, connector);
+        if (connector) connector->attachCustomView(*customName, panel);
+        return panel;
+    }
+
+    // The layout names no other custom view the editor builds itself; a two-tag pad is the only one kept.
     std::string xName;
     std::string yName;
     if (!CXYPadEx::splitTagNames(*customName, xName, yName)) return nullptr;

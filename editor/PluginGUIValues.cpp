@@ -166,6 +166,11 @@ void PluginGUI::valueChanged(CControl* control) {
 
     ControlBinding* binding = findBinding(tag);
     if (binding == nullptr) return;
+    if (binding->isOutput()) {
+        // A read-only output is the processor's: a gesture on its control is undone.
+        syncFromController(tag);
+        return;
+    }
     double normalized = control->getValueNormalized();
     double plain = 0.0;
     if (auto* entry = dynamic_cast<CTextLabel*>(control)) {

@@ -42,6 +42,9 @@ const char* const renderUsage =
     "  --tail SECONDS       silence appended to the input\n"
     "  --state-in FILE      restore a saved state first (a state chunk or a .vstpreset file)\n"
     "  --state-out FILE     save the state chunk afterwards\n"
+    "  --ir-left FILE       load a cabinet impulse file for the left side, after --state-in (plug-ins\n"
+    "                       that take the LoadCabinetImpulse message, such as Cobaltine)\n"
+    "  --ir-right FILE      the same for the right side\n"
     "  --inputs 1|2         input channels the plug-in gets (default: the file's, at most 2)\n"
     "  --outputs 1|2        output channels (default 2)\n"
     "  --quiet              no progress bar (it shows only on a terminal, for inputs over 5 seconds)\n";
@@ -65,7 +68,11 @@ const char* const validateUsage =
     "  --strictness 1..10   how hard to push (default 5)\n"
     "  --seed N             seed of the random parts\n"
     "  --only TEXT          only the checks whose name contains TEXT\n"
-    "  --timeout SECONDS    give up on a check that takes longer\n";
+    "  --timeout SECONDS    give up on a check that takes longer\n"
+    "  --ir-left FILE       every instance loads this cabinet impulse for its left side, and the\n"
+    "                       allocation check loads it again while audio runs (plug-ins that take the\n"
+    "                       LoadCabinetImpulse message, such as Cobaltine)\n"
+    "  --ir-right FILE      the same for the right side\n";
 
 const char* const liveUsage =
     "usage: cobalt-host live BUNDLE [options]\n"

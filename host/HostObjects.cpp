@@ -1,5 +1,7 @@
 #include "host/HostObjects.h"
 
+#include "host/HostMessage.h"
+
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
@@ -132,8 +134,19 @@ tresult PLUGIN_API HostApplication::getName(String128 name) {
     return kResultOk;
 }
 
-tresult PLUGIN_API HostApplication::createInstance(TUID, TUID, void** obj) {
-    if (obj) *obj = nullptr;
+tresult PLUGIN_API HostApplication::createInstance(TUID cid, TUID interfaceID, void** obj) {
+    if (!obj) return kInvalidArgument;
+    *obj = nullptr;
+    // Plug-ins ask for messages (to send through connection points) and attribute lists.
+    if (FUnknownPrivate::iidEqual(cid, IMessage::iid) && FUnknownPrivate::iidEqual(interfaceID, IMessage::iid)) {
+        *obj = static_cast<IMessage*>(new HostMessage);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(cid, IAttributeList::iid) &&
+        FUnknownPrivate::iidEqual(interfaceID, IAttributeList::iid)) {
+        *obj = static_cast<IAttributeList*>(new HostAttributeList);
+        return kResultOk;
+    }
     return kResultFalse;
 }
 

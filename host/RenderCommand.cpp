@@ -2,6 +2,7 @@
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
 #include "host/Commands.h"
+#include "host/HostMessage.h"
 #include "host/ParameterSettings.h"
 #include "host/PluginModule.h"
 #include "host/ProcessingSession.h"
@@ -31,7 +32,8 @@ struct RenderOptions {
     double tailSeconds = 0.0;
     std::string stateIn;
     std::string stateOut;
-    int32 inputs = 0;  ///< 0: from the file (1 or 2)
+    std::vector<std::pair<int, std::string>> impulses;  ///< (side, file) to load after the state
+    int32 inputs = 0;                                   ///< 0: from the file (1 or 2)
     int32 outputs = 2;
     int preset = -1;
     bool quiet = false;
@@ -68,6 +70,8 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments) {
         else if (argument == "--tail") options.tailSeconds = parseNumber(value(), "tail");
         else if (argument == "--state-in") options.stateIn = value();
         else if (argument == "--state-out") options.stateOut = value();
+        else if (argument == "--ir-left") options.impulses.emplace_back(0, value());
+        else if (argument == "--ir-right") options.impulses.emplace_back(1, value());
         else if (argument == "--inputs") options.inputs = parseCount(value(), "--inputs", 1, 2);
         else if (argument == "--outputs") options.outputs = parseCount(value(), "--outputs", 1, 2);
         else if (argument == "--preset") options.preset = parseCount(value(), "--preset", 0, 1 << 20);
@@ -162,6 +166,11 @@ int runRender(const std::vector<std::string>& arguments) {
         TUID classId{};
         audioClassId(module, classId);
         restoreProject(plugin, decodeStateFile(readFileBytes(options.stateIn), classId, options.stateIn));
+    }
+    for (const auto& [side, path] : options.impulses) {
+        const std::string problem = loadCabinetImpulse(plugin, side, path);
+        if (!problem.empty())
+            throw HostError(std::string("render: ") + (side ? "--ir-right: " : "--ir-left: ") + problem);
     }
 
     ProcessingSession session(plugin, config);

@@ -34,6 +34,8 @@ validation::BatteryOptions parseOptions(const std::vector<std::string>& argument
         else if (argument == "--only") options.only = value();
         else if (argument == "--timeout")
             options.timeoutSeconds = static_cast<int>(parseWhole(value(), "--timeout", 1, 86400));
+        else if (argument == "--ir-left") options.impulses.emplace_back(0, value());
+        else if (argument == "--ir-right") options.impulses.emplace_back(1, value());
         else if (options.bundle.empty() && argument.rfind("--", 0) != 0) options.bundle = argument;
         else rejectArgument("validate", argument);
     }
@@ -52,6 +54,8 @@ int runValidate(const std::vector<std::string>& arguments) {
     }
     std::cout << "validating " << options.bundle << " at strictness " << options.strictness << ", seed " << options.seed
               << std::endl;
+    for (const auto& [side, path] : options.impulses)
+        std::cout << "with the " << (side ? "right" : "left") << " cabinet impulse " << path << std::endl;
     return validation::runBattery(options, std::cout);
 }
 

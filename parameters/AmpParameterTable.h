@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "parameters/ControlIds.h"
+#include "parameters/ExtensionPages.h"
 #include "parameters/PluginParameter.h"
 
 class ParameterRegistry;
@@ -16,9 +17,9 @@ class ParameterRegistry;
 
 /// The on/off switches.
 inline constexpr char onOffEntries[] = "SWITCH OFF,SWITCH ON";
-/// The editor pages, selected by VIEW.
+/// The editor pages, selected by VIEW: the original twelve, then the extensions' pages.
 inline constexpr char viewPageEntries[] =
-    "MainL,MainR,Stage1L,Stage1R,Stage2L,Stage2R,PowerAmpL,PowerAmpR,OutFL,OutFR,Options,About";
+    "MainL,MainR,Stage1L,Stage1R,Stage2L,Stage2R,PowerAmpL,PowerAmpR,OutFL,OutFR,Options,About" COBALT_EXTENSION_PAGES;
 /// The cabinet models of ToneL and ToneR, in the order of the impulse library.
 inline constexpr char cabinetModelEntries[] =
     "AB3525,AB9525,ABUL,BD2C2540,BD2O2540,BR60,BR70,ABAK9540,AB9540,ABAK3525,ABR,BYCR,BYCSM,"
@@ -278,17 +279,6 @@ inline constexpr AmpParameterRow ampParameterRows[] = {
 
 /// Number of controls in the table.
 inline constexpr size_t ampParameterCount = sizeof ampParameterRows / sizeof ampParameterRows[0];
-
-/// Calls `visit(tagName, id)` for every control tag of an editor description, in the order the
-/// description lists them: the bound rows, the editor's own tags, then the rows that drive no member.
-template <class Visit>
-void forEachControlTag(Visit&& visit) {
-    for (const AmpParameterRow& row : ampParameterRows)
-        if (row.isBound()) visit(row.tagName, row.controlID);
-    for (const controlID::EditorTag& tag : controlID::editorOnlyTags) visit(tag.name, static_cast<uint32_t>(tag.id));
-    for (const AmpParameterRow& row : ampParameterRows)
-        if (!row.isBound()) visit(row.tagName, row.controlID);
-}
 
 /// Declares the table into an empty registry: each bound row constructed, bound to its member in
 /// `controls` and registered; then attribute 6 on every bound control; then the

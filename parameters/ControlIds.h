@@ -1,6 +1,6 @@
 // Every id the plug-in gives a parameter, a program list or an editor tag, by name: the amplifier's
-// controls (one per row of AmpParameterTable.def) and the ids of the shell's own parameters and the
-// editor's own tags. Nothing else writes these numbers.
+// controls (one per row of AmpParameterTable.def), the extensions' (ExtensionParameterTable.def) and the ids of the
+// shell's own parameters and the editor's own tags. Nothing else writes these numbers.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,19 @@ enum ID : uint32_t {
 #undef AMP_DOUBLE
 #undef AMP_LIST
 #undef AMP_UNBOUND_LIST
+
+// The extensions' controls and outputs (ExtensionParameterTable.def), named the same way.
+#define EXT_CONTINUOUS(name, id, ...) m_d##name = id,
+#define EXT_LIST(name, id, ...) m_u##name = id,
+#define EXT_SWITCH(name, id, ...) m_u##name = id,
+#define EXT_OUTPUT(name, id, ...) m_d##name = id,
+#define EXT_OUTPUT_LIST(name, id, ...) m_u##name = id,
+#include "parameters/ExtensionParameterTable.def"
+#undef EXT_CONTINUOUS
+#undef EXT_LIST
+#undef EXT_SWITCH
+#undef EXT_OUTPUT
+#undef EXT_OUTPUT_LIST
 
     // The shell's parameters.
     FIRST_MIDI_CONTROLLER = 1000,  ///< MIDI controller n (0..127) is 1000 + n

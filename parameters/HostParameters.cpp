@@ -119,9 +119,13 @@ Parameter* createHostParameter(const PluginParameter& core) {
         return peak;
     }
 
+    // Extension rows may be fixed (not automatable) or read-only outputs the processor writes.
+    int32 flags = ParameterInfo::kCanAutomate;
+    if ((core.getFlags() & flagNotAutomatable) != 0) flags = 0;
+    if (core.isOutput()) flags = ParameterInfo::kIsReadOnly;
+
     if (kind == kindStringList) {
-        auto* list = new StringListParameter(title, id, nullptr, ParameterInfo::kCanAutomate | ParameterInfo::kIsList,
-                                             kRootUnitId);
+        auto* list = new StringListParameter(title, id, nullptr, flags | ParameterInfo::kIsList, kRootUnitId);
         for (const std::string& entry : core.getListEntries()) list->appendString(UString128(entry.c_str()));
         // The host starts from, shows and resets to the core's default entry, not the first one.
         const ParamValue defaultNormalized = list->toNormalized(core.getDefault());
@@ -133,7 +137,6 @@ Parameter* createHostParameter(const PluginParameter& core) {
     const ParamValue minimum = core.getMin();
     const ParamValue maximum = core.getMax();
     const ParamValue defaultPlain = core.getDefault();
-    const int32 flags = ParameterInfo::kCanAutomate;
     Parameter* range = nullptr;
     switch (core.getTaper()) {
         case logTaper:

@@ -91,8 +91,9 @@ public:
 
 /// The host parameter object for a core parameter: PeakParameter for meters and display-only
 /// values, StringListParameter for lists, otherwise the class of its taper (RangeParameter for
-/// linear), with the core parameter's title, id, units, range, default and precision. The caller
-/// owns the new object (reference count 1).
+/// linear), with the core parameter's title, id, units, range, default and precision; automatable,
+/// unless flagged not automatable, or read-only for an output (flagOutput). The caller owns the new
+/// object (reference count 1).
 Parameter* createHostParameter(const PluginParameter& parameter);
 
 // ---- host objects that offer the presets ---------------------------------------------------------

@@ -20,13 +20,17 @@ void ParameterRegistry::buildParameterArrays() {
     allArray.clear();
     sampleAccurateArray.clear();
     meterArray.clear();
+    chunkArray.clear();
+    extensionArray.clear();
     allArray.reserve(parameters.size());
     for (const auto& parameter : parameters) {
         PluginParameter* p = parameter.get();
         allArray.push_back(p);
         const bool continuous = PluginParameter::isContinuousKind(p->getKind());
         if (continuous && p->isSampleAccurate()) sampleAccurateArray.push_back(p);
-        if (p->getKind() == kindMeter) meterArray.push_back(p);
+        if (p->getKind() == kindMeter || p->isOutput()) meterArray.push_back(p);
+        if (!p->isExtension()) chunkArray.push_back(p);
+        else if (!p->isOutput()) extensionArray.push_back(p);
     }
 }
 
@@ -69,8 +73,9 @@ double ParameterRegistry::storeNormalizedValue(uint32_t controlID, double normal
 }
 
 bool ParameterRegistry::initPresetParameters(std::vector<PresetValue>& presetParameters) const {
+    // A read-only output is the processor's to write: no preset sets it.
     for (const auto& parameter : parameters)
-        presetParameters.push_back({parameter->getControlID(), parameter->getPlainValue()});
+        if (!parameter->isOutput()) presetParameters.push_back({parameter->getControlID(), parameter->getPlainValue()});
     return !parameters.empty();
 }
 

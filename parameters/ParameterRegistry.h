@@ -27,7 +27,7 @@ public:
     int addParameter(PluginParameter* parameter);
     /// Adds an attribute to a registered parameter; does nothing for an unknown id.
     void setParameterAttribute(uint32_t controlID, const ParameterAttribute& attribute);
-    /// Rebuilds the three flat arrays; the last step of the declarations.
+    /// Rebuilds the flat arrays; the last step of the declarations.
     void buildParameterArrays();
 
     // ---- lookup (any thread) --------------------------------------------------------------------
@@ -45,8 +45,12 @@ public:
     const std::vector<PluginParameter*>& allParameters() const noexcept { return allArray; }
     /// Float/double parameters with the sample-accurate switch on.
     const std::vector<PluginParameter*>& sampleAccurateParameters() const noexcept { return sampleAccurateArray; }
-    /// Parameters of kindMeter.
+    /// The parameters the processor writes: kindMeter and the read-only outputs (flagOutput).
     const std::vector<PluginParameter*>& meterParameters() const noexcept { return meterArray; }
+    /// The parameters of the original state chunk, in its order: every one without flagExtension.
+    const std::vector<PluginParameter*>& chunkParameters() const noexcept { return chunkArray; }
+    /// The extension controls the extension block saves: flagExtension without flagOutput.
+    const std::vector<PluginParameter*>& extensionParameters() const noexcept { return extensionArray; }
 
     /// Copies (copy constructor) of every parameter in declaration order. The caller owns the copies.
     std::vector<PluginParameter*> copyParameters() const;
@@ -59,7 +63,8 @@ public:
     double storeNormalizedValue(uint32_t controlID, double normalized, bool applyTaper) noexcept;
 
     // ---- presets ---------------------------------------------------------------------------------
-    /// Appends (id, current value) for every parameter in declaration order; true when any was.
+    /// Appends (id, current value) for every parameter but the read-only outputs, in declaration
+    /// order; true when the registry holds any parameter.
     bool initPresetParameters(std::vector<PresetValue>& presetParameters) const;
     /// Sets the value of every entry with `controlID`; true when one matched. Never appends.
     static bool setPresetParameter(std::vector<PresetValue>& presetParameters, uint32_t controlID,
@@ -82,6 +87,8 @@ private:
     std::vector<PluginParameter*> allArray;
     std::vector<PluginParameter*> sampleAccurateArray;
     std::vector<PluginParameter*> meterArray;
+    std::vector<PluginParameter*> chunkArray;
+    std::vector<PluginParameter*> extensionArray;
 
     std::vector<std::unique_ptr<PresetInfo>> presets;
 };

@@ -81,6 +81,7 @@ void PluginParameter::copyDeclarationFrom(const PluginParameter& other) {
     value.store(other.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
     taper = other.taper;
     precision = other.precision;
+    flags = other.flags;
     listEntries = other.listEntries;
     sampleAccurate = true;
 }

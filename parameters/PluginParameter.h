@@ -27,6 +27,14 @@ enum BoundKind : int32_t {
     boundInt = 2,
 };
 
+/// What a parameter is to the host and to the saved state, beyond its kind (bits, combined with |).
+enum ParameterFlag : uint32_t {
+    flagNone = 0,
+    flagExtension = 1u << 0,       ///< an extension's control: saved in the extension block, not the chunk
+    flagOutput = 1u << 1,          ///< read-only: written by the processor, shown by the host, never saved
+    flagNotAutomatable = 1u << 2,  ///< the host may not automate it
+};
+
 static_assert(std::atomic<float>::is_always_lock_free, "bound floats must be lock-free words");
 static_assert(std::atomic<double>::is_always_lock_free, "bound doubles must be lock-free words");
 static_assert(std::atomic<int32_t>::is_always_lock_free, "bound ints must be lock-free words");
@@ -124,6 +132,10 @@ public:
     const std::vector<std::string>& getListEntries() const noexcept { return listEntries; }  ///< entries
     const std::string& getListText() const noexcept { return listText; }                     ///< entries joined by ","
     bool isSampleAccurate() const noexcept { return sampleAccurate; }                        ///< sample-accurate switch
+    uint32_t getFlags() const noexcept { return flags; }                                     ///< ParameterFlag bits
+    void setFlags(uint32_t bits) noexcept { flags = bits; }                                  ///< ParameterFlag bits
+    bool isExtension() const noexcept { return (flags & flagExtension) != 0; }               ///< an extension's
+    bool isOutput() const noexcept { return (flags & flagOutput) != 0; }                     ///< read-only output
     void setSampleAccurate(bool on) noexcept { sampleAccurate = on; }                        ///< sample-accurate switch
 
     /// True for the continuous kinds (kindFloat, kindDouble).
@@ -143,6 +155,7 @@ private:
     double defaultValue = 0.0;
     ValueTaper taper = linearTaper;
     uint32_t precision = 2;
+    uint32_t flags = flagNone;
     std::vector<std::string> listEntries;
     std::string listText;
 

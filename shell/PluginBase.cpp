@@ -82,10 +82,16 @@ std::uint32_t PluginBase::tailSamples() const {
 void PluginBase::syncBoundVariables() {
     const UpdateFlags flags = UpdateFlags::refresh();
     for (PluginParameter* parameter : allParameters()) {
-        if (!parameter->writeBoundVariable()) continue;
+        if (parameter->isOutput() || !parameter->writeBoundVariable()) continue;
         parameterChanged(parameter->getControlID(), parameter->getPlainValue(), flags);
     }
 }
+
+void PluginBase::saveExtensionRecords(std::vector<ExtensionRecord>&) const {}
+
+void PluginBase::restoreExtensionRecords(const std::vector<ExtensionRecord>&) {}
+
+ICabinetImpulseAccess* PluginBase::cabinetImpulseAccess() { return nullptr; }
 
 bool PluginBase::collectMeters() {
     for (PluginParameter* meter : meterParameters()) {

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class ICabinetImpulseAccess;
 
 /// Block-mode record; the amplifier runs in frame mode and never uses it.
 struct BlockRecord {};
@@ -54,10 +57,20 @@ public:
     /// Any thread: samples the output goes on after the input stops with the current settings; the
     /// traits' tail time at the current rate here (infinite tails are the shell's to report).
     virtual std::uint32_t tailSamples() const;  // slot 16
+    /// User-interface thread: appends the records (ids 2 and up) the extensions keep in the saved
+    /// state, each within maxExtensionRecordBytes; the base keeps none.
+    virtual void saveExtensionRecords(std::vector<ExtensionRecord>& records) const;  // slot 17
+    /// User-interface thread: the whole records (ids 2 and up) of a restored extension block, in the
+    /// order saved; empty when the state had none (each extension then drops what it held). An
+    /// extension checks its payload here and hands the audio thread only finished data, lock-free.
+    virtual void restoreExtensionRecords(const std::vector<ExtensionRecord>& records);  // slot 18
+    /// The core's user cabinet impulses, for the editor and the host's messages; none in the base.
+    virtual ICabinetImpulseAccess* cabinetImpulseAccess();  // slot 19
 
-    /// Audio thread: writes every bound variable and reports each parameter to parameterChanged.
+    /// Audio thread: writes every bound variable (the outputs' excepted: the core writes those) and
+    /// reports each parameter to parameterChanged.
     void syncBoundVariables();
-    /// Audio thread: copies meter variables into their parameters.
+    /// Audio thread: copies the variables of the meters and read-only outputs into their parameters.
     bool collectMeters();
     /// Whether any main I/O pair has this input format.
     bool hasSupportedInputFormat(ChannelFormat format) const;

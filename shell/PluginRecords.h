@@ -171,3 +171,17 @@ struct HostMessage {
     bool reservedFlag = false;
     std::string text;
 };
+
+/// One record of the extension block that follows the original state chunk, kept by an extension
+/// (ids 2 and up; record 1, the extension controls' values, is the shell's). The extension that
+/// owns an id documents its payload beside its code.
+struct ExtensionRecord {
+    std::uint32_t id = 0;               ///< 2 and up
+    std::vector<std::uint8_t> payload;  ///< at most maxExtensionRecordBytes
+};
+
+/// Largest payload of one extension record, in bytes (a longer record is skipped when read and
+/// never written): 32 MiB, room for a stereo impulse of ten seconds at 192 kHz as float32.
+inline constexpr std::uint32_t maxExtensionRecordBytes = 32u << 20;
+/// Largest extension block, in bytes, header included (a longer one is not read, nor written).
+inline constexpr std::uint32_t maxExtensionBlockBytes = 64u << 20;

@@ -45,4 +45,40 @@ ChunkRead readStateChunk(IBStream* stream, const std::vector<PluginParameter*>& 
     return ChunkRead::complete;
 }
 
+bool extensionsAtDefaults(const std::vector<PluginParameter*>& extensionParameters) {
+    return std::all_of(extensionParameters.begin(), extensionParameters.end(), [](const PluginParameter* parameter) {
+        return !parameter ||
+               parameter->getPlainValue() == static_cast<double>(static_cast<float>(parameter->getDefault()));
+    });
+}
+
+std::vector<ExtensionValue> extensionValues(const std::vector<PluginParameter*>& extensionParameters) {
+    std::vector<ExtensionValue> values;
+    for (const PluginParameter* parameter : extensionParameters)
+        if (parameter) values.emplace_back(parameter->getControlID(), parameter->getPlainValue());
+    return values;
+}
+
+ExtensionBlockRead readExtensionState(IBStream* stream, const std::vector<PluginParameter*>& extensionParameters,
+                                      const std::function<void(PluginParameter&, double)>& onValue,
+                                      std::vector<ExtensionRecord>& records) {
+    ExtensionBlock block;
+    const ExtensionBlockRead read = readExtensionBlock(stream, block);
+    // Each control is stored once, with its final value: a block being processed meanwhile sees
+    // the old or the restored value, never a default in between.
+    std::vector<double> restored;
+    for (const PluginParameter* parameter : extensionParameters)
+        restored.push_back(parameter ? parameter->getDefault() : 0.0);
+    for (const auto& [id, saved] : block.values) {
+        for (size_t i = 0; i < extensionParameters.size(); ++i) {
+            const PluginParameter* parameter = extensionParameters[i];
+            if (parameter && parameter->getControlID() == id) restored[i] = restorableValue(*parameter, saved);
+        }
+    }
+    for (size_t i = 0; i < extensionParameters.size(); ++i)
+        if (extensionParameters[i]) onValue(*extensionParameters[i], restored[i]);
+    records = std::move(block.records);
+    return read;
+}
+
 }  // namespace Steinberg::Vst::Shell

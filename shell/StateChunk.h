@@ -2,6 +2,8 @@
 // and an int16 bypass flag, all little-endian.
 #pragma once
 
+#include "shell/ExtensionBlock.h"
+
 #include "pluginterfaces/base/ibstream.h"
 
 #include <cstdint>
@@ -31,5 +33,22 @@ ChunkRead readStateChunk(IBStream* stream, const std::vector<PluginParameter*>& 
 
 /// The value a saved number restores for a parameter: the default when not finite, else clamped.
 double restorableValue(const PluginParameter& parameter, double saved);
+
+// ---- the extension block after the chunk ---------------------------------------------------------
+
+/// True when every extension control holds its default (as the float it is stored as): then no
+/// extension block is needed, unless an extension keeps records.
+bool extensionsAtDefaults(const std::vector<PluginParameter*>& extensionParameters);
+
+/// Record 1's pairs: every extension control's id and plain value, in declaration order.
+std::vector<ExtensionValue> extensionValues(const std::vector<PluginParameter*>& extensionParameters);
+
+/// Reads the extension block after a chunk's bypass field and calls `onValue` once for every
+/// extension control, in declaration order, with the restorable value of its saved pair (pairs of
+/// unknown ids are dropped; a later pair of an id wins) or else its default; fills `records` with
+/// the whole records of ids 2 and up. A chunk without a block restores every default.
+ExtensionBlockRead readExtensionState(IBStream* stream, const std::vector<PluginParameter*>& extensionParameters,
+                                      const std::function<void(PluginParameter&, double)>& onValue,
+                                      std::vector<ExtensionRecord>& records);
 
 }  // namespace Steinberg::Vst::Shell

@@ -85,7 +85,10 @@ tresult PLUGIN_API VST3Plugin::initialize(FUnknown* context) {
     core->initialize(init);
 
     editorConnector = std::make_unique<GUIPluginConnector>(core.get(), this);
-    editorConnector->setTimerTickAction([this] { deliverLatencyNotice(); });
+    editorConnector->setTimerTickAction([this] {
+        deliverLatencyNotice();
+        showOutputs();
+    });
     hostConnector = std::make_unique<PluginHostConnector>(this);
     midiQueue = std::make_unique<VSTMIDIEventQueue>(core.get());
     core->setHostConnector(hostConnector.get());
@@ -112,6 +115,7 @@ tresult PLUGIN_API VST3Plugin::initialize(FUnknown* context) {
     createHostParameters();
     createShellParameters();
     createPresetList();
+    outputsSent.assign(core->meterParameters().size(), unsentOutput);
     return kResultOk;
 }
 
@@ -161,7 +165,11 @@ bool VST3Plugin::resetCore(double sampleRate, int32 sampleSize) {
 }
 
 tresult PLUGIN_API VST3Plugin::setActive(TBool state) {
-    if (state && core) resetCore(processSetup.sampleRate, processSetup.symbolicSampleSize);
+    if (state && core) {
+        resetCore(processSetup.sampleRate, processSetup.symbolicSampleSize);
+        // The first block after activation tells the host every output again.
+        std::fill(outputsSent.begin(), outputsSent.end(), unsentOutput);
+    }
     return kResultOk;
 }
 
@@ -365,13 +373,34 @@ void VST3Plugin::processThroughBypass(ProcessData& data, BufferRecord& buffer, u
 
 void VST3Plugin::updateMeters(ProcessData& data, bool switchOff) {
     if (!core || !data.outputParameterChanges) return;
-    int position = 0;
-    while (PluginParameter* meter = core->nextParameterOfType(position, kindMeter)) {
+    const std::vector<PluginParameter*>& meters = core->meterParameters();
+    for (size_t i = 0; i < meters.size() && i < outputsSent.size(); ++i) {
+        const PluginParameter& meter = *meters[i];
+        double normalized = 0.0;
+        if (meter.isOutput()) {
+            // A read-only output rests on its default while the core does not run (bypassed), and
+            // reaches the host only when it changed since the value last sent.
+            normalized = switchOff ? meter.getNormalizedDefault() : meter.getNormalizedValue(true);
+            if (normalized == outputsSent[i]) continue;
+        } else {
+            normalized = switchOff ? 0.0 : meter.getPlainValue();
+        }
         int32 queueIndex = 0;
-        IParamValueQueue* queue = data.outputParameterChanges->addParameterData(meter->getControlID(), queueIndex);
+        IParamValueQueue* queue = data.outputParameterChanges->addParameterData(meter.getControlID(), queueIndex);
         if (!queue) continue;
         int32 pointIndex = 0;
-        queue->addPoint(0, switchOff ? 0.0 : meter->getPlainValue(), pointIndex);
+        if (queue->addPoint(0, normalized, pointIndex) == kResultOk) outputsSent[i] = normalized;
+    }
+}
+
+void VST3Plugin::showOutputs() {
+    if (!core) return;
+    for (const PluginParameter* output : core->meterParameters()) {
+        if (!output->isOutput()) continue;
+        // The processor's value, as a host shows it from the output changes; hosts that forward
+        // those changes to the controller set the same value.
+        const double normalized = isBypassed() ? output->getNormalizedDefault() : output->getNormalizedValue(true);
+        SingleComponentEffect::setParamNormalized(output->getControlID(), normalized);
     }
 }
 
@@ -394,7 +423,9 @@ tresult PLUGIN_API VST3Plugin::setParamNormalized(ParamID id, ParamValue value) 
     }
 
     const tresult result = SingleComponentEffect::setParamNormalized(id, value);
-    if (core)
+    // A read-only output the host forwards from the processor stays the processor's to write.
+    PluginParameter* coreParameter = core ? core->findParameter(id) : nullptr;
+    if (core && !(coreParameter && coreParameter->isOutput()))
         if (Parameter* parameter = getParameterObject(id)) core->storePlainValue(id, parameter->toPlain(value));
     deliverLatencyNotice();
     return result;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PluginBase;
 struct BufferRecord;
@@ -65,6 +66,12 @@ public:
     // IProcessContextRequirements
     uint32 PLUGIN_API getProcessContextRequirements() override;
 
+    // IConnectionPoint; user-interface thread (VST3PluginMessages.cpp)
+    /// "LoadCabinetImpulse" (int "side": 0 left, 1 right; binary "path": UTF-8): loads an impulse file
+    /// for a side as the editor's "Load..." does, the side then playing it; on failure the message is
+    /// left in the binary attribute "error" and the answer is kResultFalse. Other messages go to the SDK.
+    tresult PLUGIN_API notify(IMessage* message) override;
+
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
     uint32 PLUGIN_API addRef() override { return SingleComponentEffect::addRef(); }
     uint32 PLUGIN_API release() override { return SingleComponentEffect::release(); }
@@ -78,6 +85,9 @@ public:
     /// editor timer tick, so a latency change made on the audio thread (automation of the cabinet
     /// mode) reaches the host at the next of these; the audio thread never calls the host itself.
     void deliverLatencyNotice();
+    /// User-interface thread: the side's CabinetL/CabinetR becomes "User", in the core at once and
+    /// for the controller and the host as an edit (after an impulse was loaded for it).
+    void chooseUserCabinet(int side);
 
 protected:
     // IComponent state (the project chunk)
@@ -87,8 +97,12 @@ protected:
 private:
     /// Audio thread: applies the block's parameter changes; true when any change was applied.
     bool controlUpdate(ProcessData& data);
-    /// Audio thread: writes meter values to the host's output changes.
+    /// Audio thread: writes the meters' values, and the read-only outputs' values that changed, to
+    /// the host's output changes (while bypassed: meters 0, outputs their defaults).
     void updateMeters(ProcessData& data, bool switchOff);
+    /// User-interface thread (editor timer): the controller's read-only outputs take the processor's
+    /// values, so the editor shows them whether or not the host forwards the output changes.
+    void showOutputs();
     /// Audio thread: fills the channel part of a buffer record from bus 0 of each direction.
     void fillChannels(ProcessData& data, BufferRecord& buffer);
     /// Audio thread: the rest of the record the core needs: side-chain, MIDI queue and transport.
@@ -117,6 +131,10 @@ private:
     BypassPath bypassPath;
     /// The latency the host was last told of or asked for (user-interface thread, read by any).
     std::atomic<uint32> reportedLatency{0};
+    /// The normalised value last sent to the host for each of the core's meterParameters()
+    /// (unsentOutput before the first); sized in initialize, written by the audio thread only.
+    std::vector<double> outputsSent;
+    static constexpr double unsentOutput = -1.0;
     bool sideChainEnabled = false;
     uint32 latency = 0;
     uint32 sampleAccurateGranularity = 1;

@@ -53,6 +53,11 @@ bool CNewFileSelector::runModal() {
     if (style == kSelectSaveFile) arguments.emplace_back("--save");
     if (!title.empty()) arguments.push_back("--title=" + title);
     if (style == kSelectSaveFile && !defaultSaveName.empty()) arguments.push_back("--filename=" + defaultSaveName);
+    if (style == kSelectFile && !initialPath.empty()) arguments.push_back("--filename=" + initialPath);
+    if (!filter.empty()) {
+        arguments.push_back("--file-filter=" + filter);
+        arguments.emplace_back("--file-filter=All files | *");
+    }
     std::string output;
     if (!runProgram(arguments, output)) return false;
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();

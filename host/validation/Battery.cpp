@@ -2,6 +2,8 @@
 
 #include "host/validation/Checks.h"
 
+#include "host/HostMessage.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +32,17 @@ int32 CheckContext::audioClass() {
 }
 
 std::unique_ptr<host::PluginInstance> CheckContext::newInstance() {
-    return std::make_unique<host::PluginInstance>(module(), audioClass());
+    auto instance = std::make_unique<host::PluginInstance>(module(), audioClass());
+    reloadImpulses(*instance);
+    return instance;
+}
+
+bool CheckContext::reloadImpulses(host::PluginInstance& instance) {
+    for (const auto& [side, path] : battery.impulses) {
+        const std::string problem = host::loadCabinetImpulse(instance, side, path);
+        if (!problem.empty()) throw host::HostError("impulse " + path + ": " + problem);
+    }
+    return !battery.impulses.empty();
 }
 
 int CheckContext::scaled(int full, int least) const {

@@ -23,6 +23,8 @@ struct BatteryOptions {
     std::uint32_t seed = 1;    ///< fixes every random choice of every check
     std::string only;          ///< when set, only checks whose name contains this text
     int timeoutSeconds = 900;  ///< a check still running after this long fails
+    /// (side, file): cabinet impulses every new instance loads (LoadCabinetImpulse message)
+    std::vector<std::pair<int, std::string>> impulses;
 };
 
 enum class CheckStatus { passed, failed, skipped };
@@ -40,8 +42,12 @@ public:
     host::PluginModule& module();
     /// Index of the audio effect class under test; throws HostError when there is none.
     int32 audioClass();
-    /// A new, initialised instance of the class under test.
+    /// A new, initialised instance of the class under test, with the battery's impulses loaded
+    /// (throws HostError when one fails to load).
     std::unique_ptr<host::PluginInstance> newInstance();
+    /// Loads the battery's impulses into `instance` again (between blocks: a change in flight);
+    /// false when there are none. Throws HostError when one fails to load.
+    bool reloadImpulses(host::PluginInstance& instance);
 
     int strictness() const { return battery.strictness; }
     /// `full` at strictness 10, proportionally less below, never below `least`.

@@ -16,6 +16,7 @@ void noAllocationInProcess(CheckContext& context) {
     const std::vector<ParameterInfo> parameters = writableParameters(*instance);
     BlockDriver driver(*instance, context.nextSeed());
     std::uint64_t calls = 0;
+    int impulseChanges = 0;
     for (int32 size : sizes) {
         DriverSetup setup;
         setup.maxBlockSize = size;
@@ -35,6 +36,9 @@ void noAllocationInProcess(CheckContext& context) {
             }
             if (block % 64 == 3) driver.process(0, noise);
             if (block % 64 == 5) driver.flush();
+            // Impulses loaded again between blocks, as an editor does while audio runs: the
+            // hand-over and crossfade happen in the counted blocks that follow.
+            if (block % 97 == 40 && context.reloadImpulses(*instance)) ++impulseChanges;
             driver.process(size, noise);
             calls += 1;
         }
@@ -48,6 +52,7 @@ void noAllocationInProcess(CheckContext& context) {
         driver.stop();
     }
     context.note(std::to_string(calls) + " blocks counted" +
+                 (impulseChanges ? ", " + std::to_string(impulseChanges) + " impulse changes in flight" : "") +
                  (countsMalloc() ? "" : "; operator new/delete only (sanitizer build)"));
 }
 

@@ -1,6 +1,8 @@
 #include "tests/fuzz/FuzzedPlugin.h"
 
+#include "cabinet/user/UserImpulseRecord.h"
 #include "host/HostObjects.h"
+#include "shell/ExtensionBlock.h"
 #include "shell/VST3Plugin.h"
 
 #include <cmath>
@@ -70,21 +72,39 @@ void FuzzedPlugin::requireUsableValues() {
         const double value = controllerPtr->getParamNormalized(info.id);
         require(std::isfinite(value) && value >= 0.0 && value <= 1.0, "controller value outside 0..1");
     }
-    // The chunk holds the core parameters' plain values in controller order, then the bypass flag.
+    // The chunk holds the core parameters' plain values in controller order, then the bypass flag;
+    // an extension block may follow.
     const std::vector<std::uint8_t> saved = saveState();
-    require(saved.size() == freshState.size(), "saved chunk changed its length");
-    const std::size_t values = (saved.size() - headerBytes - 2) / 8;
+    require(saved.size() >= freshState.size(), "saved chunk lost its length");
+    const std::size_t values = (freshState.size() - headerBytes - 2) / 8;
     for (std::size_t i = 0; i < values; ++i) {
         double plain = 0.0;
         std::memcpy(&plain, saved.data() + headerBytes + 8 * i, 8);
-        const ParamID id = infos[i].id;
-        const double low = controllerPtr->normalizedParamToPlain(id, 0.0);
-        const double high = controllerPtr->normalizedParamToPlain(id, 1.0);
-        const double slack = 1e-6 * (std::fabs(low) + std::fabs(high) + 1.0);
-        require(std::isfinite(plain), "non-finite value in the saved chunk");
-        require(plain >= std::min(low, high) - slack && plain <= std::max(low, high) + slack,
-                "saved value outside its parameter's range");
+        requireUsable(infos[i].id, plain);
     }
+    if (saved.size() == freshState.size()) return;
+    auto* stream = new host::MemoryStream(
+        std::vector<std::uint8_t>(saved.begin() + static_cast<std::ptrdiff_t>(freshState.size()), saved.end()));
+    Shell::ExtensionBlock block;
+    const Shell::ExtensionBlockRead read = Shell::readExtensionBlock(stream, block);
+    stream->release();
+    require(read == Shell::ExtensionBlockRead::complete, "saved extension block is not whole");
+    for (const auto& [id, plain] : block.values) requireUsable(id, plain);
+    // A user cabinet impulse is saved only when it is one that plays: whole, finite, not silent.
+    for (const ExtensionRecord& record : block.records) {
+        if (record.id != userImpulseRecordIDs[0] && record.id != userImpulseRecordIDs[1]) continue;
+        std::string problem;
+        require(decodeUserImpulseRecord(record.payload, problem) != nullptr, "saved user impulse is not usable");
+    }
+}
+
+void FuzzedPlugin::requireUsable(ParamID id, double plain) {
+    const double low = controllerPtr->normalizedParamToPlain(id, 0.0);
+    const double high = controllerPtr->normalizedParamToPlain(id, 1.0);
+    const double slack = 1e-6 * (std::fabs(low) + std::fabs(high) + 1.0);
+    require(std::isfinite(plain), "non-finite value in the saved state");
+    require(plain >= std::min(low, high) - slack && plain <= std::max(low, high) + slack,
+            "saved value outside its parameter's range");
 }
 
 void FuzzedPlugin::requireFiniteOutput() {

@@ -31,8 +31,9 @@ public:
     void restoreFreshState();
     /// setState, then setComponentState, with the same bytes.
     void loadState(const std::uint8_t* data, std::size_t size);
-    /// Every controller value is finite and inside 0..1; the saved chunk has its full length and every
-    /// value in it is finite and inside its parameter's range.
+    /// Every controller value is finite and inside 0..1; the saved chunk has its full length, every
+    /// value in it is finite and inside its parameter's range, and so is every value of the
+    /// extension block after it, if there is one.
     void requireUsableValues();
     /// Four blocks of noise (one bound-variable refresh) come out finite.
     void requireFiniteOutput();
@@ -40,6 +41,8 @@ public:
 private:
     FuzzedPlugin();
     std::vector<std::uint8_t> saveState();
+    /// A saved plain value is finite and inside the range of the parameter `id`.
+    void requireUsable(ParamID id, double plain);
 
     IComponent* componentPtr = nullptr;
     IAudioProcessor* processorPtr = nullptr;

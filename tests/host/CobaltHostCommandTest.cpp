@@ -3,9 +3,11 @@
 #include "host/AudioFile.h"
 #include "tools/signals/Signals.h"
 
+#include "tests/support/ImpulseFiles.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -337,6 +339,41 @@ TEST_F(CobaltHostCommand, FailuresGiveOneLineAndANonZeroStatus) {
         EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
         EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
         EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(CobaltHostCommand, RenderLoadsImpulseFilesIntoTheSidesAndSavesThem) {
+    const std::string input = shortInput();
+    ASSERT_TRUE(impulsefiles::write(file("cab.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000,
+                                    {impulsefiles::cabinetLike(2400, 48000)}));
+    std::ofstream(file("notes.wav")) << "not a sound file\n";
+    const Outcome loaded = run({"render", COBALT_BUNDLE, "--in", input, "--out", file("user.wav").string(), "--ir-left",
+                                file("cab.wav").string(), "--ir-right", file("cab.wav").string(), "--state-out",
+                                file("user.state").string(), "--quiet"});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    // the project keeps both impulses (records after the original 834 bytes) and plays them without the file
+    fs::remove(file("cab.wav"));
+    EXPECT_GT(readBytes(file("user.state")).size(), 834u + 2 * 4 * 2400);
+    const Outcome again = run({"render", COBALT_BUNDLE, "--in", input, "--out", file("again.wav").string(),
+                               "--state-in", file("user.state").string(), "--quiet"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(cobalt::host::readAudioFile(file("again.wav").string()).channels,
+              cobalt::host::readAudioFile(file("user.wav").string()).channels);
+
+    struct Row {
+        const char* option;
+        std::string impulse;
+        const char* message;
+    };
+    const Row rows[] = {{"--ir-left", file("cab.wav").string(), "render: --ir-left: cab.wav: no such file"},
+                        {"--ir-right", file("notes.wav").string(), "render: --ir-right: notes.wav: not an audio file"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        const Outcome failed =
+            run({"render", COBALT_BUNDLE, "--in", input, "--out", file("out.wav").string(), row.option, row.impulse});
+        EXPECT_NE(failed.status, 0);
+        EXPECT_NE(failed.err.find(row.message), std::string::npos) << failed.err;
+        EXPECT_FALSE(fs::exists(file("out.wav")));
     }
 }
 

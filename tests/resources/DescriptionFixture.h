@@ -3,7 +3,7 @@
 // off-screen editor whose controls show their parameters' defaults.
 #pragma once
 
-#include "parameters/AmpParameterTable.h"
+#include "parameters/ExtensionParameterTable.h"
 #include "ui/VSTGUI.h"
 
 #include <pugixml.hpp>

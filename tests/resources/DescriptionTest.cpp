@@ -83,7 +83,15 @@ TEST(Description, HoldsEveryParameterTagAndTheFiveSpecialTagsInOrder) {
     std::vector<std::pair<std::string, int32_t>> tags;
     for (const pugi::xml_node tag : descriptionXml().child("vstgui-ui-description").child("control-tags").children())
         tags.emplace_back(tag.attribute("name").value(), tag.attribute("tag").as_int(-1));
-    ASSERT_EQ(tags.size(), order.size());
+    // The extensions' tags follow, in their table's order.
+    ASSERT_EQ(tags.size(), order.size() + extensionParameterCount);
+    size_t extension = order.size();
+    for (const ExtensionParameterRow& row : extensionParameterRows()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(tags[extension].first, std::string("controlID::m_") + (row.isList() ? "u" : "d") + row.name);
+        EXPECT_EQ(tags[extension].second, static_cast<int32_t>(row.controlID));
+        ++extension;
+    }
     for (size_t i = 0; i < order.size(); ++i) {
         const int32_t id = order[i];
         std::string name;
@@ -114,9 +122,13 @@ TEST(Description, EditorHoldsThePageAreaAboveThePageButtons) {
     const auto* pages = dynamic_cast<const UIViewSwitchContainer*>(views[0].view);
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(views[0].rect, CRect(0, 0, 890, 504));
-    EXPECT_EQ(pages->getTemplateNames(),
-              splitCommaList("MainL,MainR,Stage 1L,Stage1R,Stage 2L,Stage2R,Power Amp L,Power Amp R,OutFL,OutFR,"
-                             "Options,About"));
+    // The original twelve pages, then each extension page by its own name.
+    std::vector<std::string> names = splitCommaList(
+        "MainL,MainR,Stage 1L,Stage1R,Stage 2L,Stage2R,Power Amp L,Power Amp R,OutFL,OutFR,Options,About");
+    const std::vector<std::string> entries = splitCommaList(viewPageEntries);
+    ASSERT_GE(entries.size(), static_cast<size_t>(originalViewPageCount));
+    names.insert(names.end(), entries.begin() + originalViewPageCount, entries.end());
+    EXPECT_EQ(pages->getTemplateNames(), names);
     EXPECT_EQ(pages->getSwitchControlTag(), controlID::m_uVIEW);
     EXPECT_EQ(pages->getAnimationTime(), 120u);
 
@@ -127,7 +139,7 @@ TEST(Description, EditorHoldsThePageAreaAboveThePageButtons) {
     EXPECT_EQ(buttons->getStyle(), CSegmentButton::Style::kHorizontal);
     EXPECT_EQ(buttons->getSegmentNames(), splitCommaList(viewPageEntries));
     EXPECT_EQ(buttons->getMin(), 0.f);
-    EXPECT_EQ(buttons->getMax(), 11.f);
+    EXPECT_EQ(buttons->getMax(), static_cast<float>(entries.size() - 1));
     EXPECT_EQ(buttons->getDefaultValue(), 0.f);
 }
 
@@ -279,10 +291,10 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
     const auto* pageArea =
         dynamic_cast<const UIViewSwitchContainer*>(dynamic_cast<CViewContainer*>(editor.get())->getView(0));
     ASSERT_NE(pageArea, nullptr);
-    ASSERT_EQ(pageArea->getTemplateNames().size(), pages.size());
+    ASSERT_EQ(pageArea->getTemplateNames().size(), splitCommaList(viewPageEntries).size());
 
     std::set<int32_t> tagsShown;
-    for (size_t index = 0; index < pages.size(); ++index) {
+    for (size_t index = 0; index < pageArea->getTemplateNames().size(); ++index) {
         const std::string name = pageArea->getTemplateNames()[index];
         SCOPED_TRACE("page " + name);
         SharedPointer<CView> built = owned(description().createView(name.c_str(), &controller));
@@ -295,6 +307,12 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
                   description().getBitmap(name == "About" ? "Cobalt_About_V0040" : "Cobalt_Container"));
 
         std::vector<ViewRecord> actual = flatten(*page);
+        if (index >= pages.size()) {
+            // An extension page: its own layout test checks its views; here only what it shows.
+            for (const ViewRecord& view : actual)
+                if (view.tag != -1) tagsShown.insert(view.tag);
+            continue;
+        }
         std::vector<bool> used(actual.size(), false);
         for (const Expected& e : pages[index].views) {
             bool found = false;

@@ -1,5 +1,5 @@
 // Every page rendered off-screen as the editor shows it, checked by pixel probes. The renders are
-// written to the build tree (renders/) for looking at: all twelve pages at zoom 1 and the main page
+// written to the build tree (renders/) for looking at: every page at zoom 1 and the main page
 // at the smallest and largest zoom.
 #include "tests/resources/DescriptionFixture.h"
 
@@ -34,7 +34,8 @@ TEST(PageRenders, EveryPageShowsItsBackgroundAndItsSelectedPageButton) {
     EditorFrame editor;
     ASSERT_NE(editor.pageButtons, nullptr);
     const std::vector<std::string> names = splitCommaList(viewPageEntries);
-    for (int32_t index = 0; index < 12; ++index) {
+    const auto pageCount = static_cast<int32_t>(names.size());
+    for (int32_t index = 0; index < pageCount; ++index) {
         SCOPED_TRACE(names[static_cast<size_t>(index)]);
         editor.showPage(index);
         const SharedPointer<CBitmap> image = editor.frame->renderOffscreen();
@@ -48,7 +49,7 @@ TEST(PageRenders, EveryPageShowsItsBackgroundAndItsSelectedPageButton) {
             EXPECT_TRUE(near(pixel(image, spot),
                              background->getPixel(static_cast<int32_t>(spot.x), static_cast<int32_t>(spot.y))));
         // The button of the page shown has the dark gradient, the others the light one.
-        for (int32_t button = 0; button < 12; ++button) {
+        for (int32_t button = 0; button < pageCount; ++button) {
             const CRect segment = editor.pageButtons->getSegmentRect(static_cast<uint32_t>(button));
             const CColor expected = button == index ? CColor(0x64, 0x64, 0x64) : CColor(0xc8, 0xc8, 0xc8);
             EXPECT_TRUE(near(pixel(image, CPoint(segment.left + 4, segment.top + 3)), expected)) << "button " << button;

@@ -12,7 +12,11 @@
 // with an error, so a broken description never reaches the module. A "path-2x" (the same picture at
 // twice the resolution) stays a name only: the module carries those pictures beside the description
 // (resources/PluginGuiHiDpiBitmaps.S), read only where a drawing needs them.
-#include "parameters/AmpParameterTable.h"
+//
+// The extensions' pages (the entries of VIEW after the original twelve, COBALT_EXTENSION_PAGES) are
+// appended to the page area's template names and to the page buttons, whose range grows with them;
+// each needs a template of its name, or the tool stops with an error.
+#include "parameters/ExtensionParameterTable.h"
 
 #include <pugixml.hpp>
 
@@ -51,6 +55,56 @@ void fillControlTags(pugi::xml_node section) {
     });
 }
 
+/// The extensions' page names: the entries of VIEW after the original pages.
+std::vector<std::string> extensionPages() {
+    std::vector<std::string> entries;
+    std::string entry;
+    for (const char* c = viewPageEntries;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            entries.push_back(entry);
+            entry.clear();
+            if (*c == '\0') break;
+        } else {
+            entry += *c;
+        }
+    }
+    return std::vector<std::string>(entries.begin() + originalViewPageCount, entries.end());
+}
+
+/// Appends the extensions' pages to the page area and the page buttons of the editor template;
+/// false (with a message) when a page has no template or the page controls are missing.
+bool addExtensionPages(pugi::xml_node root, const std::string& source) {
+    const std::vector<std::string> pages = extensionPages();
+    bool area = false;
+    bool buttons = false;
+    for (const pugi::xpath_node& found : root.select_nodes("//view[@control-tag='controlID::m_uVIEW' or "
+                                                           "@template-switch-control='controlID::m_uVIEW']")) {
+        pugi::xml_node view = found.node();
+        const bool isArea = std::string(view.attribute("class").value()) == "UIViewSwitchContainer";
+        pugi::xml_attribute names = view.attribute(isArea ? "template-names" : "segment-names");
+        std::string list = names.value();
+        for (const std::string& page : pages) list += "," + page;
+        names = list.c_str();
+        if (isArea) area = true;
+        else {
+            view.attribute("max-value") =
+                std::to_string(originalViewPageCount - 1 + static_cast<int>(pages.size())).c_str();
+            buttons = true;
+        }
+    }
+    if (!area || !buttons) {
+        std::cerr << source << ": no page area or page buttons for VIEW\n";
+        return false;
+    }
+    for (const std::string& page : pages) {
+        if (!root.find_child_by_attribute("template", "name", page.c_str())) {
+            std::cerr << source << ": extension page \"" << page << "\" has no template\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
@@ -84,6 +138,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     fillControlTags(tags);
+    if (!addExtensionPages(root, source)) return 1;
 
     int embedded = 0;
     for (pugi::xml_node section : root.children("bitmaps")) {

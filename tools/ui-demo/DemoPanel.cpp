@@ -1,6 +1,6 @@
 #include "tools/ui-demo/DemoPanel.h"
 
-#include "parameters/AmpParameterTable.h"
+#include "parameters/ExtensionParameterTable.h"
 #include "tools/ui-demo/DemoArt.h"
 #include "ui/Resources.h"
 

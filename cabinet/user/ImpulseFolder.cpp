@@ -1,0 +1,68 @@
+#include "cabinet/user/ImpulseFolder.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isAudioFile(const fs::path& file) {
+    static constexpr std::array<const char*, 14> extensions = {".wav",  ".wave", ".flac", ".aif",  ".aiff",
+                                                               ".aifc", ".ogg",  ".oga",  ".opus", ".caf",
+                                                               ".w64",  ".rf64", ".au",   ".mp3"};
+    const std::string extension = lowered(file.extension().string());
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+/// Name order: case-insensitive first, byte order to break ties.
+bool nameBefore(const std::string& a, const std::string& b) {
+    const std::string la = lowered(a), lb = lowered(b);
+    return la != lb ? la < lb : a < b;
+}
+
+}  // namespace
+
+std::vector<std::string> audioFilesBeside(const std::string& path) {
+    std::vector<std::string> names;
+    std::error_code error;
+    const fs::path folder = fs::path(path).parent_path();
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind) && isAudioFile(it->path())) names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end(), nameBefore);
+    std::vector<std::string> files;
+    for (const std::string& name : names) files.push_back((folder / name).string());
+    return files;
+}
+
+std::string steppedAudioFile(const std::string& path, int step) {
+    const std::vector<std::string> files = audioFilesBeside(path);
+    if (files.empty() || step == 0) return files.empty() ? std::string() : path;
+    const std::string name = fs::path(path).filename().string();
+    const auto count = static_cast<long>(files.size());
+    const auto here = std::find(files.begin(), files.end(), (fs::path(path).parent_path() / name).string());
+    long index;
+    if (here != files.end()) {
+        index = (here - files.begin()) + step;
+    } else {
+        // the file is gone: step from where its name would sort
+        const auto after =
+            std::lower_bound(files.begin(), files.end(), name, [](const std::string& file, const std::string& n) {
+                return nameBefore(fs::path(file).filename().string(), n);
+            });
+        index = (after - files.begin()) + (step > 0 ? step - 1 : step);
+    }
+    index %= count;
+    if (index < 0) index += count;
+    return files[static_cast<std::size_t>(index)];
+}

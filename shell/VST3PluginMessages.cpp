@@ -1,0 +1,61 @@
+// Messages the host sends to VST3Plugin's connection point (user-interface thread).
+#include "shell/VST3Plugin.h"
+
+#include "parameters/ControlIds.h"
+#include "shell/CabinetImpulseAccess.h"
+#include "shell/PluginBase.h"
+
+#include "pluginterfaces/vst/ivstmessage.h"
+
+namespace Steinberg::Vst::Shell {
+
+namespace {
+
+void answer(IAttributeList* attributes, const std::string& error) {
+    if (attributes) attributes->setBinary("error", error.data(), static_cast<uint32>(error.size()));
+}
+
+}  // namespace
+
+tresult PLUGIN_API VST3Plugin::notify(IMessage* message) {
+    if (!message || !message->getMessageID() || std::string(message->getMessageID()) != "LoadCabinetImpulse")
+        return SingleComponentEffect::notify(message);
+    IAttributeList* attributes = message->getAttributes();
+    ICabinetImpulseAccess* impulses = core ? core->cabinetImpulseAccess() : nullptr;
+    if (!impulses) {
+        answer(attributes, "this plug-in loads no impulses");
+        return kNotImplemented;
+    }
+    int64 side = -1;
+    const void* path = nullptr;
+    uint32 pathBytes = 0;
+    if (!attributes || attributes->getInt("side", side) != kResultOk || (side != 0 && side != 1) ||
+        attributes->getBinary("path", path, pathBytes) != kResultOk || (path == nullptr && pathBytes > 0)) {
+        answer(attributes, "LoadCabinetImpulse needs a side (0 or 1) and a path");
+        return kInvalidArgument;
+    }
+    const std::string file(static_cast<const char*>(path), pathBytes);
+    const std::string problem = impulses->loadCabinetImpulse(static_cast<int>(side), file);
+    if (!problem.empty()) {
+        answer(attributes, problem);
+        return kResultFalse;
+    }
+    chooseUserCabinet(static_cast<int>(side));
+    return kResultOk;
+}
+
+void VST3Plugin::chooseUserCabinet(int side) {
+    const ParamID id = side == 0 ? controlID::m_uCabinetL : controlID::m_uCabinetR;
+    Parameter* choice = getParameterObject(id);
+    if (!core || !choice) return;
+    const ParamValue user = choice->toNormalized(1.0);
+    setParamNormalized(id, user);  // the controller and the core's stored value; tells a latency change
+    if (PluginParameter* stored = core->findParameter(id)) stored->writeBoundVariable();  // the next block
+    if (IComponentHandler* handler = getComponentHandler()) {
+        handler->beginEdit(id);
+        handler->performEdit(id, user);
+        handler->endEdit(id);
+    }
+}
+
+}  // namespace Steinberg::Vst::Shell
