@@ -216,10 +216,18 @@ void PluginGUI::writePresetFile() {
     if (!selector->runModal() || selector->getNumSelectedFiles() == 0) return;
     const std::string path = selector->getSelectedFile(0);
 
-    // Every copy but the last, the "Preset" entry of the button itself.
-    std::vector<const PluginParameter*> parameters;
-    for (size_t i = 0; i + 1 < parameterCopies.size(); ++i) parameters.push_back(parameterCopies[i].get());
+    // Every copy but the last, the "Preset" entry of the button itself. An extension's control joins
+    // only when set away from its default, so the text of a sound made with the original controls
+    // reads as it always did; read-only outputs are readings, never settings.
     IGUIPluginConnector* plugin = connector;
+    std::vector<const PluginParameter*> parameters;
+    for (size_t i = 0; i + 1 < parameterCopies.size(); ++i) {
+        const PluginParameter* parameter = parameterCopies[i].get();
+        if (parameter->isOutput()) continue;
+        if (parameter->isExtension() && plugin->plainValueOf(parameter->getControlID()) == parameter->getDefault())
+            continue;
+        parameters.push_back(parameter);
+    }
     writeTextFile(path, presetFileText(presetNameFromPath(path), parameters,
                                        [plugin](uint32_t id) { return plugin->plainValueOf(id); }));
 }

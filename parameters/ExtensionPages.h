@@ -8,3 +8,17 @@
 
 /// Number of pages of the original editor (MainL .. About).
 inline constexpr int originalViewPageCount = 12;
+
+/// Number of ",Name" entries in a list of extension pages.
+constexpr int extensionPageEntryCount(const char* entries) {
+    int count = 0;
+    for (; *entries != '\0'; ++entries)
+        if (*entries == ',') ++count;
+    return count;
+}
+
+/// Number of the editor's pages: the original twelve and the extensions'.
+inline constexpr int viewPageCount = originalViewPageCount + extensionPageEntryCount(COBALT_EXTENSION_PAGES);
+
+/// VIEW's largest plain value: the last page.
+inline constexpr int lastViewPage = viewPageCount - 1;

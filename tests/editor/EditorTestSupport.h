@@ -5,6 +5,7 @@
 
 #include "editor/PluginEditor.h"
 #include "host/HostObjects.h"
+#include "parameters/ExtensionPages.h"
 #include "shell/VST3Plugin.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +82,8 @@ public:
 
     /// The host sets a parameter (automation, a preset, a project): setParamNormalized.
     void setFromHost(ParamID id, double normalized);
-    /// The host shows a page: VIEW = index / 11.
-    void showPage(int index) { setFromHost(id::VIEW, index / 11.); }
+    /// The host shows a page: VIEW = index / lastViewPage.
+    void showPage(int index) { setFromHost(id::VIEW, index / static_cast<double>(lastViewPage)); }
     double controllerNormalized(ParamID id) const;
     /// The core parameter's plain value.
     double corePlain(ParamID id) const;

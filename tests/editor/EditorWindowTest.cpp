@@ -3,6 +3,7 @@
 // as an XEmbed client that takes the keyboard focus only while a value is typed.
 #include "host/PluginModule.h"
 #include "host/window/PlugViewWindow.h"
+#include "parameters/ExtensionPages.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -96,7 +97,7 @@ TEST(EditorWindow, APageButtonClickAndAKnobDragChangeTheControllersParameters) {
     ASSERT_FALSE(spawnFailed) << "xdotool could not be started";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(phase, 2) << "the page did not change";
-    EXPECT_NEAR(controller->getParamNormalized(viewID), 2. / 11., 1e-6);  // a float position
+    EXPECT_NEAR(controller->getParamNormalized(viewID), 2. / lastViewPage, 1e-6);  // a float position
     // Linear knobs: 40 pixels of a 200-pixel range.
     EXPECT_NEAR(controller->getParamNormalized(stage1GainID), gainBefore + 0.2, 0.01);
     EXPECT_GE(instance.handler().performedEdits(), 2);
@@ -144,7 +145,7 @@ TEST(EditorWindow, TheViewIsAnXEmbedClientAndTakesTheKeyboardOnlyWhileAValueIsTy
     PluginModule module(COBALT_BUNDLE);
     PluginInstance instance(module, module.firstAudioClass());
     IEditController* controller = instance.controller();
-    controller->setParamNormalized(viewID, 10. / 11.);  // the options page
+    controller->setParamNormalized(viewID, 10. / lastViewPage);  // the options page
     IPlugView* view = controller->createView(ViewType::kEditor);
     ASSERT_NE(view, nullptr);
     Display* display = XOpenDisplay(nullptr);
@@ -223,7 +224,7 @@ TEST(EditorWindow, TheZoomStaysWhenTheHostTurnsToAnotherPage) {
         IEditController* controller = instance.controller();
         // The zoom applies when the options page binds "Scale GUI"; then the host shows the main page.
         controller->setParamNormalized(scaleID, row.index / 5.);
-        controller->setParamNormalized(viewID, 10. / 11.);
+        controller->setParamNormalized(viewID, 10. / lastViewPage);
         IPlugView* view = controller->createView(ViewType::kEditor);
         ASSERT_NE(view, nullptr);
         const std::string screenshot = std::string(COBALT_SCREENSHOT_FOLDER) + "/editor-MainL-" + row.entry + ".png";

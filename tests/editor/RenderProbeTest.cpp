@@ -80,12 +80,12 @@ TEST(RenderedPages, ShowTheValuesTheHostSet) {
     }
 
     // The page buttons: the page shown has the dark gradient, every other the light one.
-    for (const int shown : {page::MainL, page::Stage1L, page::Options, 11}) {
+    for (const int shown : {page::MainL, page::Stage1L, page::Options, 11, lastViewPage}) {
         SCOPED_TRACE("page " + std::to_string(shown));
         plugin.showPage(shown);
         auto* buttons = plugin.find<CSegmentButton>(static_cast<int32_t>(id::VIEW));
         const SharedPointer<CBitmap> image = plugin.frame()->renderOffscreen();
-        for (int button = 0; button < 12; ++button) {
+        for (int button = 0; button < viewPageCount; ++button) {
             const CRect segment = buttons->getSegmentRect(static_cast<uint32_t>(button));
             const CColor seen =
                 image->getPixel(static_cast<int32_t>(segment.left + 4), static_cast<int32_t>(segment.top + 3));

@@ -1,6 +1,7 @@
 // Values between the controls and the plug-in: user edits of each kind of control, typed values,
 // host automation against a held knob and after its release, page switching, the two-tag pad and
 // "Write Preset".
+#include "parameters/ExtensionParameterTable.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include "editor/XYPad.h"
@@ -54,7 +55,7 @@ TEST(ValueFlow, UserEditsOfEachControlReachCoreControllerAndHost) {
              press(p.frame(), centre);
              release(p.frame(), centre);
          },
-         8.0, 8. / 11.},
+         8.0, 8. / lastViewPage},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -325,6 +326,29 @@ TEST(ValueFlow, WritePresetSavesTheSettingsAsPresetSourceText) {
         }
         EXPECT_EQ(readFile(path), golden(row.presetName));
     }
+}
+
+TEST(ValueFlow, WritePresetListsAnExtensionControlOnlyAwayFromItsDefault) {
+    uint32_t cabinetR = 0;
+    for (const ExtensionParameterRow& row : extensionParameterRows())
+        if (std::string(row.name) == "CabinetR") cabinetR = row.controlID;
+    ASSERT_NE(cabinetR, 0u);
+    PluginWithEditor plugin;
+    plugin.showPage(page::Options);
+    plugin.setFromHost(cabinetR, 1.0);
+    plugin.open();
+    FakeZenity zenity("Ext.txt", 0);
+    auto* button = plugin.find<CTextButton>(static_cast<int32_t>(id::WritePreset));
+    ASSERT_NE(button, nullptr);
+    const CPoint centre = plugin.windowCentreOf(button);
+    press(plugin.frame(), centre);
+    release(plugin.frame(), centre);
+
+    const std::string text = readFile(zenity.folder() + "/Ext.txt");
+    EXPECT_NE(
+        text.find("setPresetParameter(Ext->presetParameters, " + std::to_string(cabinetR) + ", 1);\t// --- CabinetR\n"),
+        std::string::npos);
+    EXPECT_EQ(text.find("// --- CabinetL"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // cobalt-host as a user runs it: the built executable on the built bundle, exit status and output
 // captured, files kept in a folder of each test's own.
 #include "host/AudioFile.h"
+#include "parameters/ExtensionParameterTable.h"
 #include "tools/signals/Signals.h"
 
 #include "tests/support/ImpulseFiles.h"
@@ -90,8 +91,10 @@ TEST_F(CobaltHostCommand, InfoListsTheClassAndEveryParameter) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_NE(outcome.out.find("\"CobaltMini\""), std::string::npos);
     EXPECT_NE(outcome.out.find("sub-categories \"Fx\""), std::string::npos);
-    // 103 amplifier controls, 128 MIDI controllers, aftertouch, pitch bend, Bypass and MyPresets.
-    EXPECT_NE(outcome.out.find("Parameters: 235\n"), std::string::npos);
+    // 103 amplifier controls, 128 MIDI controllers, aftertouch, pitch bend, Bypass, MyPresets and the
+    // extensions' controls and outputs.
+    EXPECT_NE(outcome.out.find("Parameters: " + std::to_string(235 + extensionParameterCount) + "\n"),
+              std::string::npos);
 }
 
 TEST_F(CobaltHostCommand, InfoJsonIsOneDocumentWithEveryPart) {
@@ -117,18 +120,23 @@ print(len(d['buses']), d['buses'][0]['name'])
         testprocess::run("python3", {file("summary.py").string(), file("info.json").string()}, folder);
     ASSERT_EQ(python.status, 0) << python.err;
 
+    size_t extensionLists = 0;
+    for (const ExtensionParameterRow& row : extensionParameterRows())
+        if (row.isList()) ++extensionLists;
+    const std::string counts =
+        std::to_string(235 + extensionParameterCount) + " " + std::to_string(27 + extensionLists) + " True";
     std::istringstream summary(python.out);
-    const char* expected[] = {
+    const std::string expected[] = {
         "buses classes factory latencySamples parameters programLists sampleRate tailSamples",
         "1 CobaltMini Audio Module Class Fx 1.0.0.001 VST 3.7.2",
         "Quillfen Audio 16",
-        "235 27 True",
+        counts,
         "BR70 Large About True",
         "32 Hz 131072 1886548852",
         R"([{"id": 131075, "name": "Factory Presets", "programs": ["Factory Preset"]}])",
         "4 Stereo Input",
     };
-    for (const char* line : expected) {
+    for (const std::string& line : expected) {
         std::string actual;
         std::getline(summary, actual);
         EXPECT_EQ(actual, line);

@@ -1,4 +1,5 @@
 // Selecting the factory preset through the program-change parameter, as a host's program menu does.
+#include "parameters/ExtensionPages.h"
 #include "tests/plugin/PluginHarness.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(FactoryPreset, SelectingItSetsEveryValueAndOnlySixDifferFromTheDefaults) {
     IEditController* controller = plugin.controller();
     const std::vector<ParamID> ids = coreParameterIDs(plugin.instance);
     // Move controls the preset also carries, the page selector among them.
-    ASSERT_EQ(controller->setParamNormalized(viewID, 5.0 / 11.0), kResultOk);
+    ASSERT_EQ(controller->setParamNormalized(viewID, 5.0 / lastViewPage), kResultOk);
     ASSERT_EQ(controller->setParamNormalized(1, 0.9), kResultOk);
     ASSERT_EQ(controller->setParamNormalized(101, 0.5), kResultOk);
     ASSERT_EQ(controller->setParamNormalized(131077, 1.0), kResultOk);

@@ -1,5 +1,6 @@
 // The saved state chunk, byte for byte, through IComponent getState/setState and the controller's
 // setComponentState: layout, round trips, short and long chunks, unusable values, and a fuzz run.
+#include "parameters/ExtensionPages.h"
 #include "tests/plugin/PluginHarness.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +219,8 @@ TEST(StateChunk, ControllerSideShortAndCompleteChunks) {
         const std::vector<ParamID> ids = coreParameterIDs(plugin.instance);
         const std::vector<double> previous = spreadValues(plugin, 0.3819660113);
         ASSERT_EQ(plugin.instance.restoreState(encodeChunk(previous, true, 1)), kResultOk);
-        ASSERT_EQ(controller->setParamNormalized(viewID, 7.0 / 11.0), kResultOk);  // a page other than the first
+        ASSERT_EQ(controller->setParamNormalized(viewID, 7.0 / lastViewPage),
+                  kResultOk);  // a page other than the first
         const std::vector<double> before = controllerValues(plugin);
         const std::vector<std::uint8_t> processorBefore = plugin.instance.saveState();
 
@@ -266,7 +268,7 @@ TEST(StateChunk, UnusableValuesAreRepairedOnBothSides) {
         {"ToneL above", position::ToneL, 99.0, 40.0},
         {"ToneL below", position::ToneL, -3.0, 0.0},
         {"Scale GUI +Inf", position::ScaleGUI, inf, nan},
-        {"VIEW above", position::VIEW, 12.0, 11.0},
+        {"VIEW above", position::VIEW, lastViewPage + 1.0, lastViewPage},
     };
     LoadedPlugin reference;
     const std::vector<double> defaults = decodeChunk(reference.instance.saveState()).values;

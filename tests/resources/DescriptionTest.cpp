@@ -435,10 +435,14 @@ TEST(Description, EveryViewOfAKindCarriesTheAttributesOfItsKind) {
         {"knob group", "CViewContainer", {"85, 96"}, {{"transparent", "true"}}, {"bitmap"}},
     };
 
+    // The extension pages draw controls of their own kinds; their own tests check them.
+    const std::vector<std::string> entries = splitCommaList(viewPageEntries);
+    const std::set<std::string> extensionPages(entries.begin() + originalViewPageCount, entries.end());
     int checked = 0;
     const pugi::xml_node root = descriptionXml().child("vstgui-ui-description");
     for (const pugi::xml_node page : root.children("template")) {
-        if (std::string(page.attribute("name").value()) == "Editor") continue;
+        const std::string pageName = page.attribute("name").value();
+        if (pageName == "Editor" || extensionPages.count(pageName) != 0) continue;
         for (const pugi::xpath_node& found : page.select_nodes(".//view")) {
             const pugi::xml_node view = found.node();
             const std::string viewClass = view.attribute("class").value();
