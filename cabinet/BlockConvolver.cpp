@@ -43,11 +43,14 @@ BlockConvolver::BlockConvolver(int leftModel, int rightModel, int sampleRate, in
       leftImpulse_(impulseLength),
       rightImpulse_(impulseLength),
       impulseCopy_(scaled(impulseLength, largestScale)),
+      partitionSpectra_(static_cast<std::size_t>(partitionCount_) * (scaled(blockSize, largestScale) + 1)),
+      partitionFresh_(static_cast<std::size_t>(partitionCount_), 0),
+      silentSpectrum_(scaled(blockSize, largestScale) + 1),
       partitionOffset_(start),
+      gatheredSpectrum_(silentSpectrum_.data()),
       impulseBlock_(scaled(fftSize_, largestScale)),
       inputBlock_(scaled(fftSize_, largestScale)),
       output_(scaled(fftSize_, largestScale)),
-      tail_(scaled(blockSize, largestScale)),
       spectrum_(scaled(fftSize_, largestScale)),
       impulseTransform_(fftSize_ * largestScale),
       inputTransform_(fftSize_ * largestScale),
@@ -72,6 +75,7 @@ bool BlockConvolver::setScale(int scale) noexcept {
     outputTransform_.resize(fftSize_);
     delayLine_.resize(coveredLength, blockSize_);
     std::fill(impulseCopy_.begin(), impulseCopy_.end(), StereoFrame{});
+    std::fill(partitionFresh_.begin(), partitionFresh_.end(), 0);
     clear();
     return true;
 }
@@ -81,39 +85,60 @@ void BlockConvolver::selectImpulses(int leftModel, int rightModel, int sampleRat
     selectImpulse(resampled_, rightImpulse_, rightModel, sampleRate);
     for (int i = start_; i < end_; ++i)
         impulseCopy_[i] = {scaledSample(leftImpulse_, i), scaledSample(rightImpulse_, i)};
+    std::fill(partitionFresh_.begin(), partitionFresh_.end(), 0);
 }
 
 void BlockConvolver::reset(int leftModel, int rightModel, int sampleRate) noexcept {
     selectImpulses(leftModel, rightModel, sampleRate);
 }
 
-void BlockConvolver::finishBlock() noexcept {
+const StereoComplex* BlockConvolver::partitionSpectrum(int partition) noexcept {
+    StereoComplex* bins = partitionSpectra_.data() + static_cast<std::size_t>(partition) * (blockSize_ + 1);
+    if (partitionFresh_[partition]) return bins;
+    const StereoFrame* samples = impulseCopy_.data() + start_ + partition * blockSize_;
+    std::copy(samples, samples + blockSize_, impulseBlock_.begin());
     impulseTransform_.forward(impulseBlock_.data());
+    const StereoComplex* spectrum = impulseTransform_.forwardOutput();
+    std::copy(spectrum, spectrum + blockSize_, bins);
+    bins[0].left.imag(spectrum[blockSize_].left.real());
+    bins[0].right.imag(spectrum[blockSize_].right.real());
+    partitionFresh_[partition] = 1;
+    return bins;
+}
+
+void BlockConvolver::finishBlock() noexcept {
+    gatheredSpectrum_ = partitionSpectrum((partitionOffset_ - start_) / blockSize_);
     inputTransform_.forward(inputBlock_.data());
 
-    for (int j = 0; j < blockSize_; ++j) tail_[j] = output_[blockSize_ + j];
+    // Overlap-add: the first half of the new result plus the second half of the previous one.
     outputTransform_.inverse(spectrum_.data());
-    outputTransform_.normalizeInverse();
-    std::fill_n(spectrum_.begin(), fftSize_, StereoComplex{});
-
+    const double scale = 1.0 / static_cast<double>(fftSize_);
     const StereoComplex* result = outputTransform_.inverseOutput();
-    for (int k = 0; k < fftSize_; ++k) output_[k] = {result[k].left.real(), result[k].right.real()};
-    for (int j = 0; j < blockSize_; ++j) {
-        output_[j].left += tail_[j].left;
-        output_[j].right += tail_[j].right;
-    }
+    for (int j = 0; j < blockSize_; ++j)
+        output_[j] = {result[j].left.real() * scale + output_[blockSize_ + j].left,
+                      result[j].right.real() * scale + output_[blockSize_ + j].right};
+    for (int k = blockSize_; k < fftSize_; ++k)
+        output_[k] = {result[k].left.real() * scale, result[k].right.real() * scale};
 
     count_ = 0;
-    std::fill_n(inputBlock_.begin(), fftSize_, StereoFrame{});
-    std::fill_n(tail_.begin(), blockSize_, StereoFrame{});
+    std::fill_n(inputBlock_.begin(), blockSize_, StereoFrame{});
     partitionOffset_ += blockSize_;
     if (partitionOffset_ >= end_) partitionOffset_ = start_;
+}
+
+void BlockConvolver::processBlock(double* left, double* right, int count) noexcept {
+    for (int i = 0; i < count; ++i) {
+        process(left[i], right[i]);
+        left[i] = output_[count_].left;
+        right[i] = output_[count_].right;
+    }
 }
 
 void BlockConvolver::clear() noexcept {
     count_ = 0;
     partitionOffset_ = start_;
-    for (auto* frames : {&impulseBlock_, &inputBlock_, &output_, &tail_})
+    gatheredSpectrum_ = silentSpectrum_.data();
+    for (auto* frames : {&impulseBlock_, &inputBlock_, &output_})
         std::fill(frames->begin(), frames->end(), StereoFrame{});
     std::fill(spectrum_.begin(), spectrum_.end(), StereoComplex{});
     impulseTransform_.clearOutputs();
