@@ -51,6 +51,7 @@ BlockConvolver::BlockConvolver(int leftModel, int rightModel, int sampleRate, in
       impulseBlock_(scaled(fftSize_, largestScale)),
       inputBlock_(scaled(fftSize_, largestScale)),
       output_(scaled(fftSize_, largestScale)),
+      inputBins_(scaled(blockSize, largestScale)),
       spectrum_(scaled(fftSize_, largestScale)),
       impulseTransform_(fftSize_ * largestScale),
       inputTransform_(fftSize_ * largestScale),
@@ -108,7 +109,13 @@ const StereoComplex* BlockConvolver::partitionSpectrum(int partition) noexcept {
 
 void BlockConvolver::finishBlock() noexcept {
     gatheredSpectrum_ = partitionSpectrum((partitionOffset_ - start_) / blockSize_);
+    // The input spectrum is read one bin per sample through the next block; at bin 0 the two real
+    // bins, DC and Nyquist, share one complex slot.
     inputTransform_.forward(inputBlock_.data());
+    const StereoComplex* inputSpectrum = inputTransform_.forwardOutput();
+    std::copy(inputSpectrum, inputSpectrum + blockSize_, inputBins_.begin());
+    inputBins_[0].left.imag(inputSpectrum[blockSize_].left.real());
+    inputBins_[0].right.imag(inputSpectrum[blockSize_].right.real());
 
     // Overlap-add: the first half of the new result plus the second half of the previous one.
     outputTransform_.inverse(spectrum_.data());
@@ -127,10 +134,36 @@ void BlockConvolver::finishBlock() noexcept {
 }
 
 void BlockConvolver::processBlock(double* left, double* right, int count) noexcept {
-    for (int i = 0; i < count; ++i) {
-        process(left[i], right[i]);
-        left[i] = output_[count_].left;
-        right[i] = output_[count_].right;
+    while (count > 0) {
+        // a run of samples inside the current block
+        const int first = count_;
+        const int run = std::min(count, blockSize_ - first);
+        for (int i = 0; i < run; ++i) inputBlock_[first + i] = {left[i], right[i]};
+        // one bin of the product spectrum per sample; only bins 0 ... N/2 reach the inverse transform,
+        // the upper half being their mirror image
+        delayLine_.pushAndAccumulate(partitionOffset_ - start_ + first, run, inputBins_.data() + first,
+                                     gatheredSpectrum_ + first, spectrum_.data() + first);
+        if (first == 0) {
+            const StereoComplex packed = spectrum_[0];
+            spectrum_[0] = {{packed.left.real(), 0.0}, {packed.right.real(), 0.0}};
+            spectrum_[fftSize_ / 2] = {{packed.left.imag(), 0.0}, {packed.right.imag(), 0.0}};
+        }
+        // each sample's output is read after it: output[c + 1], or output[0] of the new result
+        const int last = first + run - 1;
+        const int readable = last == blockSize_ - 1 ? run - 1 : run;
+        for (int i = 0; i < readable; ++i) {
+            left[i] = output_[first + i + 1].left;
+            right[i] = output_[first + i + 1].right;
+        }
+        count_ = first + run;
+        if (count_ == blockSize_) {
+            finishBlock();
+            left[run - 1] = output_[0].left;
+            right[run - 1] = output_[0].right;
+        }
+        left += run;
+        right += run;
+        count -= run;
     }
 }
 
@@ -140,6 +173,7 @@ void BlockConvolver::clear() noexcept {
     gatheredSpectrum_ = silentSpectrum_.data();
     for (auto* frames : {&impulseBlock_, &inputBlock_, &output_})
         std::fill(frames->begin(), frames->end(), StereoFrame{});
+    std::fill(inputBins_.begin(), inputBins_.end(), StereoComplex{});
     std::fill(spectrum_.begin(), spectrum_.end(), StereoComplex{});
     impulseTransform_.clearOutputs();
     inputTransform_.clearOutputs();

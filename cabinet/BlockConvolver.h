@@ -50,7 +50,8 @@ public:
     /// state after construction (the bound impulses stay). Not while process runs.
     void clear() noexcept;
 
-    /// Advances by one stereo sample (audio thread).
+    /// Advances by one stereo sample (audio thread): stores it in the input block and sums one bin of
+    /// the product spectrum; the last sample of a block transforms.
     void process(double left, double right) noexcept;
     /// Audio thread: `count` stereo samples in place, each replaced by the output read after its
     /// process; the same results as `count` calls of process.
@@ -91,6 +92,7 @@ private:
     std::vector<StereoFrame> impulseBlock_;  ///< a partition's samples, zero-padded to the FFT size
     std::vector<StereoFrame> inputBlock_;    ///< block samples, zero-padded to the FFT size
     std::vector<StereoFrame> output_;        ///< last block result, overlap already added
+    std::vector<StereoComplex> inputBins_;   ///< the last input block's bins 0 ... block-1, DC and Nyquist in bin 0
     std::vector<StereoComplex> spectrum_;    ///< product spectrum, bins 0 ... block filled one per sample
     STARFFT impulseTransform_;
     STARFFT inputTransform_;
@@ -98,33 +100,4 @@ private:
     SpectralDelayLine delayLine_;
 };
 
-inline void BlockConvolver::process(double left, double right) noexcept {
-    const int c = count_;
-    inputBlock_[c] = {left, right};
-
-    // The input spectrum of the previous block is read one bin per sample; at bin 0 the two real
-    // bins, DC and Nyquist, share one complex slot (the partition spectra are stored that way).
-    const StereoComplex* inputSpectrum = inputTransform_.forwardOutput();
-    StereoComplex inputBin = inputSpectrum[c];
-    if (c == 0) {
-        const int nyquist = fftSize_ / 2;
-        inputBin.left.imag(inputSpectrum[nyquist].left.real());
-        inputBin.right.imag(inputSpectrum[nyquist].right.real());
-    }
-    const StereoComplex& partitionBin = gatheredSpectrum_[c];
-    delayLine_.pushAndAccumulate(partitionOffset_ - start_ + c, inputBin.left, inputBin.right, partitionBin.left,
-                                 partitionBin.right);
-
-    // Only bins 0 ... N/2 reach the inverse transform; the upper half is their mirror image.
-    const std::complex<double> sumLeft = delayLine_.accumulatedLeft();
-    const std::complex<double> sumRight = delayLine_.accumulatedRight();
-    if (c != 0) {
-        spectrum_[c] = {sumLeft, sumRight};
-    } else {
-        spectrum_[0] = {{sumLeft.real(), 0.0}, {sumRight.real(), 0.0}};
-        spectrum_[fftSize_ / 2] = {{sumLeft.imag(), 0.0}, {sumRight.imag(), 0.0}};
-    }
-
-    count_ = c + 1;
-    if (count_ == blockSize_) finishBlock();
-}
+inline void BlockConvolver::process(double left, double right) noexcept { processBlock(&left, &right, 1); }

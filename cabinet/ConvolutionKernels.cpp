@@ -71,8 +71,8 @@ std::complex<double> channelResult(const double* direct, const double* crossed, 
     return {direct[0] - direct[1], crossed[0] + crossed[1]};
 }
 
-StereoComplex accumulateBinBaseline(const StereoComplex* inputs, const StereoComplex* partitions, int terms,
-                                    bool packedRealBin) noexcept {
+inline StereoComplex accumulateBinBaseline(const StereoComplex* inputs, const StereoComplex* partitions, int terms,
+                                           bool packedRealBin) noexcept {
     // Two interleaved partial sums per product keep the additions from waiting on each other.
     __m128d directLeft[2], crossedLeft[2], directRight[2], crossedRight[2];
     for (int p = 0; p < 2; ++p) directLeft[p] = crossedLeft[p] = directRight[p] = crossedRight[p] = _mm_setzero_pd();
@@ -95,8 +95,8 @@ StereoComplex accumulateBinBaseline(const StereoComplex* inputs, const StereoCom
     return {channelResult(sums, sums + 2, packedRealBin), channelResult(sums + 4, sums + 6, packedRealBin)};
 }
 
-COBALT_AVX2 StereoComplex accumulateBinAvx2(const StereoComplex* inputs, const StereoComplex* partitions, int terms,
-                                            bool packedRealBin) noexcept {
+COBALT_AVX2 inline StereoComplex accumulateBinAvx2(const StereoComplex* inputs, const StereoComplex* partitions,
+                                                   int terms, bool packedRealBin) noexcept {
     // One register holds a whole stereo bin (left re, im, right re, im); four partial sums per product.
     __m256d direct[4], crossed[4];
     for (int p = 0; p < 4; ++p) direct[p] = crossed[p] = _mm256_setzero_pd();
@@ -122,7 +122,28 @@ COBALT_AVX2 StereoComplex accumulateBinAvx2(const StereoComplex* inputs, const S
             channelResult(directSum + 2, crossedSum + 2, packedRealBin)};
 }
 
+void accumulateBinsBaseline(const StereoComplex* inputs, const StereoComplex* partitions, int rowStride, int terms,
+                            int count, bool firstIsPackedReal, StereoComplex* sums) noexcept {
+    for (int b = 0; b < count; ++b)
+        sums[b] = accumulateBinBaseline(inputs + b * rowStride, partitions + b * rowStride, terms,
+                                        b == 0 && firstIsPackedReal);
+}
+
+COBALT_AVX2 void accumulateBinsAvx2(const StereoComplex* inputs, const StereoComplex* partitions, int rowStride,
+                                    int terms, int count, bool firstIsPackedReal, StereoComplex* sums) noexcept {
+    for (int b = 0; b < count; ++b)
+        sums[b] =
+            accumulateBinAvx2(inputs + b * rowStride, partitions + b * rowStride, terms, b == 0 && firstIsPackedReal);
+}
+
 }  // namespace
+
+void accumulateBins(SimdLevel level, const StereoComplex* inputs, const StereoComplex* partitions, int rowStride,
+                    int terms, int count, bool firstIsPackedReal, StereoComplex* sums) noexcept {
+    if (level == SimdLevel::avx2)
+        accumulateBinsAvx2(inputs, partitions, rowStride, terms, count, firstIsPackedReal, sums);
+    else accumulateBinsBaseline(inputs, partitions, rowStride, terms, count, firstIsPackedReal, sums);
+}
 
 void convolveDirect(SimdLevel level, const double* samples, const double* coefficients, int taps, int count,
                     double* out) noexcept {

@@ -19,3 +19,8 @@ void convolveDirect(SimdLevel level, const double* samples, const double* coeffi
 /// Audio thread.
 StereoComplex accumulateBin(SimdLevel level, const StereoComplex* inputs, const StereoComplex* partitions, int terms,
                             bool packedRealBin) noexcept;
+
+/// accumulateBin for `count` bins in a row: bin b reads inputs + b * rowStride and partitions +
+/// b * rowStride and writes sums[b]; only bin 0 may be a packed real bin (`firstIsPackedReal`).
+void accumulateBins(SimdLevel level, const StereoComplex* inputs, const StereoComplex* partitions, int rowStride,
+                    int terms, int count, bool firstIsPackedReal, StereoComplex* sums) noexcept;

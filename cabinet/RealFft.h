@@ -7,6 +7,7 @@
 // without allocating, and the transforms allocate nothing.
 #pragma once
 
+#include "cabinet/SimdLevel.h"
 #include "cabinet/StereoTypes.h"
 
 #include <complex>
@@ -38,6 +39,10 @@ public:
     virtual void printRange(int start, int count) const;
     /// Prints every bin through printRange.
     virtual void printAll() const;
+
+    /// Processing stopped: the instruction set of the transforms' loops (detectedSimdLevel() from
+    /// construction); the levels differ in rounding only.
+    void useSimdLevel(SimdLevel level) noexcept { simdLevel_ = level; }
 
     /// Multiplies every value of the inverse output by 1/N.
     void normalizeInverse() noexcept;
@@ -82,6 +87,7 @@ protected:
     std::vector<StereoComplex> forwardOutput_;       ///< N bins
     std::vector<StereoComplex> halfCircleTwiddles_;  ///< entry k = exp(-i 2 pi k / N), k = 0 ... N/2
     std::vector<int> bitReversed_;                   ///< N/2 entries
+    SimdLevel simdLevel_;
 
 private:
     void setConfig(int size) noexcept;

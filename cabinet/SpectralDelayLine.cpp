@@ -56,3 +56,23 @@ void SpectralDelayLine::pushAndAccumulate(int position, std::complex<double> inp
     // input k slots older: row entry slot + slots - k; partition k+1 slots on: row entry k + 1
     accumulated_ = accumulateBin(simdLevel_, inputs + slot + slots, partitions + 1, slots, bin == 0);
 }
+
+void SpectralDelayLine::pushAndAccumulate(int position, int count, const StereoComplex* inputs,
+                                          const StereoComplex* partitions, StereoComplex* sums) noexcept {
+    if (count <= 0) return;
+    const int entry = position & (capacity_ - 1);
+    const int slot = entry >> slotShift_;
+    const int bin = entry & (binCount_ - 1);
+    const int slots = capacity_ >> slotShift_;
+    const int rowStride = 2 * slots;
+    StereoComplex* inputRows = inputSpectra_.data() + bin * rowStride;
+    StereoComplex* partitionRows = partitionSpectra_.data() + bin * rowStride;
+    for (int b = 0; b < count; ++b) {
+        StereoComplex* inputRow = inputRows + b * rowStride;
+        StereoComplex* partitionRow = partitionRows + b * rowStride;
+        inputRow[slot] = inputRow[slot + slots] = inputs[b];
+        partitionRow[slot] = partitionRow[slot + slots] = partitions[b];
+    }
+    accumulateBins(simdLevel_, inputRows + slot + slots, partitionRows + 1, rowStride, slots, count, bin == 0, sums);
+    accumulated_ = sums[count - 1];
+}

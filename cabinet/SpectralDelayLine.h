@@ -28,6 +28,12 @@ public:
     void pushAndAccumulate(int position, std::complex<double> inputLeft, std::complex<double> inputRight,
                            std::complex<double> partitionLeft, std::complex<double> partitionRight) noexcept;
 
+    /// pushAndAccumulate for `count` positions in a row within one slot (position ... position+count-1),
+    /// bin b of the run taking inputs[b] and partitions[b] and leaving its sum in sums[b] (the last
+    /// one also in the accumulators).
+    void pushAndAccumulate(int position, int count, const StereoComplex* inputs, const StereoComplex* partitions,
+                           StereoComplex* sums) noexcept;
+
     /// Zeroes every stored spectrum and both sums, as after construction.
     void clear() noexcept;
 
