@@ -104,15 +104,7 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
 void PluginCore::runSides(double* left, double* right, int count) noexcept {
     const SideFrameSettings leftSettings = frameSettings(0);
     const SideFrameSettings rightSettings = frameSettings(1);
-    // Sides that take the same way through their switches run as a pair; otherwise one by one.
-    if (sidesRunAlike(sides[0], sides[1], leftSettings, rightSettings)) {
-        processSidePair(sides[0], sides[1], leftSettings, rightSettings, left, right, count);
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        left[i] = sides[0].process(left[i], leftSettings);
-        right[i] = sides[1].process(right[i], rightSettings);
-    }
+    processSidePair(sides[0], sides[1], leftSettings, rightSettings, left, right, count);
 }
 
 void PluginCore::runCabinet(double* left, double* right, int count) noexcept {

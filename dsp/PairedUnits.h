@@ -5,7 +5,8 @@
 // per call with, lane for lane, the very operations of the unit's own processSample (so the results
 // are the same bit for bit), and writes the state back with `store`. The two sides' filters are
 // independent recursions, so running them in one register halves the instructions without lengthening
-// any chain. Made and used on the audio thread; nothing allocates.
+// any chain. Where only one side runs a unit this sample, the masked form advances that lane only:
+// the other lane's state stays as it was. Made and used on the audio thread; nothing allocates.
 #pragma once
 
 #include "dsp/BiQuad.h"
@@ -20,6 +21,8 @@
 /// The paired units' per-sample functions are always inlined into the block loops that call them, so
 /// their state stays in registers there.
 #define COBALT_PAIR_INLINE inline __attribute__((always_inline))
+/// The same for a lambda (placed after its parameter list).
+#define COBALT_PAIR_LAMBDA __attribute__((always_inline))
 
 /// One sample of each side: lane 0 left, lane 1 right.
 using SamplePair = __m128d;
@@ -34,6 +37,10 @@ inline double rightOf(SamplePair pair) noexcept { return _mm_cvtsd_f64(_mm_unpac
 inline SamplePair choose(SamplePair mask, SamplePair whenSet, SamplePair otherwise) noexcept {
     return _mm_or_pd(_mm_and_pd(mask, whenSet), _mm_andnot_pd(mask, otherwise));
 }
+/// A lane mask: all bits set in the lanes whose flag is true.
+inline SamplePair laneMask(bool left, bool right) noexcept {
+    return _mm_castsi128_pd(_mm_set_epi64x(right ? -1 : 0, left ? -1 : 0));
+}
 /// std::fabs in both lanes.
 inline SamplePair magnitudeOf(SamplePair x) noexcept { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
 
@@ -44,6 +51,8 @@ public:
     BiQuadPair(const BiQuad& left, const BiQuad& right) noexcept;
     /// One sample pair through both sections.
     SamplePair process(SamplePair x) noexcept;
+    /// The same, advancing only the lanes set in `active` (the others' results are not meaningful).
+    SamplePair process(SamplePair x, SamplePair active) noexcept;
     /// Writes the history back.
     void store(BiQuad& left, BiQuad& right) const noexcept;
 
@@ -59,6 +68,8 @@ public:
     StateVariableFilterPair(const StateVariableFilter& left, const StateVariableFilter& right) noexcept;
     /// One update of both filters.
     void process(SamplePair x) noexcept;
+    /// The same, advancing only the lanes set in `active`.
+    void process(SamplePair x, SamplePair active) noexcept;
     /// Low-pass outputs of the last update.
     SamplePair lowpass() const noexcept { return lowpassOut; }
     /// High-pass outputs of the last update.
@@ -100,6 +111,9 @@ public:
     GridConductionPair(const GridConductionStage& left, const GridConductionStage& right) noexcept;
     /// Both stages at one sample pair; returns (and keeps) the outputs.
     SamplePair process(SamplePair x) noexcept;
+    /// The lanes set in `active` as process, the others as a stage with grid conduction off: the
+    /// input passes and the grid filter stays.
+    SamplePair process(SamplePair x, SamplePair active) noexcept;
     /// Writes grid filter states and last outputs back.
     void store(GridConductionStage& left, GridConductionStage& right) const noexcept;
     /// For two stages with grid conduction off, which only pass their input: the last input becomes
@@ -110,6 +124,10 @@ public:
     }
 
 private:
+    /// The compressed and made-up signal before the grid filter; `lanes` limits the exponentials.
+    SamplePair compressed(SamplePair x, int lanes) const noexcept;
+    /// The output from the signal and the grid filter's low-pass.
+    SamplePair shifted(SamplePair u) const noexcept;
     /// The gain factor of one lane above its threshold, as GridConductionStage::compressionFactor.
     static double compression(double minGainRatio, double compressionRate, double overshoot) noexcept {
         return minGainRatio + (1.0 - minGainRatio) * std::exp(compressionRate * overshoot);
@@ -149,6 +167,16 @@ COBALT_PAIR_INLINE SamplePair BiQuadPair::process(SamplePair x) noexcept {
     return y;
 }
 
+COBALT_PAIR_INLINE SamplePair BiQuadPair::process(SamplePair x, SamplePair active) noexcept {
+    const SamplePair oldX1 = x1, oldX2 = x2, oldY1 = y1, oldY2 = y2;
+    const SamplePair y = process(x);
+    x1 = choose(active, x1, oldX1);
+    x2 = choose(active, x2, oldX2);
+    y1 = choose(active, y1, oldY1);
+    y2 = choose(active, y2, oldY2);
+    return y;
+}
+
 inline void BiQuadPair::store(BiQuad& l, BiQuad& r) const noexcept {
     l.x1 = leftOf(x1), r.x1 = rightOf(x1);
     l.x2 = leftOf(x2), r.x2 = rightOf(x2);
@@ -178,6 +206,17 @@ COBALT_PAIR_INLINE void StateVariableFilterPair::process(SamplePair x) noexcept 
     const SamplePair u2 = _mm_mul_pd(g, bandpassOut);
     lowpassOut = _mm_add_pd(u2, s2);
     s2 = _mm_add_pd(lowpassOut, u2);
+}
+
+COBALT_PAIR_INLINE void StateVariableFilterPair::process(SamplePair x, SamplePair active) noexcept {
+    const StateVariableFilterPair old = *this;
+    process(x);
+    lowpassOut = choose(active, lowpassOut, old.lowpassOut);
+    bandpassOut = choose(active, bandpassOut, old.bandpassOut);
+    bandrejectOut = choose(active, bandrejectOut, old.bandrejectOut);
+    highpassOut = choose(active, highpassOut, old.highpassOut);
+    s1 = choose(active, s1, old.s1);
+    s2 = choose(active, s2, old.s2);
 }
 
 inline void StateVariableFilterPair::store(StateVariableFilter& l, StateVariableFilter& r) const noexcept {
@@ -228,30 +267,44 @@ GridConductionPair<Power>::GridConductionPair(const GridConductionStage& l, cons
       lastOutput(makePair(l.lastOutput, r.lastOutput)) {}
 
 template <bool Power>
-COBALT_PAIR_INLINE SamplePair GridConductionPair<Power>::process(SamplePair x) noexcept {
+COBALT_PAIR_INLINE SamplePair GridConductionPair<Power>::compressed(SamplePair x, int lanes) const noexcept {
     SamplePair u = _mm_mul_pd(x, tubeGain);
     // The preamp stage compresses positive excursions only, the power stage both polarities.
     const SamplePair excursion = Power ? magnitudeOf(u) : u;
-    const SamplePair over = _mm_cmpgt_pd(excursion, threshold);
-    const int lanes = _mm_movemask_pd(over);
-    if (lanes != 0) {
+    const int over = _mm_movemask_pd(_mm_cmpgt_pd(excursion, threshold)) & lanes;
+    if (over != 0) {
         // Multiplying by exactly 1 leaves a lane below its threshold as it was.
         alignas(16) double overshoot[2], factor[2] = {1.0, 1.0};
         _mm_store_pd(overshoot, _mm_sub_pd(excursion, threshold));
         for (int lane = 0; lane < 2; ++lane)
-            if (lanes & (1 << lane))
+            if (over & (1 << lane))
                 factor[lane] = compression(minGainRatio[lane], compressionRate[lane], overshoot[lane]);
         u = _mm_mul_pd(u, _mm_load_pd(factor));
     }
-    u = _mm_mul_pd(u, outputGain);
+    return _mm_mul_pd(u, outputGain);
+}
+
+template <bool Power>
+COBALT_PAIR_INLINE SamplePair GridConductionPair<Power>::shifted(SamplePair u) const noexcept {
+    if (Power) return _mm_add_pd(u, _mm_mul_pd(gridFilter.lowpass(), offsetBoost));
+    // Only a negative slow component counts, and it always pushes the output upwards.
+    const SamplePair negative = _mm_min_pd(_mm_setzero_pd(), gridFilter.lowpass());
+    return _mm_add_pd(u, magnitudeOf(_mm_mul_pd(negative, offsetBoost)));
+}
+
+template <bool Power>
+COBALT_PAIR_INLINE SamplePair GridConductionPair<Power>::process(SamplePair x) noexcept {
+    const SamplePair u = compressed(x, 3);
     gridFilter.process(u);
-    if (Power) {
-        lastOutput = _mm_add_pd(u, _mm_mul_pd(gridFilter.lowpass(), offsetBoost));
-    } else {
-        // Only a negative slow component counts, and it always pushes the output upwards.
-        const SamplePair negative = _mm_min_pd(_mm_setzero_pd(), gridFilter.lowpass());
-        lastOutput = _mm_add_pd(u, magnitudeOf(_mm_mul_pd(negative, offsetBoost)));
-    }
+    lastOutput = shifted(u);
+    return lastOutput;
+}
+
+template <bool Power>
+COBALT_PAIR_INLINE SamplePair GridConductionPair<Power>::process(SamplePair x, SamplePair active) noexcept {
+    const SamplePair u = compressed(x, _mm_movemask_pd(active));
+    gridFilter.process(u, active);
+    lastOutput = choose(active, shifted(u), x);
     return lastOutput;
 }
 
