@@ -21,7 +21,8 @@ public:
     /// Audio thread: one frame through both sides and the cabinet.
     bool processFrame(FrameRecord& frame) override;
     /// Audio thread: a whole host block through the same chain as processFrame, frame for frame the
-    /// same results, with each stage run over many frames at a time (PluginCoreBlock.cpp).
+    /// same results, with each stage run over many frames at a time (PluginCoreBlock.cpp); denormals
+    /// are flushed during the block and the calling thread's floating-point mode restored after it.
     bool processBuffer(BufferRecord& buffer) override;
     /// Stores a plain value and cooks it at once.
     bool setParameterPlain(std::uint32_t id, double plain, UpdateFlags flags) override;

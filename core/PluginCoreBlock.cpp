@@ -8,9 +8,25 @@
 
 #include "core/AmpSidePair.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 
 namespace {
+
+/// Flush-to-zero and denormals-are-zero (MXCSR bits 0x8040) on the calling thread for one block, the
+/// caller's mode restored afterwards: a host's audio thread need not be the thread that initialised
+/// the core, and decaying tails must not fall into slow denormal arithmetic there.
+class FlushDenormalsForBlock {
+public:
+    FlushDenormalsForBlock() noexcept : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
+    ~FlushDenormalsForBlock() { _mm_setcsr(saved); }
+    FlushDenormalsForBlock(const FlushDenormalsForBlock&) = delete;
+    FlushDenormalsForBlock& operator=(const FlushDenormalsForBlock&) = delete;
+
+private:
+    unsigned saved;
+};
 
 /// Input sample `channel` of frame `frame`, or 0 where the host delivers fewer channels (as the frame
 /// driver's zeroed frame array gives).
@@ -21,6 +37,7 @@ float inputSample(const BufferRecord& buffer, std::uint32_t channel, std::uint32
 }  // namespace
 
 bool PluginCore::processBuffer(BufferRecord& buffer) {
+    const FlushDenormalsForBlock flushDenormals;
     beginBuffer(buffer);
     // The core answers MIDI with nothing, but the queue still hands every frame's events over (its
     // generated events come with frame 0; without host events the later frames have nothing).

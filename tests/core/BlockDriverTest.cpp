@@ -6,6 +6,7 @@
 #include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <limits>
@@ -132,6 +133,18 @@ TEST(PluginCoreBlockDriver, StaysWithTheFrameDriverWhenSwitchesChangeBetweenBloc
         ASSERT_EQ(out.left, expected.left);
         ASSERT_EQ(out.right, expected.right);
     }
+}
+
+TEST(PluginCoreBlockDriver, LeavesTheCallersFloatingPointModeAsItWas) {
+    // The block runs with denormals flushed; a host thread in the default mode gets its mode back.
+    const unsigned callerMode = _mm_getcsr() & ~0x8040u;
+    _mm_setcsr(callerMode);
+    CoreRig rig;
+    auto input = toFloat(signals::guitarRiff(48000.0, 0.2, 0.8, 7));
+    input.resize(input.size() * 4, 0.0f);
+    rig.run(input, input, channelFormat::stereo, channelFormat::stereo, 256);
+    constexpr unsigned exceptionFlags = 0x3f;  // sticky status bits, not part of the mode
+    EXPECT_EQ(_mm_getcsr() & ~exceptionFlags, callerMode & ~exceptionFlags);
 }
 
 }  // namespace
