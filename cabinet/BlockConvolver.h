@@ -33,8 +33,14 @@ public:
     /// Processing stopped: impulses come from `tables` at the rate it was prepared for (and from the
     /// library's bands at any other rate); null for the library only. Not owned.
     void useResampledTables(const ResampledImpulses* tables) noexcept { resampled_ = tables; }
-    /// Processing stopped: the instruction set of the spectral sums (detectedSimdLevel() from construction).
-    void useSimdLevel(SimdLevel level) noexcept { delayLine_.useSimdLevel(level); }
+    /// Processing stopped: the instruction set of the transforms and the spectral sums
+    /// (detectedSimdLevel() from construction).
+    void useSimdLevel(SimdLevel level) noexcept {
+        impulseTransform_.useSimdLevel(level);
+        inputTransform_.useSimdLevel(level);
+        outputTransform_.useSimdLevel(level);
+        delayLine_.useSimdLevel(level);
+    }
     /// How many samples the output lags the input: 2 * block size - 1.
     int latency() const noexcept { return 2 * blockSize_ - 1; }
     /// Number of impulse samples covered at the current scale.
