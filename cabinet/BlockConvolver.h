@@ -1,9 +1,11 @@
 // Uniformly partitioned stereo FFT convolver with a flat per-sample cost.
 //
 // The covered stretch of the impulse (start ... start+covered-1) is cut into partitions of one block.
-// Each sample multiplies and sums one spectrum bin over all partitions; the two forward and one
-// inverse transforms fall on the last sample of a block, and only one partition spectrum is
-// recomputed per block, in turn. The output lags the input by 2 * block - 1 samples.
+// Each sample multiplies and sums one spectrum bin over all partitions; the forward transform of the
+// input block and the inverse transform fall on the last sample of a block. Each partition's spectrum
+// is transformed once per binding, on the last sample of the first block that gathers it, and kept;
+// the delay line takes the spectra over one partition per block, in turn, so a new impulse takes over
+// partition by partition. The output lags the input by 2 * block - 1 samples.
 #pragma once
 
 #include "cabinet/ImpulseLibrary.h"
@@ -31,6 +33,14 @@ public:
     /// Processing stopped: impulses come from `tables` at the rate it was prepared for (and from the
     /// library's bands at any other rate); null for the library only. Not owned.
     void useResampledTables(const ResampledImpulses* tables) noexcept { resampled_ = tables; }
+    /// Processing stopped: the instruction set of the transforms and the spectral sums
+    /// (detectedSimdLevel() from construction).
+    void useSimdLevel(SimdLevel level) noexcept {
+        impulseTransform_.useSimdLevel(level);
+        inputTransform_.useSimdLevel(level);
+        outputTransform_.useSimdLevel(level);
+        delayLine_.useSimdLevel(level);
+    }
     /// How many samples the output lags the input: 2 * block size - 1.
     int latency() const noexcept { return 2 * blockSize_ - 1; }
     /// Number of impulse samples covered at the current scale.
@@ -46,8 +56,12 @@ public:
     /// state after construction (the bound impulses stay). Not while process runs.
     void clear() noexcept;
 
-    /// Advances by one stereo sample (audio thread).
+    /// Advances by one stereo sample (audio thread): stores it in the input block and sums one bin of
+    /// the product spectrum; the last sample of a block transforms.
     void process(double left, double right) noexcept;
+    /// Audio thread: `count` stereo samples in place, each replaced by the output read after its
+    /// process; the same results as `count` calls of process.
+    void processBlock(double* left, double* right, int count) noexcept;
     /// Current left output, read after process.
     double leftOutput() const noexcept { return output_[count_].left; }
     /// Current right output, read after process.
@@ -56,6 +70,9 @@ public:
 private:
     /// Last sample of a block: transforms, inverse of the assembled spectrum, overlap-add.
     void finishBlock() noexcept;
+    /// The stored spectrum of `partition` (bins 0 ... block, DC and Nyquist packed in bin 0),
+    /// transformed first if the binding changed since it was last made.
+    const StereoComplex* partitionSpectrum(int partition) noexcept;
 
     // settings
     int baseBlockSize_;
@@ -70,53 +87,23 @@ private:
     const ResampledImpulses* resampled_ = nullptr;
     ImpulseBuffer leftImpulse_;
     ImpulseBuffer rightImpulse_;
-    std::vector<StereoFrame> impulseCopy_;  ///< entries start ... end-1 hold the bound impulses
+    std::vector<StereoFrame> impulseCopy_;         ///< entries start ... end-1 hold the bound impulses
+    std::vector<StereoComplex> partitionSpectra_;  ///< per partition block+1 bins, DC and Nyquist in bin 0
+    std::vector<char> partitionFresh_;             ///< whether a partition's spectrum matches the binding
+    std::vector<StereoComplex> silentSpectrum_;    ///< block+1 zero bins, the partition before any
     // state
     int count_ = 0;                          ///< position inside the current block
     int partitionOffset_;                    ///< impulse index of the partition being gathered
-    std::vector<StereoFrame> impulseBlock_;  ///< partition samples, zero-padded to the FFT size
+    const StereoComplex* gatheredSpectrum_;  ///< the spectrum of the partition gathered in the last block
+    std::vector<StereoFrame> impulseBlock_;  ///< a partition's samples, zero-padded to the FFT size
     std::vector<StereoFrame> inputBlock_;    ///< block samples, zero-padded to the FFT size
     std::vector<StereoFrame> output_;        ///< last block result, overlap already added
-    std::vector<StereoFrame> tail_;          ///< second half of the previous result
-    std::vector<StereoComplex> spectrum_;    ///< product spectrum, one bin filled per sample
+    std::vector<StereoComplex> inputBins_;   ///< the last input block's bins 0 ... block-1, DC and Nyquist in bin 0
+    std::vector<StereoComplex> spectrum_;    ///< product spectrum, bins 0 ... block filled one per sample
     STARFFT impulseTransform_;
     STARFFT inputTransform_;
     STBRFFT outputTransform_;
     SpectralDelayLine delayLine_;
 };
 
-inline void BlockConvolver::process(double left, double right) noexcept {
-    const int c = count_;
-    inputBlock_[c] = {left, right};
-    impulseBlock_[c] = impulseCopy_[partitionOffset_ + c];
-    impulseBlock_[blockSize_ + c] = {};
-
-    // The spectra of the previous block are read one bin per sample; at bin 0 the two real bins,
-    // DC and Nyquist, share one complex slot.
-    const StereoComplex* partitionSpectrum = impulseTransform_.forwardOutput();
-    const StereoComplex* inputSpectrum = inputTransform_.forwardOutput();
-    StereoComplex partitionBin = partitionSpectrum[c];
-    StereoComplex inputBin = inputSpectrum[c];
-    if (c == 0) {
-        const int nyquist = fftSize_ / 2;
-        partitionBin.left.imag(partitionSpectrum[nyquist].left.real());
-        partitionBin.right.imag(partitionSpectrum[nyquist].right.real());
-        inputBin.left.imag(inputSpectrum[nyquist].left.real());
-        inputBin.right.imag(inputSpectrum[nyquist].right.real());
-    }
-    delayLine_.pushAndAccumulate(partitionOffset_ - start_ + c, inputBin.left, inputBin.right, partitionBin.left,
-                                 partitionBin.right);
-
-    const std::complex<double> sumLeft = delayLine_.accumulatedLeft();
-    const std::complex<double> sumRight = delayLine_.accumulatedRight();
-    if (c != 0) {
-        spectrum_[c] = {sumLeft, sumRight};
-        spectrum_[fftSize_ - c] = {std::conj(sumLeft), std::conj(sumRight)};
-    } else {
-        spectrum_[0] = {{sumLeft.real(), 0.0}, {sumRight.real(), 0.0}};
-        spectrum_[fftSize_ / 2] = {{sumLeft.imag(), 0.0}, {sumRight.imag(), 0.0}};
-    }
-
-    count_ = c + 1;
-    if (count_ == blockSize_) finishBlock();
-}
+inline void BlockConvolver::process(double left, double right) noexcept { processBlock(&left, &right, 1); }

@@ -1,5 +1,7 @@
 #include "cabinet/Cabinet.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int largestScale = 8;
@@ -18,6 +20,8 @@ Cabinet::Cabinet(int leftModel, int rightModel, int sampleRate)
       blockConvolver_(leftModel, rightModel, sampleRate, impulseLength, blockCoverage, blockSize, 0, largestScale),
       tailConvolver_(leftModel, rightModel, sampleRate, impulseLength, blockCoverage, blockSize, directTaps,
                      largestScale) {
+    tailLeft_.assign(chunkFrames, 0.0);
+    tailRight_.assign(chunkFrames, 0.0);
     directConvolver_.useResampledTables(&resampled_);
     blockConvolver_.useResampledTables(&resampled_);
     tailConvolver_.useResampledTables(&resampled_);
@@ -61,6 +65,43 @@ void Cabinet::clear() noexcept {
     blockConvolver_.clear();
     tailConvolver_.clear();
     heldTail_ = {};
+}
+
+void Cabinet::useSimdLevel(SimdLevel level) noexcept {
+    directConvolver_.useSimdLevel(level);
+    blockConvolver_.useSimdLevel(level);
+    tailConvolver_.useSimdLevel(level);
+}
+
+bool Cabinet::processBlock(int mode, double* left, double* right, int count) noexcept {
+    switch (mode) {
+        case zeroLatencyCrude:
+            directConvolver_.processBlock(left, right, count);
+            return true;
+        case normal:
+            blockConvolver_.processBlock(left, right, count);
+            return true;
+        case zeroLatencyNormal:
+            for (int done = 0; done < count; done += chunkFrames) {
+                const int frames = std::min(chunkFrames, count - done);
+                double* chunkLeft = left + done;
+                double* chunkRight = right + done;
+                std::copy(chunkLeft, chunkLeft + frames, tailLeft_.begin());
+                std::copy(chunkRight, chunkRight + frames, tailRight_.begin());
+                tailConvolver_.processBlock(tailLeft_.data(), tailRight_.data(), frames);
+                directConvolver_.processBlock(chunkLeft, chunkRight, frames);
+                // The tail engine's output is held one sample (see heldTail_).
+                for (int i = 0; i < frames; ++i) {
+                    const StereoFrame tail = heldTail_;
+                    heldTail_ = {tailLeft_[i], tailRight_[i]};
+                    chunkLeft[i] = tail.left + chunkLeft[i];
+                    chunkRight[i] = tail.right + chunkRight[i];
+                }
+            }
+            return true;
+        default:
+            return false;
+    }
 }
 
 int Cabinet::latency(int mode) const noexcept { return mode == normal ? blockConvolver_.latency() : 0; }

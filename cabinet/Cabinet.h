@@ -6,6 +6,8 @@
 #include "cabinet/DirectConvolver.h"
 #include "cabinet/ResampledImpulses.h"
 
+#include <vector>
+
 /// Modes (the ToneMode list): 0 "ZLCrude" the direct engine on the first 128 impulse samples, no
 /// latency; 1 "Norm" a block engine on the first 2048, lagging 127 samples; 2 "ZLNorm" the direct
 /// engine plus a block engine on samples 128 ... 2175, no latency. Above 96 kHz every geometry is
@@ -23,6 +25,7 @@ public:
     static constexpr int directTaps = 128;      ///< at scale 1
     static constexpr int blockSize = 64;        ///< at scale 1
     static constexpr int blockCoverage = 2048;  ///< at scale 1
+    static constexpr int chunkFrames = 256;     ///< frames processBlock hands the engines at a time
 
     /// All three engines on model (leftModel, rightModel) at `sampleRate`, scale 1.
     Cabinet(int leftModel, int rightModel, int sampleRate);
@@ -45,6 +48,11 @@ public:
     /// the mode does not use are not called and keep their state. False (left and right unchanged)
     /// for a mode outside 0 ... 2.
     bool process(int mode, double& left, double& right) noexcept;
+    /// `count` stereo samples in place, with the same results as `count` calls of process.
+    bool processBlock(int mode, double* left, double* right, int count) noexcept;
+    /// Processing stopped: the instruction set of every engine's inner loops (detectedSimdLevel()
+    /// from construction).
+    void useSimdLevel(SimdLevel level) noexcept;
 
     /// Samples the output of `mode` lags its input (0 for an unknown mode).
     int latency(int mode) const noexcept;
@@ -69,6 +77,9 @@ private:
     /// The tail engine's previous output: it lags 2 * block - 1 = directTaps - 1 samples, so held
     /// one more sample its first impulse sample lands exactly after the direct engine's last.
     StereoFrame heldTail_;
+    // work space of processBlock in "ZLNorm": the tail engine's outputs
+    std::vector<double> tailLeft_;
+    std::vector<double> tailRight_;
 };
 
 inline bool Cabinet::process(int mode, double& left, double& right) noexcept {

@@ -2,14 +2,21 @@
 #pragma once
 
 #include "cabinet/ImpulseLibrary.h"
+#include "cabinet/SimdLevel.h"
 #include "cabinet/StereoTypes.h"
 
 #include <vector>
 
 class ResampledImpulses;
 
+/// Each output is the sum over the taps of history times coefficient, taken in the order of the taps.
+/// The input history is kept as one straight run per channel, so a whole block of outputs is computed
+/// with the taps in the inner loop; the ring position of the classic form (taps entries, restarted at
+/// 0 by reset without clearing) is tracked and honoured by reset.
 class DirectConvolver {
 public:
+    static constexpr int blockCapacity = 512;  ///< frames the history takes between two moves
+
     /// Binds (leftModel, rightModel) for `sampleRate` and takes impulse samples start ... start+taps-1
     /// as coefficients. Storage is sized for `largestScale` times that stretch (see setScale). Throws
     /// std::invalid_argument when the stretch does not fit the impulse length or the scale is below 1.
@@ -23,6 +30,8 @@ public:
     /// Processing stopped: impulses come from `tables` at the rate it was prepared for (and from the
     /// library's bands at any other rate); null for the library only. Not owned.
     void useResampledTables(const ResampledImpulses* tables) noexcept { resampled_ = tables; }
+    /// Processing stopped: the instruction set of the inner loop (detectedSimdLevel() from construction).
+    void useSimdLevel(SimdLevel level) noexcept { simdLevel_ = level; }
 
     /// Rebinds both impulses (out-of-range model -> default; at a rate above 96000 without resampled
     /// tables the bound tables stay) and recopies the coefficients. Not while process runs.
@@ -35,6 +44,9 @@ public:
 
     /// Advances by one stereo sample (audio thread).
     void process(double left, double right) noexcept;
+    /// Audio thread: `count` stereo samples in place, each replaced by its output;
+    /// the same results as `count` calls of process. leftOutput/rightOutput give the last one.
+    void processBlock(double* left, double* right, int count) noexcept;
     /// Left result of the last process.
     double leftOutput() const noexcept { return leftOutput_; }
     /// Right result of the last process.
@@ -43,6 +55,9 @@ public:
     int taps() const noexcept { return taps_; }
 
 private:
+    /// Makes room for `count` more samples after the newest taps-1 (moves them to the front if needed).
+    void makeRoom(int count) noexcept;
+
     // settings
     int baseTaps_;
     int baseStart_;
@@ -50,36 +65,19 @@ private:
     int taps_;
     int start_;
     int end_;  ///< start + taps
+    SimdLevel simdLevel_;
     // impulses and coefficients
     const ResampledImpulses* resampled_ = nullptr;
     ImpulseBuffer leftImpulse_;
     ImpulseBuffer rightImpulse_;
-    std::vector<StereoFrame> coefficients_;  ///< taps entries: impulse samples start ... end-1
+    std::vector<double> leftCoefficients_;  ///< taps entries: impulse samples start ... end-1
+    std::vector<double> rightCoefficients_;
     // state
-    std::vector<StereoFrame> history_;  ///< ring of taps input frames
-    int writePosition_ = 0;
+    std::vector<double> leftHistory_;  ///< input samples in time order; the newest just before `next_`
+    std::vector<double> rightHistory_;
+    std::vector<double> ringScratch_;  ///< reset's work space, taps entries
+    int next_ = 0;                     ///< where the next input sample goes
+    int writePosition_ = 0;            ///< the classic ring position of the next sample, 0 ... taps-1
     double leftOutput_ = 0.0;
     double rightOutput_ = 0.0;
 };
-
-inline void DirectConvolver::process(double left, double right) noexcept {
-    const StereoFrame* coefficients = coefficients_.data();
-    StereoFrame* history = history_.data();
-    const int w = writePosition_;
-    history[w] = {left, right};
-
-    // sum over j of history[(w - j) mod taps] * coefficient[j], as two runs without a modulo
-    double accumulatorLeft = 0.0;
-    double accumulatorRight = 0.0;
-    for (int j = 0; j <= w; ++j) {
-        accumulatorLeft += history[w - j].left * coefficients[j].left;
-        accumulatorRight += history[w - j].right * coefficients[j].right;
-    }
-    for (int j = w + 1; j < taps_; ++j) {
-        accumulatorLeft += history[w - j + taps_].left * coefficients[j].left;
-        accumulatorRight += history[w - j + taps_].right * coefficients[j].right;
-    }
-    leftOutput_ = accumulatorLeft;
-    rightOutput_ = accumulatorRight;
-    writePosition_ = w + 1 < taps_ ? w + 1 : 0;
-}

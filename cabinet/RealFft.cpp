@@ -1,5 +1,7 @@
 #include "cabinet/RealFft.h"
 
+#include "cabinet/FftLoops.h"
+
 #include <algorithm>
 
 #include <cmath>
@@ -12,12 +14,6 @@ constexpr double twoPi = 6.283185307179586;
 
 using Complex = std::complex<double>;
 
-/// i * z
-inline Complex timesI(Complex z) noexcept { return {-z.imag(), z.real()}; }
-
-/// -i * z
-inline Complex timesMinusI(Complex z) noexcept { return {z.imag(), -z.real()}; }
-
 /// Both channel values set to exp(i * angle).
 StereoComplex unitStereo(double angle) {
     const Complex value{std::cos(angle), std::sin(angle)};
@@ -26,10 +22,11 @@ StereoComplex unitStereo(double angle) {
 
 }  // namespace
 
-STRFFT::STRFFT(int size) : largestSize_(size) {
+STRFFT::STRFFT(int size) : largestSize_(size), simdLevel_(detectedSimdLevel()) {
     inverseOutput_.assign(static_cast<std::size_t>(size), StereoComplex{});
     forwardOutput_.assign(static_cast<std::size_t>(size), StereoComplex{});
     halfCircleTwiddles_.assign(static_cast<std::size_t>(size / 2 + 1), StereoComplex{});
+    bitReversed_.assign(static_cast<std::size_t>(size / 2), 0);
     setConfig(size);
 }
 
@@ -47,6 +44,26 @@ void STRFFT::setConfig(int size) noexcept {
     config_.radix = 2;
     const double step = twoPi / static_cast<double>(size);
     for (int k = 0; k <= size / 2; ++k) halfCircleTwiddles_[k] = unitStereo(-static_cast<double>(k) * step);
+    const int points = size / 2;
+    for (int k = 0; k < points; ++k) {
+        int reversed = 0;
+        for (int bit = 1, mirror = points / 2; bit < points; bit *= 2, mirror /= 2)
+            if (k & bit) reversed |= mirror;
+        bitReversed_[k] = reversed;
+    }
+}
+
+void STRFFT::fillStageTwiddles(std::vector<std::complex<double>>& table,
+                               const std::vector<StereoComplex>& spans) const {
+    table.assign(static_cast<std::size_t>(std::max(largestSize_ / 2 - 1, 1)), Complex{});
+    for (int span = 2; span <= largestSize_ / 2; span *= 2) {
+        const Complex step = spans[span].left;
+        Complex twiddle{1.0, 0.0};
+        for (int j = 0; j < span / 2; ++j) {
+            table[span / 2 - 1 + j] = twiddle;
+            twiddle = multiplyComplex(twiddle, step);
+        }
+    }
 }
 
 void STRFFT::fillSpanTwiddles(std::vector<StereoComplex>& table, double sign) const {
@@ -100,33 +117,8 @@ void STRFFT::bitReverse(int count, StereoComplex* values) noexcept {
     }
 }
 
-void STRFFT::complexTransform(const StereoComplex* values, StereoComplex* work,
-                              const StereoComplex* spanTwiddles) noexcept {
-    const int points = static_cast<int>(config_.half);
-    for (int i = 0; i < points; ++i) work[i] = values[i];
-
-    int span = points;
-    for (std::int64_t stage = 1; stage <= config_.stages; ++stage) {
-        if (stage > 1) span /= 2;
-        const int halfSpan = span / 2;
-        // The twiddle of position j in a span is advanced by one multiplication per j, not looked up.
-        const Complex step = spanTwiddles[span].left;
-        Complex twiddle{1.0, 0.0};
-        for (int j = 0; j < halfSpan; ++j) {
-            for (int first = j; first < points; first += span) {
-                StereoComplex& a = work[first];
-                StereoComplex& b = work[first + halfSpan];
-                const Complex differenceLeft = a.left - b.left;
-                const Complex differenceRight = a.right - b.right;
-                a.left += b.left;
-                a.right += b.right;
-                b.left = multiplyComplex(differenceLeft, twiddle);
-                b.right = multiplyComplex(differenceRight, twiddle);
-            }
-            twiddle = multiplyComplex(twiddle, step);
-        }
-    }
-    bitReverse(points, work);
+void STRFFT::transformInPlace(StereoComplex* work, const std::complex<double>* stageTwiddles) const noexcept {
+    fftloops::butterflies(simdLevel_, work, static_cast<int>(config_.half), stageTwiddles);
 }
 
 void STRFFT::printBins(char tag, const StereoComplex* bins, int start, int count) const {
@@ -140,71 +132,33 @@ void STRFFT::printBins(char tag, const StereoComplex* bins, int start, int count
 STARFFT::STARFFT(int size) : STRFFT(size) {
     packed_.assign(static_cast<std::size_t>(size / 2), StereoComplex{});
     fillSpanTwiddles(spanTwiddles_, -1.0);
+    fillStageTwiddles(stageTwiddles_, spanTwiddles_);
 }
 
 void STARFFT::forward(const StereoFrame* frames) noexcept {
     const int half = static_cast<int>(config_.half);
-    for (int i = 0; i < half; ++i) {
-        packed_[i].left = {frames[2 * i].left, frames[2 * i + 1].left};
-        packed_[i].right = {frames[2 * i].right, frames[2 * i + 1].right};
-    }
-    StereoComplex* bins = forwardOutput_.data();
-    complexTransform(packed_.data(), bins, spanTwiddles_.data());
-    bins[half] = bins[0];
-
+    fftloops::pack(simdLevel_, frames, packed_.data(), half);
+    transformInPlace(packed_.data(), stageTwiddles_.data());
     // Split the packed spectrum Z into the real signal's spectrum X; each pair (k, N/2-k) is read
     // before either bin is written.
-    const auto split = [](Complex zk, Complex zm, Complex twiddle) {
-        return 0.5 * ((zk + std::conj(zm)) + timesMinusI(multiplyComplex(twiddle, zk - std::conj(zm))));
-    };
-    for (int k = 0; k <= half / 2; ++k) {
-        const int mirror = half - k;
-        const StereoComplex zk = bins[k];
-        const StereoComplex zm = bins[mirror];
-        const Complex wk = halfCircleTwiddles_[k].left;
-        const Complex wm = halfCircleTwiddles_[mirror].left;
-        bins[k].left = split(zk.left, zm.left, wk);
-        bins[k].right = split(zk.right, zm.right, wk);
-        bins[mirror].left = split(zm.left, zk.left, wm);
-        bins[mirror].right = split(zm.right, zk.right, wm);
-    }
-    const int size = static_cast<int>(config_.size);
-    for (int j = 1; j < half; ++j) {
-        bins[size - j].left = std::conj(bins[j].left);
-        bins[size - j].right = std::conj(bins[j].right);
-    }
+    fftloops::split(simdLevel_, packed_.data(), bitReversed(), halfCircleTwiddles_.data(), forwardOutput_.data(), half);
 }
 
 void STARFFT::printRange(int start, int count) const { printBins('F', forwardOutput_.data(), start, count); }
 
-STBRFFT::STBRFFT(int size) : STRFFT(size) { fillSpanTwiddles(spanTwiddles_, +1.0); }
+STBRFFT::STBRFFT(int size) : STRFFT(size) {
+    fillSpanTwiddles(spanTwiddles_, +1.0);
+    fillStageTwiddles(stageTwiddles_, spanTwiddles_);
+    packed_.assign(static_cast<std::size_t>(size / 2), StereoComplex{});
+}
 
 void STBRFFT::inverse(StereoComplex* spectrum) noexcept {
     const int half = static_cast<int>(config_.half);
-    // Undo the split: rebuild the packed spectrum Z in place from bins 0 ... N/2.
-    const auto join = [](Complex xk, Complex xm, Complex twiddle) {
-        return 0.5 * ((xk + std::conj(xm)) + timesI(multiplyComplex(std::conj(twiddle), xk - std::conj(xm))));
-    };
-    for (int k = 0; k <= half / 2; ++k) {
-        const int mirror = half - k;
-        const StereoComplex xk = spectrum[k];
-        const StereoComplex xm = spectrum[mirror];
-        const Complex wk = halfCircleTwiddles_[k].left;
-        const Complex wm = halfCircleTwiddles_[mirror].left;
-        spectrum[k].left = join(xk.left, xm.left, wk);
-        spectrum[k].right = join(xk.right, xm.right, wk);
-        spectrum[mirror].left = join(xm.left, xk.left, wm);
-        spectrum[mirror].right = join(xm.right, xk.right, wm);
-    }
-    StereoComplex* frames = inverseOutput_.data();
-    complexTransform(spectrum, frames, spanTwiddles_.data());
-
-    // Unpack from the top down so that no packed value is overwritten before it is read.
-    for (int k = half - 1; k >= 0; --k) {
-        const StereoComplex z = frames[k];
-        frames[2 * k + 1] = {{2.0 * z.left.imag(), 0.0}, {2.0 * z.right.imag(), 0.0}};
-        frames[2 * k] = {{2.0 * z.left.real(), 0.0}, {2.0 * z.right.real(), 0.0}};
-    }
+    // Undo the split: rebuild the packed spectrum Z in place from bins 0 ... N/2 (and in the work array).
+    fftloops::join(simdLevel_, spectrum, halfCircleTwiddles_.data(), packed_.data(), half);
+    transformInPlace(packed_.data(), stageTwiddles_.data());
+    // Unpack: frame 2k from the real parts, frame 2k+1 from the imaginary parts, doubled.
+    fftloops::unpack(simdLevel_, packed_.data(), bitReversed(), inverseOutput_.data(), half);
 }
 
 void STBRFFT::printRange(int start, int count) const { printBins('f', inverseOutput_.data(), start, count); }

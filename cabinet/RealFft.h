@@ -7,8 +7,10 @@
 // without allocating, and the transforms allocate nothing.
 #pragma once
 
+#include "cabinet/SimdLevel.h"
 #include "cabinet/StereoTypes.h"
 
+#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +40,10 @@ public:
     /// Prints every bin through printRange.
     virtual void printAll() const;
 
+    /// Processing stopped: the instruction set of the transforms' loops (detectedSimdLevel() from
+    /// construction); the levels differ in rounding only.
+    void useSimdLevel(SimdLevel level) noexcept { simdLevel_ = level; }
+
     /// Multiplies every value of the inverse output by 1/N.
     void normalizeInverse() noexcept;
     /// Zeroes the forward and inverse outputs, as after construction.
@@ -61,19 +67,27 @@ public:
     const StereoComplex* inverseOutput() const noexcept { return inverseOutput_.data(); }
 
 protected:
-    /// Radix-2 decimation-in-frequency FFT of N/2 points: copies `values` into `work`, transforms in
-    /// place with the running twiddles of `spanTwiddles`, then puts the result in natural order.
-    void complexTransform(const StereoComplex* values, StereoComplex* work, const StereoComplex* spanTwiddles) noexcept;
+    /// Radix-2 decimation-in-frequency FFT of N/2 points in place on `work`, leaving the result in
+    /// bit-reversed order (element k of the natural order sits at bitReversed()[k]).
+    void transformInPlace(StereoComplex* work, const std::complex<double>* stageTwiddles) const noexcept;
+    /// Fills the stage twiddles from a span-twiddle table: for every span s = 2, 4, ... up to the
+    /// largest N/2, entries s/2-1 ... s-2 hold the running product spanTwiddles[s]^j, j = 0 ... s/2-1,
+    /// built by one multiplication per step as the transform would build it.
+    void fillStageTwiddles(std::vector<std::complex<double>>& table, const std::vector<StereoComplex>& spans) const;
     /// Writes the two lines per bin (tag, index, value, channel) when the range lies inside 0 ... N.
     void printBins(char tag, const StereoComplex* bins, int start, int count) const;
     /// Fills a span-twiddle table: entry s holds exp(sign * i * 2 pi / s); entry 0 is never read.
     void fillSpanTwiddles(std::vector<StereoComplex>& table, double sign) const;
+    /// Where element k of the inner transform's natural order sits after transformInPlace.
+    const int* bitReversed() const noexcept { return bitReversed_.data(); }
 
     FftConfig config_;
     int largestSize_;                                ///< the constructed size: every array's capacity
     std::vector<StereoComplex> inverseOutput_;       ///< N frames, real parts
     std::vector<StereoComplex> forwardOutput_;       ///< N bins
     std::vector<StereoComplex> halfCircleTwiddles_;  ///< entry k = exp(-i 2 pi k / N), k = 0 ... N/2
+    std::vector<int> bitReversed_;                   ///< N/2 entries
+    SimdLevel simdLevel_;
 
 private:
     void setConfig(int size) noexcept;
@@ -91,8 +105,9 @@ public:
     void printRange(int start, int count) const override;
 
 private:
-    std::vector<StereoComplex> packed_;        ///< N/2 values: even sample + i * odd sample
-    std::vector<StereoComplex> spanTwiddles_;  ///< entry s = exp(-i 2 pi / s)
+    std::vector<StereoComplex> packed_;                ///< N/2 values: even sample + i * odd sample
+    std::vector<StereoComplex> spanTwiddles_;          ///< entry s = exp(-i 2 pi / s)
+    std::vector<std::complex<double>> stageTwiddles_;  ///< see fillStageTwiddles
 };
 
 /// Inverse real transform: inverse output = N * x[n] (call normalizeInverse for x[n]).
@@ -108,5 +123,7 @@ public:
     void printRange(int start, int count) const override;
 
 private:
-    std::vector<StereoComplex> spanTwiddles_;  ///< entry s = exp(+i 2 pi / s)
+    std::vector<StereoComplex> spanTwiddles_;          ///< entry s = exp(+i 2 pi / s)
+    std::vector<std::complex<double>> stageTwiddles_;  ///< see fillStageTwiddles
+    std::vector<StereoComplex> packed_;                ///< N/2 values: the inner transform's work
 };

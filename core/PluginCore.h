@@ -24,6 +24,10 @@ public:
 
     /// Audio thread: one frame through both sides and the cabinet.
     bool processFrame(FrameRecord& frame) override;
+    /// Audio thread: a whole host block through the same chain as processFrame, frame for frame the
+    /// same results, with each stage run over many frames at a time (PluginCoreBlock.cpp); denormals
+    /// are flushed during the block and the calling thread's floating-point mode restored after it.
+    bool processBuffer(BufferRecord& buffer) override;
     /// Stores a plain value and cooks it at once.
     bool setParameterPlain(std::uint32_t id, double plain, UpdateFlags flags) override;
     /// Stores a normalised value (through the taper when flag 5 is set) and cooks it at once.
@@ -131,6 +135,18 @@ private:
     SideFrameSettings frameSettings(int side) const noexcept;
     /// Both sides' results through the cabinet mode in use (mono: left only).
     void runCabinet(double& left, double& right) noexcept;
+
+    // The block driver (PluginCoreBlock.cpp): routing, the sides, the cabinet and the output over
+    // up to chunkFrames frames at a time, in double precision work space.
+    static constexpr int chunkFrames = 256;
+    /// Audio thread: frames `first` ... `first + count - 1` of the buffer, in the stereo-output cases.
+    void processStereoChunk(const BufferRecord& buffer, std::uint32_t first, int count) noexcept;
+    /// Audio thread: the same for (mono, mono): the left side only.
+    void processMonoChunk(const BufferRecord& buffer, std::uint32_t first, int count) noexcept;
+    /// Audio thread: both sides over `count` frames in place (left side from `left`, right from `right`).
+    void runSides(double* left, double* right, int count) noexcept;
+    /// Audio thread: the cabinet over `count` frames in place, tone gains applied (off: unchanged).
+    void runCabinet(double* left, double* right, int count) noexcept;
     GridConductionStage& stageOf(int side, int stage) noexcept;
 
     // Designs of the voicing filters; they read GuitarType.
@@ -167,6 +183,8 @@ private:
     bool builtInIdle = false;  ///< the built-in cabinet was skipped (both sides on user impulses)
     /// The editor's user cabinet panels (through their connector entries), refreshed on its timer.
     std::array<ICustomView*, 2> cabinetPanels{};
+    // block driver work space: each side's signal
+    std::array<std::array<double, chunkFrames>, 2> sideSignals{};
 
     // derived values
     double designRate = 44100.0;

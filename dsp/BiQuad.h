@@ -42,6 +42,8 @@ public:
     void reset() noexcept;
 
 private:
+    friend class BiQuadPair;  // runs two sections side by side (PairedUnits.h)
+
     static constexpr double deadZoneUpper = 1e-37;
     static constexpr double deadZoneLower = -1e-37;
 

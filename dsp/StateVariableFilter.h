@@ -40,6 +40,8 @@ public:
     double bandreject() const noexcept { return bandrejectOut; }
 
 private:
+    friend class StateVariableFilterPair;  // runs two filters side by side (PairedUnits.h)
+
     void design(double cutoffHz, double rate, double dampingR) noexcept;
 
     // Derived from the settings.

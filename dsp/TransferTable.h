@@ -25,6 +25,8 @@ public:
     void reset() noexcept { lastOutput = 0.0; }
 
 private:
+    friend class TransferTablePair;  // runs two tables side by side (PairedUnits.h)
+
     std::int32_t size;         ///< number of curve points n
     std::int32_t lastSegment;  ///< max(n − 2, 0): highest index that starts a segment
     double scale;              ///< index units per unit of input

@@ -41,8 +41,13 @@ public:
 
     /// Result of the last `processSample`.
     double output() const noexcept { return lastOutput; }
+    /// Whether grid conduction is on (the stage acts) or off (it passes its input).
+    bool gridConduction() const noexcept { return gridConductionOn; }
 
 protected:
+    template <bool Power>
+    friend class GridConductionPair;  // runs two stages side by side (PairedUnits.h)
+
     /// Gain factor for an excursion `overshoot` above the threshold: 1 at 0, tending to the ratio.
     double compressionFactor(double overshoot) const noexcept;
 

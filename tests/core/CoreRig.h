@@ -43,7 +43,8 @@ public:
             buffer.inputFormat = input;
             buffer.outputFormat = output;
             buffer.frameCount = frames;
-            core->processBuffer(buffer);
+            if (frameByFrame) core->PluginBase::processBuffer(buffer);
+            else core->processBuffer(buffer);
         }
         return out;
     }
@@ -52,6 +53,9 @@ public:
     StereoOutput run(const std::vector<float>& both) { return run(both, both); }
 
     std::unique_ptr<PluginCore> core;
+    /// Drive the core through the base's frame driver (processFrame per frame) instead of its own
+    /// block driver.
+    bool frameByFrame = false;
 };
 
 /// Converts a double signal to float samples.

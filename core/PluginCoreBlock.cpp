@@ -1,0 +1,141 @@
+// The block driver: PluginCore runs a whole host block stage by stage instead of frame by frame.
+//
+// The frame driver of PluginBase calls processFrame once per frame; here the core takes the block
+// itself and runs each step (routing, the sides, the cabinet, the output) over up to chunkFrames
+// frames at a time. Every sample goes through the same arithmetic in the same order as in
+// processFrame, so the output is the same frame for frame. The controls are read once per chunk.
+#include "core/PluginCore.h"
+
+#include "core/AmpSidePair.h"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+
+namespace {
+
+/// Flush-to-zero and denormals-are-zero (MXCSR bits 0x8040) on the calling thread for one block, the
+/// caller's mode restored afterwards: a host's audio thread need not be the thread that initialised
+/// the core, and decaying tails must not fall into slow denormal arithmetic there.
+class FlushDenormalsForBlock {
+public:
+    FlushDenormalsForBlock() noexcept : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
+    ~FlushDenormalsForBlock() { _mm_setcsr(saved); }
+    FlushDenormalsForBlock(const FlushDenormalsForBlock&) = delete;
+    FlushDenormalsForBlock& operator=(const FlushDenormalsForBlock&) = delete;
+
+private:
+    unsigned saved;
+};
+
+/// Input sample `channel` of frame `frame`, or 0 where the host delivers fewer channels (as the frame
+/// driver's zeroed frame array gives).
+float inputSample(const BufferRecord& buffer, std::uint32_t channel, std::uint32_t frame) noexcept {
+    return channel < buffer.inputChannelCount ? buffer.inputs[channel][frame] : 0.0f;
+}
+
+}  // namespace
+
+bool PluginCore::processBuffer(BufferRecord& buffer) {
+    const FlushDenormalsForBlock flushDenormals;
+    beginBuffer(buffer);
+    // The core answers MIDI with nothing, but the queue still hands every frame's events over (its
+    // generated events come with frame 0; without host events the later frames have nothing).
+    if (buffer.midiQueue) {
+        const std::uint32_t frames = buffer.midiQueue->eventCount() > 0 ? buffer.frameCount : 1;
+        for (std::uint32_t i = 0; i < frames; ++i) buffer.midiQueue->deliverEvents(i);
+    }
+
+    const ChannelFormat input = buffer.inputFormat;
+    const ChannelFormat output = buffer.outputFormat;
+    const bool monoToMono = input == channelFormat::mono && output == channelFormat::mono;
+    const bool handled = monoToMono || (output == channelFormat::stereo &&
+                                        (input == channelFormat::mono || input == channelFormat::stereo));
+    const std::uint32_t written = handled ? (monoToMono ? 1u : 2u) : 0u;
+
+    for (std::uint32_t first = 0; first < buffer.frameCount; first += chunkFrames) {
+        const int count = static_cast<int>(std::min<std::uint32_t>(chunkFrames, buffer.frameCount - first));
+        if (monoToMono) processMonoChunk(buffer, first, count);
+        else if (handled) processStereoChunk(buffer, first, count);
+    }
+    // Output channels the chain does not write are silent, as the frame driver's zeroed frame gives.
+    for (std::uint32_t k = written; k < std::min(buffer.outputChannelCount, maxFrameChannels); ++k)
+        std::fill_n(buffer.outputs[k], buffer.frameCount, 0.0f);
+    for (std::uint32_t k = 0; k < std::min(buffer.sideChainOutputChannelCount, maxFrameChannels); ++k)
+        std::fill_n(buffer.sideChainOutputs[k], buffer.frameCount, 0.0f);
+
+    if (buffer.transport) {
+        const double secondsPerFrame = 1.0 / sampleRate;
+        for (std::uint32_t i = 0; i < buffer.frameCount; ++i) {
+            buffer.transport->samplePosition += 1;
+            buffer.transport->timeSeconds += secondsPerFrame;
+        }
+    }
+    endBuffer(buffer);
+    return true;
+}
+
+void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t first, int count) noexcept {
+    // routing: Stereo, Left, Right, Swap; a mono input feeds both sides
+    std::uint32_t leftChannel = 0, rightChannel = 0;
+    if (buffer.inputFormat == channelFormat::stereo) {
+        const std::int32_t routing = m_uInputChannel;
+        leftChannel = routing == 0 || routing == 1 ? 0 : 1;
+        rightChannel = routing == 0 || routing == 2 ? 1 : 0;
+    }
+    double* left = sideSignals[0].data();
+    double* right = sideSignals[1].data();
+    for (int i = 0; i < count; ++i) {
+        left[i] = inputSample(buffer, leftChannel, first + i);
+        right[i] = inputSample(buffer, rightChannel, first + i);
+    }
+
+    runSides(left, right, count);
+    runCabinet(left, right, count);
+
+    const double leftGain = m_dVolume * sides[0].outputScale;
+    const double rightGain = m_dVolumeR * sides[1].outputScale;
+    const bool monoOutput = m_uOutputChannel != 0;
+    for (int i = 0; i < count; ++i) {
+        const float leftOut = static_cast<float>(leftGain * left[i]);
+        const float rightOut = monoOutput ? leftOut : static_cast<float>(rightGain * right[i]);
+        if (buffer.outputChannelCount > 0) buffer.outputs[0][first + i] = leftOut;
+        if (buffer.outputChannelCount > 1) buffer.outputs[1][first + i] = rightOut;
+    }
+}
+
+void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t first, int count) noexcept {
+    double* left = sideSignals[0].data();
+    double* right = sideSignals[1].data();
+    const SideFrameSettings settings = frameSettings(0);
+    for (int i = 0; i < count; ++i) left[i] = sides[0].process(inputSample(buffer, 0, first + i), settings);
+    // the cabinet runs (left, left); only its left result is used
+    std::copy_n(left, count, right);
+    runCabinet(left, right, count);
+
+    const double gain = m_dVolume * sides[0].outputScale;
+    if (buffer.outputChannelCount > 0)
+        for (int i = 0; i < count; ++i) buffer.outputs[0][first + i] = static_cast<float>(gain * left[i]);
+}
+
+void PluginCore::runSides(double* left, double* right, int count) noexcept {
+    const SideFrameSettings leftSettings = frameSettings(0);
+    const SideFrameSettings rightSettings = frameSettings(1);
+    processSidePair(sides[0], sides[1], leftSettings, rightSettings, left, right, count);
+}
+
+void PluginCore::runCabinet(double* left, double* right, int count) noexcept {
+    if (m_uCabsONOFF == 0) return;
+    if (userCabinets.stage().active()) {
+        // A user impulse plays on a side, or the sides change over: frame by frame through the stage.
+        for (int i = 0; i < count; ++i) runCabinet(left[i], right[i]);
+        return;
+    }
+    const double leftGain = m_dToneGainL;
+    const double rightGain = m_dToneGainR;
+    if (!cabinet.processBlock(m_uToneMode, left, right, count)) return;
+    for (int i = 0; i < count; ++i) {
+        left[i] *= leftGain;
+        right[i] *= rightGain;
+    }
+}
