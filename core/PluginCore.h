@@ -3,6 +3,7 @@
 
 #include "cabinet/Cabinet.h"
 #include "core/AmpSide.h"
+#include "core/PlayerTools.h"
 #include "parameters/AmpParameterTable.h"
 #include "parameters/ExtensionParameterTable.h"
 #include "shell/PluginBase.h"
@@ -134,6 +135,17 @@ private:
     void cookOutputFilters(int side, int stage, bool force);
     void cookCabinet(int side, int stage, bool force);
     void cookNothing(int side, int stage, bool force);
+    void cookGate(int side, int stage, bool force);
+    void cookTuner(int side, int stage, bool force);
+
+    // The gate and the tuner around the frame chain (PlayerTools.cpp); each does nothing while its
+    // switch is off, so the default sound is the amplifier's alone.
+    /// Audio thread: the tuner hears a side's input (the left one), the side's gate passes it on.
+    double playerInput(int side, double x) noexcept;
+    /// Audio thread: the tuner's mute on the output frame.
+    void muteOutput(FrameRecord& frame) noexcept;
+    /// Audio thread, end of a block: the gate's state and the tuner's reading into their outputs.
+    void publishPlayerOutputs() noexcept;
     void designVoicing(int side);
     static CookFunction cookFunctionOf(CookGroup group) noexcept;
     /// The cook function of an extension group; null for none.
@@ -145,6 +157,7 @@ private:
     // DSP objects
     AmpSide sides[2];
     Cabinet cabinet;
+    PlayerTools tools;
 
     // derived values
     double designRate = 44100.0;

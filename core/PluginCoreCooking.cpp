@@ -71,6 +71,9 @@ bool PluginCore::reset(const ResetRecord& record) {
     // The cabinet prepares its geometry and tables for the rate; the forced cooks below bind the models.
     cabinet.reset(m_uToneL, m_uToneR, static_cast<int>(designRate));
 
+    // The tuner is sized for the rate (processing is stopped: it may allocate here).
+    tools.prepare(designRate);
+
     // Everything the controls design is designed again by the cook functions, forced.
     for (const CookEntry& entry : resetCooks) (this->*entry.cook)(entry.side, entry.stage, true);
 

@@ -42,6 +42,8 @@ const char* const renderUsage =
     "  --tail SECONDS       silence appended to the input\n"
     "  --state-in FILE      restore a saved state first (a state chunk or a .vstpreset file)\n"
     "  --state-out FILE     save the state chunk afterwards\n"
+    "  --outputs-log FILE   the plug-in's output parameter changes (a tuner's pitch, a gate's state) as\n"
+    "                       CSV: seconds, id, title, plain value, display text\n"
     "  --inputs 1|2         input channels the plug-in gets (default: the file's, at most 2)\n"
     "  --outputs 1|2        output channels (default 2)\n"
     "  --quiet              no progress bar (it shows only on a terminal, for inputs over 5 seconds)\n";
