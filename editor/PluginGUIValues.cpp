@@ -3,6 +3,7 @@
 #include "editor/PluginGUI.h"
 
 #include "editor/PresetFile.h"
+#include "editor/TunerStrip.h"
 #include "editor/XYPad.h"
 
 #include <algorithm>
@@ -59,9 +60,11 @@ void PluginGUI::controlTagDidChange(CControl* control) {
 
 void PluginGUI::bindControl(CControl* control, int32_t tag) {
     const PluginParameter* parameter = findCopy(tag);
-    if (parameter && parameter->getKind() == kindMeter &&
-        std::find(timerRefreshedControls.begin(), timerRefreshedControls.end(), control) ==
-            timerRefreshedControls.end())
+    // Meters and the tuner's needle (which also follows the note output) are redrawn by the timer.
+    const bool timerRefreshed =
+        (parameter && parameter->getKind() == kindMeter) || dynamic_cast<CTunerStrip*>(control) != nullptr;
+    if (timerRefreshed && std::find(timerRefreshedControls.begin(), timerRefreshedControls.end(), control) ==
+                              timerRefreshedControls.end())
         timerRefreshedControls.emplace_back(control);
 
     ControlBinding* binding = findBinding(tag);
@@ -216,10 +219,18 @@ void PluginGUI::writePresetFile() {
     if (!selector->runModal() || selector->getNumSelectedFiles() == 0) return;
     const std::string path = selector->getSelectedFile(0);
 
-    // Every copy but the last, the "Preset" entry of the button itself.
-    std::vector<const PluginParameter*> parameters;
-    for (size_t i = 0; i + 1 < parameterCopies.size(); ++i) parameters.push_back(parameterCopies[i].get());
+    // Every copy but the last, the "Preset" entry of the button itself; of the extensions only the
+    // controls away from their defaults (outputs never), so a preset using none reads as before.
     IGUIPluginConnector* plugin = connector;
+    std::vector<const PluginParameter*> parameters;
+    for (size_t i = 0; i + 1 < parameterCopies.size(); ++i) {
+        const PluginParameter& copy = *parameterCopies[i];
+        if (copy.isOutput()) continue;
+        if (copy.isExtension() &&
+            std::fabs(plugin->normalizedValueOf(copy.getControlID()) - copy.getNormalizedDefault()) < 1e-6)
+            continue;
+        parameters.push_back(&copy);
+    }
     writeTextFile(path, presetFileText(presetNameFromPath(path), parameters,
                                        [plugin](uint32_t id) { return plugin->plainValueOf(id); }));
 }

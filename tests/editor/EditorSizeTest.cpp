@@ -23,7 +23,7 @@ TEST(EditorSize, GuiSizeAsksTheHostForTheTruncatedSizeAndChangesOnlyInOnSize) {
         {"Normal", 1.0, 890, 525}, {"Large", 1.25, 1112, 656}, {"Giant", 1.5, 1335, 787},
     };
     PluginWithEditor plugin;
-    plugin.setFromHost(id::VIEW, page::Options / 11.);
+    plugin.setFromHost(id::VIEW, page::normalized(page::Options));
     PluginEditor& editor = plugin.open();
     COptionMenu* guiSize = plugin.find<COptionMenu>(static_cast<int32_t>(id::ScaleGUI));
     ASSERT_NE(guiSize, nullptr);
@@ -62,7 +62,7 @@ TEST(EditorSize, GuiSizeAsksTheHostForTheTruncatedSizeAndChangesOnlyInOnSize) {
     // Without a plug frame there is nobody to ask: the view sizes itself, in whole pixels.
     plugin.close();
     PluginWithEditor alone;
-    alone.setFromHost(id::VIEW, page::Options / 11.);
+    alone.setFromHost(id::VIEW, page::normalized(page::Options));
     PluginEditor& unframed = alone.open();
     unframed.setFrame(nullptr);
     for (int32_t index = 0; index < 6; ++index) {

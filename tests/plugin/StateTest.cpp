@@ -1,5 +1,6 @@
 // The saved state chunk, byte for byte, through IComponent getState/setState and the controller's
 // setComponentState: layout, round trips, short and long chunks, unusable values, and a fuzz run.
+#include "parameters/AmpParameterTable.h"
 #include "tests/plugin/PluginHarness.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +267,7 @@ TEST(StateChunk, UnusableValuesAreRepairedOnBothSides) {
         {"ToneL above", position::ToneL, 99.0, 40.0},
         {"ToneL below", position::ToneL, -3.0, 0.0},
         {"Scale GUI +Inf", position::ScaleGUI, inf, nan},
-        {"VIEW above", position::VIEW, 12.0, 11.0},
+        {"VIEW above", position::VIEW, 99.0, listEntryCount(viewPageEntries) - 1.0},  // the last page
     };
     LoadedPlugin reference;
     const std::vector<double> defaults = decodeChunk(reference.instance.saveState()).values;

@@ -1,5 +1,6 @@
 // The connectors between editor, core and controller, on a real plug-in object.
 #include "host/HostObjects.h"
+#include "parameters/AmpParameterTable.h"
 #include "shell/GUIPluginConnector.h"
 #include "shell/PluginBase.h"
 #include "shell/PluginHostConnector.h"
@@ -112,7 +113,7 @@ TEST(PluginHostConnector, EchoMovesControllerAndCoreParameter) {
     plugin.object->setParamNormalized(39, 1.0);  // VIEW on its last page
     PluginParameter* view = plugin.object->getCore()->findParameter(39);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->getPlainValue(), 11.0);
+    EXPECT_EQ(view->getPlainValue(), listEntryCount(viewPageEntries) - 1.0);
 
     PluginHostConnector connector(plugin.object);
     HostMessage message;
