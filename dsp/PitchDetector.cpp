@@ -101,13 +101,19 @@ void PitchDetector::analyse() noexcept {
 double PitchDetector::coarsePeriod() noexcept {
     const int window = coarseLongest;
     const double* x = frame.data();
+    // Four partial sums, so that the compiler runs the inner loop on vector lanes; then the rest.
+    const int whole = window - window % 4;
     for (int lag = 1; lag <= coarseLongest; ++lag) {
-        double sum = 0.0;
-        for (int j = 0; j < window; ++j) {
-            const double d = x[j] - x[j + lag];
-            sum += d * d;
-        }
-        difference[static_cast<std::size_t>(lag)] = sum;
+        const double* y = x + lag;
+        double sum[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int j = 0; j < whole; j += 4)
+            for (int k = 0; k < 4; ++k) {
+                const double d = x[j + k] - y[j + k];
+                sum[k] += d * d;
+            }
+        double total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        for (int j = whole; j < window; ++j) total += (x[j] - y[j]) * (x[j] - y[j]);
+        difference[static_cast<std::size_t>(lag)] = total;
     }
 
     // Cumulative-mean normalisation; the first dip below the threshold, followed to its bottom.
