@@ -67,6 +67,7 @@ const char* const validateUsage =
     "  --strictness 1..10   how hard to push (default 5)\n"
     "  --seed N             seed of the random parts\n"
     "  --only TEXT          only the checks whose name contains TEXT\n"
+    "  --set NAME=VALUE     a parameter by title on every instance before its checks (repeatable)\n"
     "  --timeout SECONDS    give up on a check that takes longer\n";
 
 const char* const liveUsage =

@@ -1,5 +1,6 @@
 #include "host/validation/Battery.h"
 
+#include "host/ParameterSettings.h"
 #include "host/validation/Checks.h"
 
 #include <sys/wait.h>
@@ -30,7 +31,14 @@ int32 CheckContext::audioClass() {
 }
 
 std::unique_ptr<host::PluginInstance> CheckContext::newInstance() {
-    return std::make_unique<host::PluginInstance>(module(), audioClass());
+    auto instance = std::make_unique<host::PluginInstance>(module(), audioClass());
+    for (const auto& [name, text] : battery.settings) {
+        const ParamID id = instance->parameterByTitle(name);
+        const ParamValue value = host::settingValue(*instance, id, name, text, "validate");
+        if (instance->controller()) instance->controller()->setParamNormalized(id, value);
+        instance->startingValues.emplace_back(id, value);
+    }
+    return instance;
 }
 
 int CheckContext::scaled(int full, int least) const {

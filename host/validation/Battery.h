@@ -23,6 +23,8 @@ struct BatteryOptions {
     std::uint32_t seed = 1;    ///< fixes every random choice of every check
     std::string only;          ///< when set, only checks whose name contains this text
     int timeoutSeconds = 900;  ///< a check still running after this long fails
+    /// Parameters set by title (NAME, VALUE text) on every new instance before its checks run.
+    std::vector<std::pair<std::string, std::string>> settings;
 };
 
 enum class CheckStatus { passed, failed, skipped };
@@ -40,7 +42,8 @@ public:
     host::PluginModule& module();
     /// Index of the audio effect class under test; throws HostError when there is none.
     int32 audioClass();
-    /// A new, initialised instance of the class under test.
+    /// A new, initialised instance of the class under test, with the battery's settings on its
+    /// controller and in its startingValues.
     std::unique_ptr<host::PluginInstance> newInstance();
 
     int strictness() const { return battery.strictness; }
