@@ -170,7 +170,7 @@ TEST(AmpParameterTable, ListsAndTextsOfBothSides) {
         {controlID::m_uToneL, -1, 40, "BR60"},
         {controlID::m_uToneR, 1.0, 40, "V9525"},
         {controlID::SCALE_GUI_SIZE, -1, 5, "Normal"},
-        {controlID::m_uVIEW, 1.0, 11, "About"},
+        {controlID::m_uVIEW, 1.0, 12, "GateTuner"},   // the twelve original pages, then the extensions' one
         {controlID::m_uVintMod, 0.5, 3, "VintMod"},   // plain 1.5 selects the lower entry
         {controlID::m_uVintModR, 0.5, 1, "Vintage"},  // plain 0.5
         {controlID::m_uGuitarType, 1.0, 1, "BASS"},
