@@ -128,6 +128,10 @@ void PluginCore::addCook(std::uint32_t id, const CookEntry& entry) {
 
 PluginCore::CookFunction PluginCore::cookFunctionOf(ExtensionGroup group) noexcept {
     switch (group) {
+        case ExtensionGroup::gate:
+            return &PluginCore::cookGate;
+        case ExtensionGroup::tuner:
+            return &PluginCore::cookTuner;
         case ExtensionGroup::none:
             break;
     }
@@ -174,10 +178,11 @@ bool PluginCore::processFrame(FrameRecord& frame) {
     const ChannelFormat input = frame.inputFormat;
     const ChannelFormat output = frame.outputFormat;
     if (input == channelFormat::mono && output == channelFormat::mono) {
-        double left = sides[0].process(frame.inputFrame[0], frameSettings(0));
+        double left = sides[0].process(playerInput(0, frame.inputFrame[0]), frameSettings(0));
         double right = left;
         runCabinet(left, right);
         frame.outputFrame[0] = static_cast<float>(m_dVolume * sides[0].outputScale * left);
+        muteOutput(frame);
         return true;
     }
 
@@ -191,12 +196,13 @@ bool PluginCore::processFrame(FrameRecord& frame) {
         return false;
     }
 
-    double left = sides[0].process(leftInput, frameSettings(0));
-    double right = sides[1].process(rightInput, frameSettings(1));
+    double left = sides[0].process(playerInput(0, leftInput), frameSettings(0));
+    double right = sides[1].process(playerInput(1, rightInput), frameSettings(1));
     runCabinet(left, right);
     frame.outputFrame[0] = static_cast<float>(m_dVolume * sides[0].outputScale * left);
     frame.outputFrame[1] =
         m_uOutputChannel == 0 ? static_cast<float>(m_dVolumeR * sides[1].outputScale * right) : frame.outputFrame[0];
+    muteOutput(frame);
     return true;
 }
 
@@ -277,7 +283,10 @@ bool PluginCore::beginBuffer(BufferRecord&) {
     return true;
 }
 
-bool PluginCore::endBuffer(BufferRecord&) { return collectMeters(); }
+bool PluginCore::endBuffer(BufferRecord&) {
+    publishPlayerOutputs();
+    return collectMeters();
+}
 
 bool PluginCore::initialize(const InitRecord&) {
     // Flush denormal results to zero and treat denormal inputs as zero (MXCSR bits 0x8040).

@@ -4,6 +4,7 @@
 #include "cabinet/Cabinet.h"
 #include "cabinet/user/UserCabinets.h"
 #include "core/AmpSide.h"
+#include "core/PlayerTools.h"
 #include "parameters/AmpParameterTable.h"
 #include "parameters/ExtensionParameterTable.h"
 #include "shell/CabinetImpulseAccess.h"
@@ -166,6 +167,21 @@ private:
     void cookOutputFilters(int side, int stage, bool force);
     void cookCabinet(int side, int stage, bool force);
     void cookNothing(int side, int stage, bool force);
+    void cookGate(int side, int stage, bool force);
+    void cookTuner(int side, int stage, bool force);
+
+    // The gate and the tuner around the frame chain (PlayerTools.cpp); each does nothing while its
+    // switch is off, so the default sound is the amplifier's alone.
+    /// Audio thread: the tuner hears a side's input (the left one), the side's gate passes it on.
+    double playerInput(int side, double x) noexcept;
+    /// Audio thread: the tuner's mute on the output frame.
+    void muteOutput(FrameRecord& frame) noexcept;
+    /// Audio thread: whether the gate or the tuner is on (playerInput changes or hears something).
+    bool playerToolsOn() const noexcept;
+    /// Audio thread: the tuner's mute on `count` frames of the written output channels from `first`.
+    void muteOutput(const BufferRecord& buffer, std::uint32_t written, std::uint32_t first, int count) noexcept;
+    /// Audio thread, end of a block: the gate's state and the tuner's reading into their outputs.
+    void publishPlayerOutputs() noexcept;
     void designVoicing(int side);
     static CookFunction cookFunctionOf(CookGroup group) noexcept;
     /// The cook function of an extension group; null for none.
@@ -185,6 +201,7 @@ private:
     std::array<ICustomView*, 2> cabinetPanels{};
     // block driver work space: each side's signal
     std::array<std::array<double, chunkFrames>, 2> sideSignals{};
+    PlayerTools tools;
 
     // derived values
     double designRate = 44100.0;

@@ -57,6 +57,7 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
         const int count = static_cast<int>(std::min<std::uint32_t>(chunkFrames, buffer.frameCount - first));
         if (monoToMono) processMonoChunk(buffer, first, count);
         else if (handled) processStereoChunk(buffer, first, count);
+        if (handled) muteOutput(buffer, written, first, count);
     }
     // Output channels the chain does not write are silent, as the frame driver's zeroed frame gives.
     for (std::uint32_t k = written; k < std::min(buffer.outputChannelCount, maxFrameChannels); ++k)
@@ -90,6 +91,11 @@ void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t fi
         right[i] = inputSample(buffer, rightChannel, first + i);
     }
 
+    if (playerToolsOn())
+        for (int i = 0; i < count; ++i) {
+            left[i] = playerInput(0, left[i]);
+            right[i] = playerInput(1, right[i]);
+        }
     runSides(left, right, count);
     runCabinet(left, right, count);
 
@@ -108,7 +114,11 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
     double* left = sideSignals[0].data();
     double* right = sideSignals[1].data();
     const SideFrameSettings settings = frameSettings(0);
-    for (int i = 0; i < count; ++i) left[i] = sides[0].process(inputSample(buffer, 0, first + i), settings);
+    const bool toolsOn = playerToolsOn();
+    for (int i = 0; i < count; ++i) {
+        const double input = inputSample(buffer, 0, first + i);
+        left[i] = sides[0].process(toolsOn ? playerInput(0, input) : input, settings);
+    }
     // the cabinet runs (left, left); only its left result is used
     std::copy_n(left, count, right);
     runCabinet(left, right, count);

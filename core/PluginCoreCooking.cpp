@@ -77,6 +77,9 @@ bool PluginCore::reset(const ResetRecord& record) {
     for (const std::uint32_t id : {controlID::m_uCabinetL, controlID::m_uCabinetR})
         if (const PluginParameter* choice = findParameter(id)) choice->writeBoundVariable();
 
+    // The tuner is sized for the rate (processing is stopped: it may allocate here).
+    tools.prepare(designRate);
+
     // Everything the controls design is designed again by the cook functions, forced.
     for (const CookEntry& entry : resetCooks) (this->*entry.cook)(entry.side, entry.stage, true);
 

@@ -1,8 +1,8 @@
 // The editor controller's life cycle: description, frame, views, zoom and refresh timer.
 #include "editor/PluginGUI.h"
 
+#include "editor/TunerStrip.h"
 #include "editor/UserCabinetPanel.h"
-
 #include "editor/XYPad.h"
 #include "resources/PluginGuiDescription.h"
 
@@ -254,7 +254,19 @@ CView* PluginGUI::createView(const UIAttributes& attributes, const IUIDescriptio
         return panel;
     }
 
-    // The layout names no other custom view the editor builds itself; a two-tag pad is the only one kept.
+    // The tuner's needle: its tag is the cents output, "note-tag" names the note output. It is bound
+    // like any control and redrawn by the refresh timer (see bindControl).
+    if (*customName == "TunerStrip") {
+        const std::string* centsName = attributes.getAttributeValue("control-tag");
+        const std::string* noteName = attributes.getAttributeValue("note-tag");
+        const int32_t centsTag = centsName ? uiDescription->getTagForName(centsName->c_str()) : -1;
+        const int32_t noteTag = noteName ? uiDescription->getTagForName(noteName->c_str()) : -1;
+        IControlListener* listener = centsName ? uiDescription->getControlListener(centsName->c_str()) : nullptr;
+        return new CTunerStrip(CRect(origin.x, origin.y, origin.x + size.x, origin.y + size.y), listener, centsTag,
+                               *this, noteTag);
+    }
+
+    // Otherwise only a two-tag pad is built here (the layout has none).
     std::string xName;
     std::string yName;
     if (!CXYPadEx::splitTagNames(*customName, xName, yName)) return nullptr;

@@ -3,6 +3,7 @@
 #include "editor/PluginGUI.h"
 
 #include "editor/PresetFile.h"
+#include "editor/TunerStrip.h"
 #include "editor/XYPad.h"
 
 #include <algorithm>
@@ -59,9 +60,11 @@ void PluginGUI::controlTagDidChange(CControl* control) {
 
 void PluginGUI::bindControl(CControl* control, int32_t tag) {
     const PluginParameter* parameter = findCopy(tag);
-    if (parameter && parameter->getKind() == kindMeter &&
-        std::find(timerRefreshedControls.begin(), timerRefreshedControls.end(), control) ==
-            timerRefreshedControls.end())
+    // Meters and the tuner's needle (which also follows the note output) are redrawn by the timer.
+    const bool timerRefreshed =
+        (parameter && parameter->getKind() == kindMeter) || dynamic_cast<CTunerStrip*>(control) != nullptr;
+    if (timerRefreshed && std::find(timerRefreshedControls.begin(), timerRefreshedControls.end(), control) ==
+                              timerRefreshedControls.end())
         timerRefreshedControls.emplace_back(control);
 
     ControlBinding* binding = findBinding(tag);

@@ -45,6 +45,8 @@ const char* const renderUsage =
     "  --ir-left FILE       load a cabinet impulse file for the left side, after --state-in (plug-ins\n"
     "                       that take the LoadCabinetImpulse message, such as Cobaltine)\n"
     "  --ir-right FILE      the same for the right side\n"
+    "  --outputs-log FILE   the plug-in's output parameter changes (a tuner's pitch, a gate's state) as\n"
+    "                       CSV: seconds, id, title, plain value, display text\n"
     "  --inputs 1|2         input channels the plug-in gets (default: the file's, at most 2)\n"
     "  --outputs 1|2        output channels (default 2)\n"
     "  --quiet              no progress bar (it shows only on a terminal, for inputs over 5 seconds)\n";
@@ -69,6 +71,7 @@ const char* const validateUsage =
     "  --seed N             seed of the random parts\n"
     "  --only TEXT          only the checks whose name contains TEXT\n"
     "  --timeout SECONDS    give up on a check that takes longer\n"
+    "  --set NAME=VALUE     a parameter by title on every instance before its checks (repeatable)\n"
     "  --ir-left FILE       every instance loads this cabinet impulse for its left side, and the\n"
     "                       allocation check loads it again while audio runs (plug-ins that take the\n"
     "                       LoadCabinetImpulse message, such as Cobaltine)\n"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cobalt::host {
@@ -74,6 +75,10 @@ public:
     std::vector<std::uint8_t> saveState() const;
     /// Restores a project: component setState, then the controller's setComponentState, same bytes.
     tresult restoreState(const std::vector<std::uint8_t>& bytes);
+
+    /// Values the host set on the controller before any processing (parameter id, normalised
+    /// value); whoever processes first sends them to the processor with its first block.
+    std::vector<std::pair<ParamID, ParamValue>> startingValues;
 
 private:
     IComponent* componentPtr = nullptr;

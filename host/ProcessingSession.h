@@ -6,6 +6,7 @@
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
+#include <functional>
 #include <vector>
 
 namespace cobalt::host {
@@ -40,8 +41,11 @@ public:
     /// channels; both arrays hold the configured channel counts. Returns the plug-in's answer.
     tresult process(float* const* inputs, float* const* outputs, int32 frames);
     /// Renders whole signals in blocks of `blockSize`; `inputs` holds the configured input channels.
+    /// `afterBlock`, when given, is called after each block with the frame the block started at
+    /// (its output changes are lastOutputChanges()).
     std::vector<std::vector<float>> render(const std::vector<std::vector<float>>& inputs, int32 blockSize,
-                                           void (*progress)(double fraction) = nullptr);
+                                           void (*progress)(double fraction) = nullptr,
+                                           const std::function<void(std::size_t firstFrame)>& afterBlock = {});
 
     const SessionConfig& config() const { return sessionConfig; }
     ProcessContext& context() { return processContext; }

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <memory>
 
 namespace cobalt::host {
 namespace {
@@ -33,6 +35,7 @@ struct RenderOptions {
     std::string stateIn;
     std::string stateOut;
     std::vector<std::pair<int, std::string>> impulses;  ///< (side, file) to load after the state
+    std::string outputsLog;                             ///< CSV of the output parameter changes
     int32 inputs = 0;                                   ///< 0: from the file (1 or 2)
     int32 outputs = 2;
     int preset = -1;
@@ -72,6 +75,7 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments) {
         else if (argument == "--state-out") options.stateOut = value();
         else if (argument == "--ir-left") options.impulses.emplace_back(0, value());
         else if (argument == "--ir-right") options.impulses.emplace_back(1, value());
+        else if (argument == "--outputs-log") options.outputsLog = value();
         else if (argument == "--inputs") options.inputs = parseCount(value(), "--inputs", 1, 2);
         else if (argument == "--outputs") options.outputs = parseCount(value(), "--outputs", 1, 2);
         else if (argument == "--preset") options.preset = parseCount(value(), "--preset", 0, 1 << 20);
@@ -93,6 +97,70 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) throw HostError("cannot write state file '" + path + "'");
 }
+
+/// A CSV field: quoted when it holds a comma, a quote or a line break (quotes doubled).
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+/// Writes the plug-in's output parameter changes of a render as CSV: one line per point, with the
+/// time of its frame, the parameter's id and title, its plain value and the text the controller
+/// shows for it (with its units).
+class OutputsLog {
+public:
+    OutputsLog(const std::string& path, PluginInstance& instance, double sampleRate)
+        : file(path, std::ios::trunc), plugin(instance), rate(sampleRate) {
+        if (!file) throw HostError("render: cannot write outputs log '" + path + "'");
+        for (const ParameterInfo& info : plugin.parameterInfos()) infos.emplace(info.id, info);
+        file << "seconds,id,title,plain,display\n";
+    }
+    void record(std::size_t firstFrame, ParameterChanges& changes) {
+        IEditController* controller = plugin.controller();
+        for (int32 q = 0; q < changes.getParameterCount(); ++q) {
+            IParamValueQueue* queue = changes.getParameterData(q);
+            if (!queue) continue;
+            const ParamID id = queue->getParameterId();
+            const auto found = infos.find(id);
+            for (int32 p = 0; p < queue->getPointCount(); ++p) {
+                int32 offset = 0;
+                ParamValue value = 0.0;
+                if (queue->getPoint(p, offset, value) != kResultTrue) continue;
+                String128 shown{};
+                std::string display;
+                double plain = value;
+                if (controller) {
+                    plain = controller->normalizedParamToPlain(id, value);
+                    if (controller->getParamStringByValue(id, value, shown) == kResultOk) display = toUtf8(shown);
+                }
+                std::string title;
+                if (found != infos.end()) {
+                    title = toUtf8(found->second.title);
+                    const std::string units = toUtf8(found->second.units);
+                    if (!units.empty()) display += " " + units;
+                }
+                char number[64];
+                std::snprintf(number, sizeof number, "%.6f",
+                              static_cast<double>(firstFrame + static_cast<std::size_t>(std::max(offset, 0))) / rate);
+                file << number << ',' << id << ',' << csvField(title) << ',';
+                std::snprintf(number, sizeof number, "%.9g", plain);
+                file << number << ',' << csvField(display) << '\n';
+            }
+        }
+    }
+    void finish() {
+        file.flush();
+        if (!file) throw HostError("render: writing the outputs log failed");
+    }
+
+private:
+    std::ofstream file;
+    PluginInstance& plugin;
+    double rate;
+    std::map<ParamID, ParameterInfo> infos;
+};
 
 /// Inputs at least this long get a progress bar on a terminal.
 constexpr double kProgressFromSeconds = 5.0;
@@ -182,11 +250,17 @@ int runRender(const std::vector<std::string>& arguments) {
     const auto tailFrames = static_cast<size_t>(options.tailSeconds * config.sampleRate);
     const bool bar = !options.quiet && isatty(STDERR_FILENO) != 0 &&
                      static_cast<double>(input.frames()) >= kProgressFromSeconds * input.sampleRate;
+    std::unique_ptr<OutputsLog> outputsLog;
+    if (!options.outputsLog.empty())
+        outputsLog = std::make_unique<OutputsLog>(options.outputsLog, plugin, config.sampleRate);
     Audio output;
     output.sampleRate = config.sampleRate;
     output.channels = session.render(busChannels(input, config.inputChannels, tailFrames), options.blockSize,
-                                     bar ? &showProgress : nullptr);
+                                     bar ? &showProgress : nullptr, [&](std::size_t firstFrame) {
+                                         if (outputsLog) outputsLog->record(firstFrame, session.lastOutputChanges());
+                                     });
     writeWavFloat(options.outputPath, output);
+    if (outputsLog) outputsLog->finish();
 
     if (!options.stateOut.empty()) writeBytes(options.stateOut, plugin.saveState());
     return 0;

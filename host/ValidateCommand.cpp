@@ -1,6 +1,7 @@
 // cobalt-host validate: the conformance and stress battery on a plug-in bundle.
 #include "host/CommandLine.h"
 #include "host/Commands.h"
+#include "host/ParameterSettings.h"
 #include "host/PluginModule.h"
 #include "host/validation/Battery.h"
 
@@ -32,6 +33,7 @@ validation::BatteryOptions parseOptions(const std::vector<std::string>& argument
         else if (argument == "--seed")
             options.seed = static_cast<std::uint32_t>(parseWhole(value(), "--seed", 0, 4294967295L));
         else if (argument == "--only") options.only = value();
+        else if (argument == "--set") options.settings.push_back(splitSetting("validate", value()));
         else if (argument == "--timeout")
             options.timeoutSeconds = static_cast<int>(parseWhole(value(), "--timeout", 1, 86400));
         else if (argument == "--ir-left") options.impulses.emplace_back(0, value());
@@ -51,6 +53,10 @@ int runValidate(const std::vector<std::string>& arguments) {
         // A bundle that cannot be loaded at all is a usage problem, not a list of failed checks.
         PluginModule module(options.bundle);
         if (module.firstAudioClass() < 0) throw HostError("plug-in '" + options.bundle + "' has no audio effect class");
+        // Settings that name no parameter or give no valid value are refused before any check runs.
+        PluginInstance instance(module, module.firstAudioClass());
+        for (const auto& [name, text] : options.settings)
+            settingValue(instance, instance.parameterByTitle(name), name, text, "validate");
     }
     std::cout << "validating " << options.bundle << " at strictness " << options.strictness << ", seed " << options.seed
               << std::endl;

@@ -148,7 +148,8 @@ std::string PluginParameter::getDisplayString() const {
     text.append(32, '0');
     const std::string::size_type point = text.find('.');
     // Cut the six-decimal text rather than printing at the precision, so decimals are truncated.
-    text.resize(kind == kindInt ? point : std::min(text.size(), point + 1 + precision));
+    // No decimals: no decimal point either.
+    text.resize(kind == kindInt || precision == 0 ? point : std::min(text.size(), point + 1 + precision));
     text += ' ';
     text += units;
     return text;

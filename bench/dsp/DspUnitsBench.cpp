@@ -1,6 +1,8 @@
 // Per-sample cost of each DSP unit over a block of guitar-level noise. The "realtime" counter is
 // how many times faster than real time one unit runs at 44.1 kHz.
 #include "dsp/BiQuad.h"
+#include "dsp/NoiseGate.h"
+#include "dsp/PitchDetector.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/TransferTable.h"
 #include "dsp/TubeCurves.h"
@@ -70,6 +72,22 @@ void Waveshaper(benchmark::State& state) {
     });
 }
 
+void Gate(benchmark::State& state) {
+    NoiseGate gate;
+    gate.design(-60.0, 100.0, rate);
+    runBlocks(state, [&](double x) { return gate.processSample(x); });
+}
+
+// Noise passes the silence check, so every analysis runs the whole coarse search: the worst case.
+void Tuner(benchmark::State& state) {
+    PitchDetector detector;
+    detector.prepare(rate);
+    runBlocks(state, [&](double x) {
+        detector.push(x);
+        return detector.frequency();
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BiQuadSection);
@@ -77,3 +95,5 @@ BENCHMARK(StateVariable);
 BENCHMARK(PreampStage);
 BENCHMARK(PowerStage);
 BENCHMARK(Waveshaper);
+BENCHMARK(Gate);
+BENCHMARK(Tuner);

@@ -91,6 +91,13 @@ void EverySectionOn(benchmark::State& state) {
                           {"ToneMode", 2}});
 }
 
+/// The player's tools against the plug-in at its defaults: the tuner's cost is the drop of the
+/// realtime factor from Defaults to TunerOn.
+void Defaults(benchmark::State& state) { runConfigured(state, {}); }
+void TunerOn(benchmark::State& state) { runConfigured(state, {{"Tuner", 1}}); }
+void GateOn(benchmark::State& state) { runConfigured(state, {{"Gate", 1}}); }
+void GateAndTunerOn(benchmark::State& state) { runConfigured(state, {{"Gate", 1}, {"Tuner", 1}}); }
+
 /// A block that carries a change of every continuous control, so its refresh re-designs everything.
 void RefreshWithEveryDesign(benchmark::State& state) {
     Rig rig;
@@ -141,6 +148,10 @@ BENCHMARK(ToneModeZLNorm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CabinetOff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PowerAndOutputFiltersOff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EverySectionOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Defaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TunerOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GateOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GateAndTunerOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefreshWithEveryDesign)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoudInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SilenceAfterLoudInput)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 #include "host/validation/Battery.h"
 
+#include "host/ParameterSettings.h"
 #include "host/validation/Checks.h"
 
 #include "host/HostMessage.h"
@@ -33,6 +34,12 @@ int32 CheckContext::audioClass() {
 
 std::unique_ptr<host::PluginInstance> CheckContext::newInstance() {
     auto instance = std::make_unique<host::PluginInstance>(module(), audioClass());
+    for (const auto& [name, text] : battery.settings) {
+        const ParamID id = instance->parameterByTitle(name);
+        const ParamValue value = host::settingValue(*instance, id, name, text, "validate");
+        if (instance->controller()) instance->controller()->setParamNormalized(id, value);
+        instance->startingValues.emplace_back(id, value);
+    }
     reloadImpulses(*instance);
     return instance;
 }

@@ -25,6 +25,8 @@ struct BatteryOptions {
     int timeoutSeconds = 900;  ///< a check still running after this long fails
     /// (side, file): cabinet impulses every new instance loads (LoadCabinetImpulse message)
     std::vector<std::pair<int, std::string>> impulses;
+    /// Parameters set by title (NAME, VALUE text) on every new instance before its checks run.
+    std::vector<std::pair<std::string, std::string>> settings;
 };
 
 enum class CheckStatus { passed, failed, skipped };
@@ -42,8 +44,9 @@ public:
     host::PluginModule& module();
     /// Index of the audio effect class under test; throws HostError when there is none.
     int32 audioClass();
-    /// A new, initialised instance of the class under test, with the battery's impulses loaded
-    /// (throws HostError when one fails to load).
+    /// A new, initialised instance of the class under test, with the battery's settings on its
+    /// controller and in its startingValues and its impulses loaded (throws HostError when one fails
+    /// to load).
     std::unique_ptr<host::PluginInstance> newInstance();
     /// Loads the battery's impulses into `instance` again (between blocks: a change in flight);
     /// false when there are none. Throws HostError when one fails to load.

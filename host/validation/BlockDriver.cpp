@@ -81,6 +81,10 @@ std::string BlockDriver::start(const DriverSetup& setup, bool requireLayout) {
 
     if (setup.sampleSize == kSample64 && processor->canProcessSampleSize(kSample64) != kResultTrue)
         return "refused 64-bit samples";
+    // The values the host set before processing go with the first block.
+    for (const auto& [id, value] : plugin.startingValues) inputChanges.add(id, 0, value);
+    plugin.startingValues.clear();
+
     ProcessSetup processSetup{setup.processMode, setup.sampleSize, setup.maxBlockSize, setup.sampleRate};
     if (processor->setupProcessing(processSetup) != kResultOk)
         return "refused the processing set-up at " + std::to_string(setup.sampleRate) + " Hz, block " +

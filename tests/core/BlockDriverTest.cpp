@@ -79,6 +79,8 @@ const Row rows[] = {
     {"both modern, power stage off with its grid conduction on",
      {{m_uVintMod, 3}, {m_uPAOFFON, 0}, {m_uPAGCondOFFON, 1}, {m_uPAGCondOFFONR, 1}, {m_uGuitarType, 1}}},
     {"routing swapped, mono output", {{m_uInputChannel, 3}, {m_uOutputChannel, 1}, {m_dVolumeR, 2.0}}},
+    {"gate closing between notes, tuner listening", {{m_uGate, 1}, {m_dGateThreshold, -20}, {m_uTuner, 1}}},
+    {"tuner muting the output", {{m_uTuner, 1}, {m_uTunerMute, 1}}},
 };
 
 struct Format {

@@ -5,7 +5,7 @@
 
 #include "editor/PluginEditor.h"
 #include "host/HostObjects.h"
-#include "parameters/ExtensionPages.h"
+#include "parameters/AmpParameterTable.h"
 #include "shell/VST3Plugin.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +28,13 @@ constexpr ParamID Volume = 0, Bass = 1, Treble = 2, Mids = 3, Gain = 4, SlopeShi
                   ToneGainL = 100, ToneL = 101, WritePreset = 131076, ScaleGUI = 131077;
 }
 
-/// Page indices of VIEW.
+/// Page indices of VIEW, the number of pages (the original twelve and the extensions') and the
+/// normalised value of a page.
 namespace page {
-constexpr int MainL = 0, Stage1L = 2, OutFL = 8, Options = 10;
-}
+constexpr int MainL = 0, Stage1L = 2, OutFL = 8, Options = 10, About = 11, Cabinets = 12, GateTuner = 13;
+constexpr int count = listEntryCount(viewPageEntries);
+constexpr double normalized(int index) { return index / static_cast<double>(count - 1); }
+}  // namespace page
 
 /// The host's side of a plug view: records every resizeView with what the view showed at that
 /// moment, and answers it as told (by default with onSize at once, as most hosts do); offers a run
@@ -82,8 +85,8 @@ public:
 
     /// The host sets a parameter (automation, a preset, a project): setParamNormalized.
     void setFromHost(ParamID id, double normalized);
-    /// The host shows a page: VIEW = index / lastViewPage.
-    void showPage(int index) { setFromHost(id::VIEW, index / static_cast<double>(lastViewPage)); }
+    /// The host shows a page.
+    void showPage(int index) { setFromHost(id::VIEW, page::normalized(index)); }
     double controllerNormalized(ParamID id) const;
     /// The core parameter's plain value.
     double corePlain(ParamID id) const;

@@ -3,7 +3,7 @@
 // as an XEmbed client that takes the keyboard focus only while a value is typed.
 #include "host/PluginModule.h"
 #include "host/window/PlugViewWindow.h"
-#include "parameters/ExtensionPages.h"
+#include "parameters/AmpParameterTable.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -25,6 +25,8 @@ using namespace cobalt::host;
 using namespace Steinberg;
 
 constexpr ParamID viewID = 39;
+/// The normalised value of page `index` of VIEW.
+constexpr double pageNormalized(int index) { return index / static_cast<double>(listEntryCount(viewPageEntries) - 1); }
 constexpr ParamID stage1GainID = 17;  // "Stage 1 Gain L" on the page "Stage 1L"
 
 pid_t spawn(const std::vector<std::string>& arguments) {
@@ -65,9 +67,9 @@ TEST(EditorWindow, APageButtonClickAndAKnobDragChangeTheControllersParameters) {
     IPlugView* view = controller->createView(ViewType::kEditor);
     ASSERT_NE(view, nullptr);
 
-    // Window pixels at zoom 1: the third of twelve page buttons along the bottom row, and the
+    // Window pixels at zoom 1: the third of the page buttons sharing the bottom row, and the
     // centre of the 64-pixel knob whose corner sits at (105, 273) on the page.
-    const std::string button[] = {std::to_string(890 * 5 / 24), "515"};
+    const std::string button[] = {std::to_string(890 * 5 / (2 * listEntryCount(viewPageEntries))), "515"};
     const int knobX = 105 + 32, knobY = 273 + 32;
 
     Pointer pointer;
@@ -97,7 +99,7 @@ TEST(EditorWindow, APageButtonClickAndAKnobDragChangeTheControllersParameters) {
     ASSERT_FALSE(spawnFailed) << "xdotool could not be started";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(phase, 2) << "the page did not change";
-    EXPECT_NEAR(controller->getParamNormalized(viewID), 2. / lastViewPage, 1e-6);  // a float position
+    EXPECT_NEAR(controller->getParamNormalized(viewID), pageNormalized(2), 1e-6);  // a float position
     // Linear knobs: 40 pixels of a 200-pixel range.
     EXPECT_NEAR(controller->getParamNormalized(stage1GainID), gainBefore + 0.2, 0.01);
     EXPECT_GE(instance.handler().performedEdits(), 2);
@@ -145,7 +147,7 @@ TEST(EditorWindow, TheViewIsAnXEmbedClientAndTakesTheKeyboardOnlyWhileAValueIsTy
     PluginModule module(COBALT_BUNDLE);
     PluginInstance instance(module, module.firstAudioClass());
     IEditController* controller = instance.controller();
-    controller->setParamNormalized(viewID, 10. / lastViewPage);  // the options page
+    controller->setParamNormalized(viewID, pageNormalized(10));  // the options page
     IPlugView* view = controller->createView(ViewType::kEditor);
     ASSERT_NE(view, nullptr);
     Display* display = XOpenDisplay(nullptr);
@@ -224,7 +226,7 @@ TEST(EditorWindow, TheZoomStaysWhenTheHostTurnsToAnotherPage) {
         IEditController* controller = instance.controller();
         // The zoom applies when the options page binds "Scale GUI"; then the host shows the main page.
         controller->setParamNormalized(scaleID, row.index / 5.);
-        controller->setParamNormalized(viewID, 10. / lastViewPage);
+        controller->setParamNormalized(viewID, pageNormalized(10));
         IPlugView* view = controller->createView(ViewType::kEditor);
         ASSERT_NE(view, nullptr);
         const std::string screenshot = std::string(COBALT_SCREENSHOT_FOLDER) + "/editor-MainL-" + row.entry + ".png";

@@ -1,11 +1,14 @@
 // The editor's frame rendered off-screen after the host set values: knobs show the strip frame of
 // their value, LEDs their state, the page buttons the page shown; on a HiDPI screen knobs draw
 // from the picture painted at twice the resolution.
+#include "editor/TunerStrip.h"
+#include "parameters/ExtensionParameterTable.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -92,6 +95,54 @@ TEST(RenderedPages, ShowTheValuesTheHostSet) {
             const CColor expected = button == shown ? CColor(0x64, 0x64, 0x64) : CColor(0xc8, 0xc8, 0xc8);
             EXPECT_LE(difference(seen, expected), 6) << "button " << button;
         }
+    }
+}
+
+TEST(RenderedPages, TheTunerShowsItsNeedleOnlyForANoteGreenInTuneAndTheGateItsOpenLight) {
+    PluginWithEditor plugin;
+    plugin.showPage(page::GateTuner);
+    plugin.open();
+    auto description = VSTGUI::owned(new UIDescription(CResourceDescription(PluginEditor::descriptionResource)));
+    ASSERT_TRUE(description->parse());
+    const CBitmap* led = description->getBitmap("Red");
+    ASSERT_NE(led, nullptr);
+    const auto centsTag = static_cast<int32_t>(controlID::m_dTunerCents);
+    auto* strip = plugin.find<CTunerStrip>(centsTag);
+    ASSERT_NE(strip, nullptr);
+    const CColor background(0x20, 0x20, 0x20), green(0x30, 0xd0, 0x50), amber(0xf0, 0xa0, 0x20);
+    const double noteSteps = listEntryCount(tunerNoteEntries) - 1.0;
+    const double gateSteps = listEntryCount(gateStateEntries) - 1.0;
+
+    struct Row {
+        const char* what;
+        int noteEntry;  ///< 0: no note
+        double cents;
+        CColor needle;  ///< the colour at the needle's place
+        int gateEntry;  ///< Off, Closed, Open
+        int openLight;  ///< the LED picture of "Open"
+    };
+    const Row rows[] = {
+        {"no note: no needle", 0, 23., background, 0, 0},
+        {"A2 1.5 cents sharp: green", 34, 1.5, green, 1, 0},
+        {"A2 23 cents sharp: amber", 34, 23., amber, 2, 1},
+        {"E1 37 cents flat: amber", 17, -37., amber, 2, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        plugin.setFromHost(controlID::m_uTunerNote, row.noteEntry / noteSteps);
+        plugin.setFromHost(controlID::m_dTunerCents, (row.cents + 50.) / 100.);
+        plugin.setFromHost(controlID::m_uGateState, row.gateEntry / gateSteps);
+        EXPECT_EQ(strip->showsNeedle(), row.noteEntry != 0);
+        const SharedPointer<CBitmap> image = plugin.frame()->renderOffscreen();
+        const CRect box = strip->getViewSize();
+        const CPoint origin = originOf(strip);
+        const double x = origin.x + box.getWidth() * (row.cents + 50.) / 100.;
+        const CColor seen = image->getPixel(static_cast<int32_t>(std::lround(x)),
+                                            static_cast<int32_t>(origin.y + box.getHeight() / 2.));
+        EXPECT_LE(difference(seen, row.needle), 6);
+        CControl* open = plugin.find(static_cast<int32_t>(controlID::m_uGateState));
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(closestPicture(*image, originOf(open), *led, 16, 2), row.openLight);
     }
 }
 

@@ -55,7 +55,7 @@ TEST(ValueFlow, UserEditsOfEachControlReachCoreControllerAndHost) {
              press(p.frame(), centre);
              release(p.frame(), centre);
          },
-         8.0, 8. / lastViewPage},
+         8.0, page::normalized(page::OutFL)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

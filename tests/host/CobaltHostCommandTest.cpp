@@ -289,6 +289,60 @@ TEST_F(CobaltHostCommand, PresetZeroSelectsTheFactoryPreset) {
     }
 }
 
+/// The fields of one line of an outputs log: seconds, id, title, plain value, display text.
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') fields.back() += c, ++i;
+        else if (c == '"') quoted = !quoted;
+        else if (c == ',' && !quoted) fields.emplace_back();
+        else fields.back() += c;
+    }
+    return fields;
+}
+
+// A plucked A2 seven cents sharp with the tuner on: the log shows "A2" and 6 to 8 cents from the
+// first reading on, within 200 ms of the onset, and never another note.
+TEST_F(CobaltHostCommand, RenderLogsTheTunersReadingOfAPluckedStringInItsOutputsLog) {
+    Audio input;
+    input.sampleRate = 48000.0;
+    const std::vector<double> pluck =
+        signals::harmonicPluck(110.0 * std::pow(2.0, 7.0 / 1200.0), input.sampleRate, 2.0, 0.3, 5);
+    input.channels = {std::vector<float>(pluck.begin(), pluck.end())};
+    cobalt::host::writeWavFloat(file("pluck.wav").string(), input);
+    const Outcome outcome =
+        run({"render", COBALT_BUNDLE, "--in", file("pluck.wav").string(), "--out", file("out.wav").string(), "--set",
+             "Tuner=On", "--outputs-log", file("log.csv").string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    std::istringstream log(readText(file("log.csv")));
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "seconds,id,title,plain,display");
+    double firstNote = -1.0;
+    int notes = 0, cents = 0;
+    while (std::getline(log, line)) {
+        const std::vector<std::string> fields = csvFields(line);
+        ASSERT_EQ(fields.size(), 5u) << line;
+        const double seconds = std::stod(fields[0]);
+        if (fields[2] == "Tuner Note" && fields[4] != "-") {
+            EXPECT_EQ(fields[4], "A2") << line;
+            if (firstNote < 0.0) firstNote = seconds;
+            ++notes;
+        } else if (fields[2] == "Tuner Cents" && firstNote >= 0.0) {
+            EXPECT_GE(std::stod(fields[3]), 6.0) << line;
+            EXPECT_LE(std::stod(fields[3]), 8.0) << line;
+            ++cents;
+        }
+    }
+    EXPECT_EQ(notes, 1) << "the note is shown once and stays";
+    EXPECT_GE(firstNote, 0.0);
+    EXPECT_LE(firstNote, 0.2);
+    EXPECT_GT(cents, 10);
+}
+
 TEST_F(CobaltHostCommand, FailuresGiveOneLineAndANonZeroStatus) {
     const std::string input = shortInput();
     std::ofstream(file("notaudio.wav")) << "not a sound file\n";
@@ -337,6 +391,12 @@ TEST_F(CobaltHostCommand, FailuresGiveOneLineAndANonZeroStatus) {
         {"bus layout outside the options",
          {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--inputs", "6"},
          "--inputs"},
+        {"validating with an unknown parameter",
+         {"validate", COBALT_BUNDLE, "--set", "Gaet=On"},
+         "unknown parameter 'Gaet'"},
+        {"validating with an entry a list lacks",
+         {"validate", COBALT_BUNDLE, "--set", "Tuner=Maybe"},
+         "not valid for Tuner"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -118,15 +120,19 @@ TEST_F(LiveEngineTest, MidiControllersFollowThePluginsMapping) {
         ParamID id;
         double value;
     };
-    for (const Expected& expected :
-         {Expected{1007, 100.0 / 127}, Expected{1128, 64.0 / 127}, Expected{1129, 8192.0 / 16383}}) {
-        ParameterChange change;
-        ASSERT_TRUE(engine.toController().pop(change));
-        EXPECT_EQ(change.id, expected.id);
-        EXPECT_DOUBLE_EQ(change.value, expected.value);
+    // The plug-in's read-only outputs (a tuner's, a gate's) reach the controller too; set them aside.
+    std::set<ParamID> outputs;
+    for (const ParameterInfo& info : plugin.parameterInfos())
+        if (info.flags & ParameterInfo::kIsReadOnly) outputs.insert(info.id);
+    std::vector<ParameterChange> changes;
+    for (ParameterChange change; engine.toController().pop(change);)
+        if (outputs.count(change.id) == 0) changes.push_back(change);
+    const Expected expected[] = {{1007, 100.0 / 127}, {1128, 64.0 / 127}, {1129, 8192.0 / 16383}};
+    ASSERT_EQ(changes.size(), std::size(expected));
+    for (size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i].id, expected[i].id);
+        EXPECT_DOUBLE_EQ(changes[i].value, expected[i].value);
     }
-    ParameterChange extra;
-    EXPECT_FALSE(engine.toController().pop(extra));
 }
 
 // The audio side allocates nothing: queued edits and notes included, over many periods.

@@ -1,6 +1,6 @@
 // The saved state chunk, byte for byte, through IComponent getState/setState and the controller's
 // setComponentState: layout, round trips, short and long chunks, unusable values, and a fuzz run.
-#include "parameters/ExtensionPages.h"
+#include "parameters/AmpParameterTable.h"
 #include "tests/plugin/PluginHarness.h"
 
 #include <gtest/gtest.h>

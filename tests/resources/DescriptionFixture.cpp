@@ -42,9 +42,11 @@ const AmpParameterRow* findParameter(uint32_t id) {
 }
 
 int32_t idOf(const std::string& parameterName) {
-    const AmpParameterRow* row = findParameter(parameterName);
-    EXPECT_NE(row, nullptr) << "no parameter " << parameterName;
-    return row ? static_cast<int32_t>(row->controlID) : -1;
+    if (const AmpParameterRow* row = findParameter(parameterName)) return static_cast<int32_t>(row->controlID);
+    for (const ExtensionParameterRow& row : extensionParameterRows())
+        if (parameterName == row.name) return static_cast<int32_t>(row.controlID);
+    ADD_FAILURE() << "no parameter " << parameterName;
+    return -1;
 }
 
 const char* kindName(ViewKind kind) {

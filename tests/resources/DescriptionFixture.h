@@ -25,7 +25,8 @@ const pugi::xml_document& descriptionXml();
 /// The parameter table's row of a name ("Volume", "ToneL", "Scale GUI") or of an id; null when none.
 const AmpParameterRow* findParameter(const std::string& name);
 const AmpParameterRow* findParameter(uint32_t id);
-/// The control id of a parameter name; -1 (and a test failure) when the table has no such name.
+/// The control id of a parameter name (an amplifier row's, or an extension row's member name such as
+/// "GateThreshold"); -1 (and a test failure) when no table has such a name.
 int32_t idOf(const std::string& parameterName);
 
 /// The kinds of view the description uses.

@@ -272,6 +272,26 @@ Page optionsPage() {
     return page;
 }
 
+/// The gate and tuner page: switches with labels beside them, two knob groups, the tuner's readouts
+/// and its needle.
+Page gateTunerPage() {
+    Page page;
+    auto option = [&](const std::string& label, double x, double y) {
+        page.add({ViewKind::label, x, y, 100, 16, label, -1});
+    };
+    auto onOff = [&](double x, double y, int32_t tag) { page.add({ViewKind::onOff, x, y, 16, 16, "", tag}); };
+    page.title("Gate & Tuner", 100, 385);
+    option("Gate", 95, 235), onOff(195, 235, idOf("Gate"));
+    option("Open", 95, 270), onOff(195, 270, idOf("GateState"));
+    page.group("Threshold", 245, 228, idOf("GateThreshold")).group("Release", 345, 228, idOf("GateRelease"));
+    option("Tuner", 470, 235), onOff(570, 235, idOf("Tuner"));
+    option("Mute", 470, 270), onOff(570, 270, idOf("TunerMute"));
+    page.add({ViewKind::label, 640, 225, 120, 30, "-", idOf("TunerNote")});
+    page.add({ViewKind::label, 640, 262, 120, 16, "", idOf("TunerFrequency")});
+    page.add({ViewKind::other, 520, 300, 300, 24, "", -1});  // the needle; a plain view without the editor
+    return page.add({ViewKind::label, 610, 330, 120, 16, "", idOf("TunerCents")});
+}
+
 bool matches(const Expected& e, const ViewRecord& r) {
     return r.kind == e.kind && r.rect.getWidth() == e.width && r.rect.getHeight() == e.height && r.rect.left >= e.x &&
            r.rect.left <= e.x + e.slackX && r.rect.top >= e.y && r.rect.top <= e.y + e.slackY && r.tag == e.tag &&
@@ -282,7 +302,8 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
     const std::vector<Page> pages = {mainPage(false),        mainPage(true),          stagePage("LS1", false),
                                      stagePage("LS1", true), stagePage("LS2", false), stagePage("LS2", true),
                                      stagePage("PA", false), stagePage("PA", true),   outputFilterPage(false),
-                                     outputFilterPage(true), optionsPage(),           Page()};
+                                     outputFilterPage(true), optionsPage(),           Page(),
+                                     gateTunerPage()};
 
     // Pages are built by the names the page area lists, in the order of the page buttons.
     QuietController controller;
@@ -433,6 +454,12 @@ TEST(Description, EveryViewOfAKindCarriesTheAttributesOfItsKind) {
           {"kick-style", "false"}},
          {}},
         {"knob group", "CViewContainer", {"85, 96"}, {{"transparent", "true"}}, {"bitmap"}},
+        {"output readout",
+         "CTextLabel",
+         {"120, 30", "120, 16"},
+         {{"font-color", "~ WhiteCColor"}, {"text-alignment", "center"}, {"transparent", "true"}},
+         {"custom-view-name"}},
+        {"tuner needle", "CView", {"300, 24"}, {{"custom-view-name", "TunerStrip"}}, {}},
     };
 
     // The extension pages draw controls of their own kinds; their own tests check them.

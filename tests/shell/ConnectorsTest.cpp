@@ -1,6 +1,6 @@
 // The connectors between editor, core and controller, on a real plug-in object.
 #include "host/HostObjects.h"
-#include "parameters/ExtensionPages.h"
+#include "parameters/AmpParameterTable.h"
 #include "shell/GUIPluginConnector.h"
 #include "shell/PluginBase.h"
 #include "shell/PluginHostConnector.h"

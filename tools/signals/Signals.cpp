@@ -95,6 +95,29 @@ std::vector<double> guitarRiff(double rateHz, double seconds, double peakLevel, 
     return out;
 }
 
+std::vector<double> harmonicPluck(double frequencyHz, double rateHz, double seconds, double amplitude,
+                                  std::uint32_t seed) {
+    const auto length = static_cast<std::size_t>(seconds * rateHz);
+    Xorshift random(seed);
+    std::vector<double> out(length, 0.0);
+    for (int k = 1; k * frequencyHz < 0.45 * rateHz && k <= 40; ++k) {
+        const double level = (1.0 + 0.3 * random.next()) / k;
+        const double phase = kTwoPi * random.next();
+        // The k-th partial loses 60 dB in 3 s / sqrt(k).
+        const double decayPerSample = std::exp(-6.9 * std::sqrt(static_cast<double>(k)) / (3.0 * rateHz));
+        const double step = kTwoPi * k * frequencyHz / rateHz;
+        double envelope = level;
+        for (std::size_t n = 0; n < length; ++n) {
+            out[n] += envelope * std::sin(step * static_cast<double>(n) + phase);
+            envelope *= decayPerSample;
+        }
+    }
+    const double highest = peak(out);
+    if (highest > 0.0)
+        for (double& sample : out) sample *= amplitude / highest;
+    return out;
+}
+
 double peak(const std::vector<double>& signal) {
     double top = 0.0;
     for (double sample : signal) top = std::max(top, std::fabs(sample));

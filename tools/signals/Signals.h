@@ -19,6 +19,13 @@ std::vector<double> noise(std::size_t length, std::uint32_t seed, double amplitu
 std::vector<double> pluckedNote(double frequencyHz, double rateHz, double seconds, double amplitude,
                                 std::uint32_t seed);
 
+/// An ideal plucked string whose partials are exact harmonics of `frequencyHz` (so its pitch is
+/// known exactly): partials up to 0.45 of the rate, the k-th at about 1/k of the first with a
+/// seeded phase, each decaying exponentially, the higher ones faster (the first by 60 dB in about
+/// three seconds); starts at once, peak about `amplitude`.
+std::vector<double> harmonicPluck(double frequencyHz, double rateHz, double seconds, double amplitude,
+                                  std::uint32_t seed);
+
 /// A short riff of plucked notes and chords, normalised to `peak` (e.g. 0.25 for about -12 dBFS).
 std::vector<double> guitarRiff(double rateHz, double seconds, double peak, std::uint32_t seed = 1);
 
