@@ -227,7 +227,9 @@ void PluginGUI::writePresetFile() {
     for (size_t i = 0; i + 1 < parameterCopies.size(); ++i) {
         const PluginParameter* parameter = parameterCopies[i].get();
         if (parameter->isOutput()) continue;
-        if (parameter->isExtension() && plugin->plainValueOf(parameter->getControlID()) == parameter->getDefault())
+        // (compared as normalised values: a taper's round trip may move the plain value in its last bits)
+        if (parameter->isExtension() &&
+            std::fabs(plugin->normalizedValueOf(parameter->getControlID()) - parameter->getNormalizedDefault()) < 1e-6)
             continue;
         parameters.push_back(parameter);
     }

@@ -302,8 +302,9 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
     const std::vector<Page> pages = {mainPage(false),        mainPage(true),          stagePage("LS1", false),
                                      stagePage("LS1", true), stagePage("LS2", false), stagePage("LS2", true),
                                      stagePage("PA", false), stagePage("PA", true),   outputFilterPage(false),
-                                     outputFilterPage(true), optionsPage(),           Page(),
-                                     gateTunerPage()};
+                                     outputFilterPage(true), optionsPage(),           Page()};
+    // Extension pages with a layout written out here, by name; the others are checked by their own tests.
+    const std::map<std::string, Page> extensionPages = {{"GateTuner", gateTunerPage()}};
 
     // Pages are built by the names the page area lists, in the order of the page buttons.
     QuietController controller;
@@ -328,14 +329,16 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
                   description().getBitmap(name == "About" ? "Cobalt_About_V0040" : "Cobalt_Container"));
 
         std::vector<ViewRecord> actual = flatten(*page);
-        if (index >= pages.size()) {
-            // An extension page: its own layout test checks its views; here only what it shows.
+        const auto extension = extensionPages.find(name);
+        if (index >= pages.size() && extension == extensionPages.end()) {
+            // An extension page: its own tests check its views; here only what it shows.
             for (const ViewRecord& view : actual)
                 if (view.tag != -1) tagsShown.insert(view.tag);
             continue;
         }
+        const Page& layout = index < pages.size() ? pages[index] : extension->second;
         std::vector<bool> used(actual.size(), false);
-        for (const Expected& e : pages[index].views) {
+        for (const Expected& e : layout.views) {
             bool found = false;
             for (size_t i = 0; i < actual.size() && !found; ++i) {
                 if (!used[i] && matches(e, actual[i])) used[i] = found = true;
