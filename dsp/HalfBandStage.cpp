@@ -18,6 +18,18 @@ double besselI0(double x) {
 
 constexpr double pi = 3.14159265358979323846;
 
+/// The symmetric branch over a window of `length` samples (newest first): four running sums, so the
+/// processor overlaps the multiply-adds instead of waiting on one chain; the same order every call.
+inline double branchSum(const double* taps, const double* window, int pairs, int length) noexcept {
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 4 <= pairs; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            sums[lane] += taps[i + lane] * (window[i + lane] + window[length - 1 - i - lane]);
+    for (; i < pairs; ++i) sums[0] += taps[i] * (window[i] + window[length - 1 - i]);
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 }  // namespace
 
 HalfBandDesign::HalfBandDesign(int halfTaps, double beta) : half(halfTaps < 1 ? 1 : halfTaps) {
@@ -68,8 +80,7 @@ void HalfBandUpsampler::process(const double* input, int count, double* output) 
         history[static_cast<std::size_t>(position)] = input[n];
         history[static_cast<std::size_t>(position + length)] = input[n];
         const double* window = history.data() + position;  // window[k] = x[n − k]
-        double sum = 0.0;
-        for (int i = 0; i < pairs; ++i) sum += taps[i] * (window[i] + window[length - 1 - i]);
+        const double sum = branchSum(taps, window, pairs, length);
         output[2 * n] = sum;
         output[2 * n + 1] = window[passDelay];
     }
@@ -99,8 +110,7 @@ void HalfBandDownsampler::process(const double* input, int count, double* output
         evenHistory[static_cast<std::size_t>(position)] = even;
         evenHistory[static_cast<std::size_t>(position + length)] = even;
         const double* window = evenHistory.data() + position;
-        double sum = 0.0;
-        for (int i = 0; i < pairs; ++i) sum += taps[i] * (window[i] + window[length - 1 - i]);
+        const double sum = branchSum(taps, window, pairs, length);
         // The ring holds the last `half` second samples; the oldest is half pairs back.
         const double centre = oddHistory[static_cast<std::size_t>(oddPosition)];
         oddHistory[static_cast<std::size_t>(oddPosition)] = odd;
