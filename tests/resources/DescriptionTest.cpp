@@ -289,7 +289,11 @@ Page gateTunerPage() {
     page.add({ViewKind::label, 640, 225, 120, 30, "-", idOf("TunerNote")});
     page.add({ViewKind::label, 640, 262, 120, 16, "", idOf("TunerFrequency")});
     page.add({ViewKind::other, 520, 300, 300, 24, "", -1});  // the needle; a plain view without the editor
-    return page.add({ViewKind::label, 610, 330, 120, 16, "", idOf("TunerCents")});
+    page.add({ViewKind::label, 610, 330, 120, 16, "", idOf("TunerCents")});
+    // the oversampling factor in a group of its own, titled like the page
+    page.add({ViewKind::container, 500, 375, 300, 50, "", -1});
+    page.title("Oversampling", 500, 385);
+    return page.add({ViewKind::menu, 670, 388, 60, 20, "", idOf("Oversampling")});
 }
 
 bool matches(const Expected& e, const ViewRecord& r) {
@@ -299,11 +303,20 @@ bool matches(const Expected& e, const ViewRecord& r) {
 }
 
 TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
-    const std::vector<Page> pages = {mainPage(false),        mainPage(true),          stagePage("LS1", false),
-                                     stagePage("LS1", true), stagePage("LS2", false), stagePage("LS2", true),
-                                     stagePage("PA", false), stagePage("PA", true),   outputFilterPage(false),
-                                     outputFilterPage(true), optionsPage(),           Page(),
-                                     gateTunerPage()};
+    // By template name; an extension page not listed has its own layout test (here only what it shows).
+    const std::map<std::string, Page> pages = {{"MainL", mainPage(false)},
+                                               {"MainR", mainPage(true)},
+                                               {"Stage1L", stagePage("LS1", false)},
+                                               {"Stage1R", stagePage("LS1", true)},
+                                               {"Stage2L", stagePage("LS2", false)},
+                                               {"Stage2R", stagePage("LS2", true)},
+                                               {"PowerAmpL", stagePage("PA", false)},
+                                               {"PowerAmpR", stagePage("PA", true)},
+                                               {"OutFL", outputFilterPage(false)},
+                                               {"OutFR", outputFilterPage(true)},
+                                               {"Options", optionsPage()},
+                                               {"About", Page()},
+                                               {"GateTuner", gateTunerPage()}};
 
     // Pages are built by the names the page area lists, in the order of the page buttons.
     QuietController controller;
@@ -315,6 +328,7 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
     ASSERT_EQ(pageArea->getTemplateNames().size(), splitCommaList(viewPageEntries).size());
 
     std::set<int32_t> tagsShown;
+    std::size_t pagesChecked = 0;
     for (size_t index = 0; index < pageArea->getTemplateNames().size(); ++index) {
         const std::string name = pageArea->getTemplateNames()[index];
         SCOPED_TRACE("page " + name);
@@ -328,14 +342,15 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
                   description().getBitmap(name == "About" ? "Cobalt_About_V0040" : "Cobalt_Container"));
 
         std::vector<ViewRecord> actual = flatten(*page);
-        if (index >= pages.size()) {
-            // An extension page: its own layout test checks its views; here only what it shows.
+        const auto expected = pages.find(name);
+        if (expected == pages.end()) {
             for (const ViewRecord& view : actual)
                 if (view.tag != -1) tagsShown.insert(view.tag);
             continue;
         }
         std::vector<bool> used(actual.size(), false);
-        for (const Expected& e : pages[index].views) {
+        ++pagesChecked;
+        for (const Expected& e : expected->second.views) {
             bool found = false;
             for (size_t i = 0; i < actual.size() && !found; ++i) {
                 if (!used[i] && matches(e, actual[i])) used[i] = found = true;
@@ -349,6 +364,8 @@ TEST(Description, EveryPageHoldsTheViewsOfItsLayoutAndNoOthers) {
             if (actual[i].tag != -1) tagsShown.insert(actual[i].tag);
         }
     }
+
+    EXPECT_EQ(pagesChecked, pages.size());  // every listed layout was a page of the editor
 
     // What no page shows: the right side's unused switches and tonestack, and the special tags
     // that carry no control.
