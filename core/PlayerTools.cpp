@@ -16,7 +16,7 @@ void PluginCore::cookGate(int, int, bool force) {
     const bool on = m_uGate.load(std::memory_order_relaxed) != 0;
     for (NoiseGate& gate : tools.gates) {
         gate.design(m_dGateThreshold.load(std::memory_order_relaxed), m_dGateRelease.load(std::memory_order_relaxed),
-                    designRate);
+                    hostRate);
         // A gate switched on starts closed: the first peak above the threshold opens it.
         if (force || (on && !tools.gateWasOn)) gate.reset();
     }

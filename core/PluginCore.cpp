@@ -132,6 +132,8 @@ PluginCore::CookFunction PluginCore::cookFunctionOf(ExtensionGroup group) noexce
             return &PluginCore::cookGate;
         case ExtensionGroup::tuner:
             return &PluginCore::cookTuner;
+        case ExtensionGroup::oversampling:
+            return &PluginCore::cookOversampling;
         case ExtensionGroup::none:
             break;
     }
@@ -178,7 +180,13 @@ bool PluginCore::processFrame(FrameRecord& frame) {
     const ChannelFormat input = frame.inputFormat;
     const ChannelFormat output = frame.outputFormat;
     if (input == channelFormat::mono && output == channelFormat::mono) {
-        double left = sides[0].process(playerInput(0, frame.inputFrame[0]), frameSettings(0));
+        double left = playerInput(0, frame.inputFrame[0]);
+        if (oversampler.factor() > 1) {
+            runLeftSideOversampled(&left, 1);
+        } else {
+            left = sides[0].process(left, frameSettings(0));
+            fadeInAfterSwitch(&left, nullptr, 1);
+        }
         double right = left;
         runCabinet(left, right);
         frame.outputFrame[0] = static_cast<float>(m_dVolume * sides[0].outputScale * left);
@@ -196,8 +204,15 @@ bool PluginCore::processFrame(FrameRecord& frame) {
         return false;
     }
 
-    double left = sides[0].process(playerInput(0, leftInput), frameSettings(0));
-    double right = sides[1].process(playerInput(1, rightInput), frameSettings(1));
+    double left = playerInput(0, leftInput);
+    double right = playerInput(1, rightInput);
+    if (oversampler.factor() > 1) {
+        runSidesOversampled(&left, &right, 1);
+    } else {
+        left = sides[0].process(left, frameSettings(0));
+        right = sides[1].process(right, frameSettings(1));
+        fadeInAfterSwitch(&left, &right, 1);
+    }
     runCabinet(left, right);
     frame.outputFrame[0] = static_cast<float>(m_dVolume * sides[0].outputScale * left);
     frame.outputFrame[1] =
@@ -237,6 +252,10 @@ int PluginCore::storedCabinetMode() const noexcept {
 }
 
 std::uint32_t PluginCore::latencySamples() const {
+    return storedCabinetLatency() + static_cast<std::uint32_t>(Oversampler::latencyOf(storedOversamplingFactor()));
+}
+
+std::uint32_t PluginCore::storedCabinetLatency() const noexcept {
     const int mode = storedCabinetMode();
     if (mode < 0) return 0u;
     // The slower side's latency; the faster side is delayed to match (UserCabinetStage).
@@ -246,16 +265,19 @@ std::uint32_t PluginCore::latencySamples() const {
 }
 
 std::uint32_t PluginCore::tailSamples() const {
+    // The resampling filters delay everything, the cabinet's tail included.
+    const std::uint32_t oversamplingDelay =
+        static_cast<std::uint32_t>(Oversampler::latencyOf(storedOversamplingFactor()));
     const int mode = storedCabinetMode();
-    if (mode < 0) return 0u;
-    const int latency = static_cast<int>(latencySamples());
+    if (mode < 0) return oversamplingDelay;
+    const int latency = static_cast<int>(storedCabinetLatency());
     int tail = 0;
     for (int side = 0; side < 2; ++side) {
         const int sideTail = storedUserSide(side) ? userCabinets.preparedLength(side) + latency
                                                   : cabinet.tail(mode) + latency - cabinet.latency(mode);
         tail = std::max(tail, sideTail);
     }
-    return static_cast<std::uint32_t>(tail);
+    return static_cast<std::uint32_t>(tail) + oversamplingDelay;
 }
 
 // Cooking reads the bound variables, so the two immediate setters write the variable before cooking.

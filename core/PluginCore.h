@@ -5,6 +5,7 @@
 #include "cabinet/user/UserCabinets.h"
 #include "core/AmpSide.h"
 #include "core/PlayerTools.h"
+#include "dsp/Oversampler.h"
 #include "parameters/AmpParameterTable.h"
 #include "parameters/ExtensionParameterTable.h"
 #include "shell/CabinetImpulseAccess.h"
@@ -51,9 +52,11 @@ public:
     /// MIDI is not used by the amplifier.
     bool handleMidiEvent(const MidiEventRecord& event) override;
     /// Any thread: the cabinet's latency for the stored ToneMode, CabsONOFF, CabinetL and CabinetR
-    /// values and the loaded impulses at the current rate: that of the slower side.
+    /// values and the loaded impulses at the current rate (that of the slower side), plus the
+    /// resampling filters' for the stored Oversampling value.
     std::uint32_t latencySamples() const override;
-    /// Any thread: the cabinet's tail for the same settings: the longer side's, with its delay.
+    /// Any thread: the cabinet's tail for the same settings (the longer side's, with its delay), and
+    /// the resampling filters' delay.
     std::uint32_t tailSamples() const override;
 
     // User cabinet impulses (core/PluginCoreUserCabinets.cpp)
@@ -169,6 +172,22 @@ private:
     void cookNothing(int side, int stage, bool force);
     void cookGate(int side, int stage, bool force);
     void cookTuner(int side, int stage, bool force);
+    void cookOversampling(int side, int stage, bool force);
+
+    // Oversampling (PluginCoreOversampling.cpp): at 2x, 4x and 8x the sides run between the
+    // oversampler's up- and downsampling at that multiple of the host rate; the routing, the gate, the
+    // tuner and the cabinet stay at the host rate.
+    /// The factor the stored Oversampling value asks for (1, 2, 4 or 8).
+    int storedOversamplingFactor() const noexcept;
+    /// Audio thread: both sides over `count` (≤ chunkFrames) host frames in place, oversampled; the
+    /// frame driver calls it with one frame, so both drivers give the same samples.
+    void runSidesOversampled(double* left, double* right, int count) noexcept;
+    /// Audio thread: the same for the left side alone, (mono, mono).
+    void runLeftSideOversampled(double* left, int count) noexcept;
+    /// Audio thread or processing stopped: the sides' designs made again for designRate.
+    void designSidesForRate() noexcept;
+    /// Audio thread: the fade-in after a change of factor over `count` frames of the sides' output.
+    void fadeInAfterSwitch(double* left, double* right, int count) noexcept;
 
     // The gate and the tuner around the frame chain (PlayerTools.cpp); each does nothing while its
     // switch is off, so the default sound is the amplifier's alone.
@@ -189,6 +208,8 @@ private:
 
     /// The stored (parameter) values of ToneMode and CabsONOFF: the cabinet mode in use, or -1 when off.
     int storedCabinetMode() const noexcept;
+    /// The cabinet's part of latencySamples: that of the slower side, 0 when the cabinet is off.
+    std::uint32_t storedCabinetLatency() const noexcept;
     /// Whether a side plays its user impulse by the stored CabinetL/CabinetR value and what is loaded.
     bool storedUserSide(int side) const noexcept;
 
@@ -203,8 +224,16 @@ private:
     std::array<std::array<double, chunkFrames>, 2> sideSignals{};
     PlayerTools tools;
 
+    // oversampling: the resampling filters, the sides' high-rate signals, the fade after a switch
+    static constexpr double switchFadeSeconds = 0.01;
+    Oversampler oversampler{chunkFrames};
+    std::array<std::array<double, chunkFrames * Oversampler::maxFactor>, 2> highRateSignals{};
+    double switchGain = 1.0;  ///< below 1 while the sides fade in after a change of factor
+    double switchStep = 1.0;
+
     // derived values
-    double designRate = 44100.0;
+    double hostRate = 44100.0;    ///< the host's rate (whole Hz): the cabinet, the gate and the tuner
+    double designRate = 44100.0;  ///< the sides' rate: the host's times the oversampling factor
 
     // parameter plumbing, built from the parameter table
     SideControls controls[3] = {};  ///< left, right, the whole amplifier

@@ -115,9 +115,18 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
     double* right = sideSignals[1].data();
     const SideFrameSettings settings = frameSettings(0);
     const bool toolsOn = playerToolsOn();
-    for (int i = 0; i < count; ++i) {
-        const double input = inputSample(buffer, 0, first + i);
-        left[i] = sides[0].process(toolsOn ? playerInput(0, input) : input, settings);
+    if (oversampler.factor() > 1) {
+        for (int i = 0; i < count; ++i) {
+            const double input = inputSample(buffer, 0, first + i);
+            left[i] = toolsOn ? playerInput(0, input) : input;
+        }
+        runLeftSideOversampled(left, count);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const double input = inputSample(buffer, 0, first + i);
+            left[i] = sides[0].process(toolsOn ? playerInput(0, input) : input, settings);
+        }
+        fadeInAfterSwitch(left, nullptr, count);
     }
     // the cabinet runs (left, left); only its left result is used
     std::copy_n(left, count, right);
@@ -129,9 +138,14 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
 }
 
 void PluginCore::runSides(double* left, double* right, int count) noexcept {
+    if (oversampler.factor() > 1) {
+        runSidesOversampled(left, right, count);
+        return;
+    }
     const SideFrameSettings leftSettings = frameSettings(0);
     const SideFrameSettings rightSettings = frameSettings(1);
     processSidePair(sides[0], sides[1], leftSettings, rightSettings, left, right, count);
+    fadeInAfterSwitch(left, right, count);
 }
 
 void PluginCore::runCabinet(double* left, double* right, int count) noexcept {

@@ -3,6 +3,7 @@
 
 #include "dsp/VoicingDesigns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,7 +53,15 @@ bool PluginCore::reset(const ResetRecord& record) {
     if (!(record.sampleRate >= Cabinet::lowestRate && record.sampleRate < Cabinet::highestRate + 1.0)) return false;
     sampleRate = record.sampleRate;
     bitDepth = record.bitDepth;
-    designRate = static_cast<double>(static_cast<std::int32_t>(sampleRate));
+    hostRate = static_cast<double>(static_cast<std::int32_t>(sampleRate));
+    // The sides run at the oversampling factor's multiple of the host rate, from silence.
+    if (const PluginParameter* oversampling = findParameter(controlID::m_uOversampling))
+        oversampling->writeBoundVariable();
+    oversampler.setFactor(1 << std::clamp(m_uOversampling.load(std::memory_order_relaxed), 0, 3));
+    oversampler.reset();
+    designRate = hostRate * oversampler.factor();
+    switchGain = 1.0;
+    switchStep = 1.0 / (switchFadeSeconds * hostRate);
 
     // Hosts activate before every render: nothing heard before may sound into it, so each render
     // of the same input comes out the same.
@@ -69,16 +78,16 @@ bool PluginCore::reset(const ResetRecord& record) {
     }
 
     // The cabinet prepares its geometry and tables for the rate; the forced cooks below bind the models.
-    cabinet.reset(m_uToneL, m_uToneR, static_cast<int>(designRate));
+    cabinet.reset(m_uToneL, m_uToneR, static_cast<int>(hostRate));
     builtInIdle = false;
     // The user impulses are made again for the rate (when it changed) and play from the first block,
     // with each side's choice as stored (a project's state, an impulse loaded before processing).
-    userCabinets.prepareForRate(static_cast<int>(designRate));
+    userCabinets.prepareForRate(static_cast<int>(hostRate));
     for (const std::uint32_t id : {controlID::m_uCabinetL, controlID::m_uCabinetR})
         if (const PluginParameter* choice = findParameter(id)) choice->writeBoundVariable();
 
     // The tuner is sized for the rate (processing is stopped: it may allocate here).
-    tools.prepare(designRate);
+    tools.prepare(hostRate);
 
     // Everything the controls design is designed again by the cook functions, forced.
     for (const CookEntry& entry : resetCooks) (this->*entry.cook)(entry.side, entry.stage, true);

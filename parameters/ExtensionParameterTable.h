@@ -39,9 +39,10 @@ struct ExtensionControls {
 
 /// What the core re-designs when an extension control moves (one cook function per group).
 enum class ExtensionGroup : uint8_t {
-    none,   ///< read by every frame, or by nothing: not cooked, not written by the editor
-    gate,   ///< the noise gates of both sides
-    tuner,  ///< the tuner's pitch detector
+    none,          ///< read by every frame, or by nothing: not cooked, not written by the editor
+    gate,          ///< the noise gates of both sides
+    tuner,         ///< the tuner's pitch detector
+    oversampling,  ///< the amplifier sides' rate and the resampling filters
 };
 
 /// Whether the host may automate a control.

@@ -97,6 +97,9 @@ void Defaults(benchmark::State& state) { runConfigured(state, {}); }
 void TunerOn(benchmark::State& state) { runConfigured(state, {{"Tuner", 1}}); }
 void GateOn(benchmark::State& state) { runConfigured(state, {{"Gate", 1}}); }
 void GateAndTunerOn(benchmark::State& state) { runConfigured(state, {{"Gate", 1}, {"Tuner", 1}}); }
+void Oversampling2x(benchmark::State& state) { runConfigured(state, {{"Oversampling", 1}}); }
+void Oversampling4x(benchmark::State& state) { runConfigured(state, {{"Oversampling", 2}}); }
+void Oversampling8x(benchmark::State& state) { runConfigured(state, {{"Oversampling", 3}}); }
 
 /// A block that carries a change of every continuous control, so its refresh re-designs everything.
 void RefreshWithEveryDesign(benchmark::State& state) {
@@ -152,6 +155,9 @@ BENCHMARK(Defaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TunerOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GateOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GateAndTunerOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Oversampling2x)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Oversampling4x)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Oversampling8x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefreshWithEveryDesign)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoudInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SilenceAfterLoudInput)->Unit(benchmark::kMicrosecond);

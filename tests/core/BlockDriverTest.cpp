@@ -81,6 +81,10 @@ const Row rows[] = {
     {"routing swapped, mono output", {{m_uInputChannel, 3}, {m_uOutputChannel, 1}, {m_dVolumeR, 2.0}}},
     {"gate closing between notes, tuner listening", {{m_uGate, 1}, {m_dGateThreshold, -20}, {m_uTuner, 1}}},
     {"tuner muting the output", {{m_uTuner, 1}, {m_uTunerMute, 1}}},
+    {"oversampled 2x, sides differing",
+     {{m_uOversampling, 1}, {m_uLS1GCondOFFON, 1}, {m_uOutFOFFON, 1}, {m_dLS1Push, 4}}},
+    {"oversampled 4x, gate and tuner", {{m_uOversampling, 2}, {m_uGate, 1}, {m_dGateThreshold, -20}, {m_uTuner, 1}}},
+    {"oversampled 8x, high drive", {{m_uOversampling, 3}, {m_dGain, 1}, {m_dLS2Push, 8}, {m_uVintMod, 2}}},
 };
 
 struct Format {
@@ -120,6 +124,9 @@ TEST(PluginCoreBlockDriver, StaysWithTheFrameDriverWhenSwitchesChangeBetweenBloc
         {{m_uVintMod, 3}, {m_uLS2GCondOFFON, 1}, {m_uLS2GCondOFFONR, 1}},
         {{m_uPAOFFON, 0}, {m_uOutFOFFON, 0}, {m_uToneMode, 0}},
         {{m_uPAOFFON, 1}, {m_uOutFOFFON, 1}, {m_uLS1GCondOFFON, 1}, {m_uCabsONOFF, 0}},
+        {{m_uOversampling, 2}, {m_uCabsONOFF, 1}},
+        {{m_uOversampling, 3}, {m_uVintMod, 1}},
+        {{m_uOversampling, 0}},
     };
     const auto input = riffWithOddSamples(9);
     CoreRig frames, blocks;

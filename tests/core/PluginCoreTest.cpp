@@ -268,7 +268,9 @@ TEST(PluginCoreCooking, ParameterChangedAnswersForTheCookedControlsOnly) {
         40, 41, 42, 43, 44, 45, 46, 47, 51, 52, 53, 54, 56, 60, 61, 62, 63, 64, 65, 66, 69, 70, 71, 72, 73, 74, 75, 76,
         80, 81, 82, 83, 84, 85, 86, 87, 90, 91, 92, 93, 95, 96, 97, 98, 100, 101, 102, 103,
         // the gate's three controls and the tuner's switch (its mute and the outputs are not cooked)
-        200, 201, 202, 203};
+        200, 201, 202, 203,
+        // the oversampling factor
+        210};
     CoreRig rig;
     for (PluginParameter* parameter : rig.core->allParameters()) {
         const std::uint32_t id = parameter->getControlID();

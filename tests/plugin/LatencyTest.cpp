@@ -107,6 +107,37 @@ TEST(Latency, TheReportedLatencyIsTheLagOfARender) {
     }
 }
 
+TEST(Latency, EachOversamplingFactorReportsTheLagItAdds) {
+    // ZLNorm (no cabinet latency) and a quiet riff, so the amplifier is nearly linear: each factor's
+    // render is the 1x render later by the latency the plug-in reports for it.
+    const double rate = 48000.0;
+    const auto riff = signals::guitarRiff(rate, 0.5, 0.05, 3);
+    const std::vector<std::vector<float>> input(2, std::vector<float>(riff.begin(), riff.end()));
+    std::vector<std::vector<float>> outputs;
+    std::vector<uint32> reported;
+    for (int factor = 0; factor < 4; ++factor) {
+        LoadedPlugin plugin;
+        SessionConfig config;
+        config.sampleRate = rate;
+        ProcessingSession session(plugin.instance, config);
+        for (const auto& [title, value] :
+             {std::pair<const char*, ParamValue>{"ToneMode", entry(2, 3)}, {"Oversampling", entry(factor, 4)}}) {
+            const ParamID id = plugin.instance.parameterByTitle(title);
+            plugin.controller()->setParamNormalized(id, value);
+            session.nextChanges().add(id, 0, value);
+        }
+        outputs.push_back(session.render(input, 256)[0]);
+        reported.push_back(plugin.processor()->getLatencySamples());
+    }
+    EXPECT_EQ(reported[0], 0u);
+    for (int factor = 1; factor < 4; ++factor) {
+        SCOPED_TRACE(factor);
+        EXPECT_GT(reported[static_cast<std::size_t>(factor)], 0u);
+        EXPECT_EQ(measuredLag(outputs[static_cast<std::size_t>(factor)], outputs[0]),
+                  static_cast<int>(reported[static_cast<std::size_t>(factor)]));
+    }
+}
+
 // A change of latency reaches the host's component handler as restartComponent(kLatencyChanged),
 // always on the user-interface thread: at once for a change made there, and at the next call from
 // the host there for a change that arrived with the audio.

@@ -289,7 +289,11 @@ Page gateTunerPage() {
     page.add({ViewKind::label, 640, 225, 120, 30, "-", idOf("TunerNote")});
     page.add({ViewKind::label, 640, 262, 120, 16, "", idOf("TunerFrequency")});
     page.add({ViewKind::other, 520, 300, 300, 24, "", -1});  // the needle; a plain view without the editor
-    return page.add({ViewKind::label, 610, 330, 120, 16, "", idOf("TunerCents")});
+    page.add({ViewKind::label, 610, 330, 120, 16, "", idOf("TunerCents")});
+    // the oversampling factor in a group of its own, titled like the page
+    page.add({ViewKind::container, 500, 375, 300, 50, "", -1});
+    page.title("Oversampling", 500, 385);
+    return page.add({ViewKind::menu, 670, 388, 60, 20, "", idOf("Oversampling")});
 }
 
 bool matches(const Expected& e, const ViewRecord& r) {

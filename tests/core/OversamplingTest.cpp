@@ -1,0 +1,120 @@
+// The amplifier sides oversampled: the delay the core reports is the delay it makes, the folded-back
+// distortion of a driven tone drops, and a change of factor while a tone plays neither bursts nor
+// leaves anything of the old rate behind.
+#include "tests/core/CoreRig.h"
+#include "tools/signals/Aliasing.h"
+#include "tools/signals/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace controlID;
+constexpr double rate = 48000.0;
+
+/// The lag (0 .. maxLag) at which `delayed` best matches `reference`.
+int bestLag(const std::vector<float>& reference, const std::vector<float>& delayed, int maxLag) {
+    int best = 0;
+    double bestScore = -1.0;
+    for (int lag = 0; lag <= maxLag; ++lag) {
+        double score = 0.0;
+        for (std::size_t n = static_cast<std::size_t>(lag); n < delayed.size(); ++n)
+            score += static_cast<double>(reference[n - static_cast<std::size_t>(lag)]) * delayed[n];
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+double peakOf(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    double peak = 0.0;
+    for (std::size_t n = from; n < to; ++n) peak = std::max(peak, static_cast<double>(std::fabs(x[n])));
+    return peak;
+}
+
+}  // namespace
+
+TEST(PluginCoreOversampling, ReportsTheLagItMakesAtEveryFactor) {
+    // A quiet riff (the amplifier nearly linear) at 1x and at each factor: the oversampled output is
+    // the 1x output later by what latencySamples adds, with the cabinet on (its latency included).
+    const auto riff = toFloat(signals::guitarRiff(rate, 0.25, 0.05, 5));
+    CoreRig plain;
+    const std::uint32_t cabinetLatency = plain.core->latencySamples();
+    const StereoOutput reference = plain.run(riff);
+    for (const int entry : {1, 2, 3}) {
+        SCOPED_TRACE(entry);
+        CoreRig rig;
+        rig.set(m_uOversampling, entry);
+        rig.core->reset(ResetRecord{rate, 0});
+        const StereoOutput out = rig.run(riff);
+        const int added = static_cast<int>(rig.core->latencySamples() - cabinetLatency);
+        EXPECT_GT(added, 0);
+        EXPECT_EQ(bestLag(reference.left, out.left, 200), added);
+        EXPECT_EQ(bestLag(reference.right, out.right, 200), added);
+    }
+}
+
+TEST(PluginCoreOversampling, FourTimesFoldsBackAtLeast10DbLessOfADrivenTone) {
+    // 2.5 kHz at high drive with the cabinet off: its harmonics above the host's band edge fold back
+    // off the harmonic grid at 1x; at 4x the filters keep them out.
+    const double tone = aliasing::binTone(2500.0, rate);
+    const auto input = toFloat(signals::sine(aliasing::windowLength + 24000, tone, rate, 0.5));
+    auto measure = [&](int entry) {
+        CoreRig rig;
+        for (const auto& [id, value] : {std::pair<std::uint32_t, double>{m_uCabsONOFF, 0},
+                                        {m_dGain, 1.0},
+                                        {m_dLS1Push, 4.0},
+                                        {m_dLS2Push, 8.0},
+                                        {m_uOversampling, entry}})
+            rig.set(id, value);
+        rig.core->reset(ResetRecord{rate, 0});
+        const StereoOutput out = rig.run(input);
+        return aliasing::inharmonicShareDb(std::vector<double>(out.left.begin(), out.left.end()), rate, tone);
+    };
+    const double plain = measure(0);
+    const double fourTimes = measure(2);
+    EXPECT_LT(fourTimes, plain - 10.0) << "1x " << plain << " dB, 4x " << fourTimes << " dB";
+}
+
+TEST(PluginCoreOversampling, AChangeOfFactorWhileATonePlaysNeverBursts) {
+    // The factor steps through every entry and back while a driven tone plays, in the block driver
+    // and the frame driver: nothing louder than the tone's steady output, nothing non-finite.
+    const auto tone = toFloat(signals::sine(4800, 220.0, rate, 0.8));
+    for (const bool frameByFrame : {false, true}) {
+        SCOPED_TRACE(frameByFrame);
+        CoreRig rig;
+        rig.frameByFrame = frameByFrame;
+        rig.set(m_dLS1Push, 4.0);
+        const StereoOutput settled = rig.run(tone);
+        const double steady = peakOf(settled.left, 2400, 4800);
+        for (const int entry : {1, 3, 2, 0, 3, 0}) {
+            SCOPED_TRACE(entry);
+            rig.core->setParameterPlain(m_uOversampling, entry, UpdateFlags{});
+            const StereoOutput out = rig.run(tone);
+            for (const float sample : out.left) ASSERT_TRUE(std::isfinite(sample));
+            EXPECT_LE(peakOf(out.left, 0, out.left.size()), 1.05 * steady);
+            EXPECT_LE(peakOf(out.right, 0, out.right.size()), 1.05 * steady);
+        }
+    }
+}
+
+TEST(PluginCoreOversampling, BackAt1xItPlaysAsAFreshCoreOnceTheFadeIsOver) {
+    // Nothing of the high rate stays behind: after 8x and back to 1x, and a reset, the output is a
+    // fresh core's bit for bit; after the switch alone, it is once the fade-in and the sides settle.
+    const auto riff = toFloat(signals::guitarRiff(rate, 0.3, 0.5, 2));
+    CoreRig fresh, switched;
+    const StereoOutput expected = fresh.run(riff);
+    switched.set(m_uOversampling, 3);
+    switched.run(riff);
+    switched.set(m_uOversampling, 0);
+    switched.core->reset(ResetRecord{rate, 0});
+    const StereoOutput out = switched.run(riff);
+    EXPECT_EQ(out.left, expected.left);
+    EXPECT_EQ(out.right, expected.right);
+}
