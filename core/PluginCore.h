@@ -4,6 +4,7 @@
 #include "cabinet/Cabinet.h"
 #include "cabinet/user/UserCabinets.h"
 #include "core/AmpSide.h"
+#include "core/GainRamps.h"
 #include "core/PlayerTools.h"
 #include "parameters/AmpParameterTable.h"
 #include "parameters/ExtensionParameterTable.h"
@@ -39,6 +40,9 @@ public:
     bool beginBuffer(BufferRecord& buffer) override;
     /// Audio thread: end of a block.
     bool endBuffer(BufferRecord& buffer) override;
+    /// Audio thread: a moving control's point: its variable and designs as the base gives them, then
+    /// the ramped gains aim at their variables.
+    void applyParameterPoint(const ParameterPoint& point) override;
     /// Processing stopped: re-designs everything for a new sample rate from the current values.
     bool reset(const ResetRecord& record) override;
     /// Processing stopped: sets flush-to-zero and denormals-are-zero on the calling thread.
@@ -150,6 +154,23 @@ private:
     void runCabinet(double* left, double* right, int count) noexcept;
     GridConductionStage& stageOf(int side, int stage) noexcept;
 
+    // Gains on per-sample ramps (PluginCoreGains.cpp). A gain whose variable moves while audio runs
+    // glides to it over GainRamp::rampSeconds; a settled ramp holds exactly the variable's value, so
+    // the chain reads the ramps in place of the variables and static settings sound as before.
+    /// Binds each side's ramped gains to their variables.
+    void bindGainRamps();
+    /// Audio thread: every ramp aims at its variable: at once when `snap` is set, along a ramp otherwise.
+    void aimGains(bool snap) noexcept;
+    /// Audio thread: a refresh wrote a ramped gain's variable: the gain takes a new value at once.
+    void settleGain(std::uint32_t id) noexcept;
+    /// Audio thread: whether any gain is on a ramp.
+    bool gainsMoving() const noexcept;
+    /// Audio thread: the ramps one sample on, with the scales derived from DirtyKnob and PAPush.
+    void stepGains() noexcept;
+    /// Audio thread: a chunk frame by frame through processFrame, as the frame driver runs it, while
+    /// gains ramp (each sample has its own gains).
+    void processMovingChunk(const BufferRecord& buffer, std::uint32_t first, int count) noexcept;
+
     // Designs of the voicing filters; they read GuitarType.
     void designInputFilter(BiQuad& filter, double k, double rate);
     void designGainFilter(BiQuad& filter, double gain, double rate);
@@ -202,6 +223,12 @@ private:
     // block driver work space: each side's signal
     std::array<std::array<double, chunkFrames>, 2> sideSignals{};
     PlayerTools tools;
+    SideGainRamps gainRamps[2];
+    /// By control id: side * rampedGainCount + RampedGain of a ramped gain, -1 for other controls.
+    std::array<int, highestHandledID + 1> rampedGainOf{};
+    std::array<std::array<const DoubleVariable*, rampedGainCount>, 2> gainVariables{};
+    int rampFrames = 960;         ///< GainRamp::rampSeconds at the current rate
+    bool freshAfterReset = true;  ///< nothing sounded since the last reset: points take at once
 
     // derived values
     double designRate = 44100.0;

@@ -53,8 +53,18 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
                                         (input == channelFormat::mono || input == channelFormat::stereo));
     const std::uint32_t written = handled ? (monoToMono ? 1u : 2u) : 0u;
 
-    for (std::uint32_t first = 0; first < buffer.frameCount; first += chunkFrames) {
-        const int count = static_cast<int>(std::min<std::uint32_t>(chunkFrames, buffer.frameCount - first));
+    // Chunks end where a moving control's point takes effect; while gains ramp, the frame path runs.
+    std::uint32_t point = 0;
+    for (std::uint32_t first = 0, end = 0; first < buffer.frameCount; first = end) {
+        for (; point < buffer.pointCount && buffer.points[point].offset <= first; ++point)
+            applyParameterPoint(buffer.points[point]);
+        end = std::min<std::uint32_t>(first + chunkFrames, buffer.frameCount);
+        if (point < buffer.pointCount) end = std::min(end, buffer.points[point].offset);
+        const int count = static_cast<int>(end - first);
+        if (handled && gainsMoving()) {
+            processMovingChunk(buffer, first, count);
+            continue;
+        }
         if (monoToMono) processMonoChunk(buffer, first, count);
         else if (handled) processStereoChunk(buffer, first, count);
         if (handled) muteOutput(buffer, written, first, count);
@@ -99,8 +109,8 @@ void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t fi
     runSides(left, right, count);
     runCabinet(left, right, count);
 
-    const double leftGain = m_dVolume * sides[0].outputScale;
-    const double rightGain = m_dVolumeR * sides[1].outputScale;
+    const double leftGain = gainRamps[0][volumeGain].current() * sides[0].outputScale;
+    const double rightGain = gainRamps[1][volumeGain].current() * sides[1].outputScale;
     const bool monoOutput = m_uOutputChannel != 0;
     for (int i = 0; i < count; ++i) {
         const float leftOut = static_cast<float>(leftGain * left[i]);
@@ -123,7 +133,7 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
     std::copy_n(left, count, right);
     runCabinet(left, right, count);
 
-    const double gain = m_dVolume * sides[0].outputScale;
+    const double gain = gainRamps[0][volumeGain].current() * sides[0].outputScale;
     if (buffer.outputChannelCount > 0)
         for (int i = 0; i < count; ++i) buffer.outputs[0][first + i] = static_cast<float>(gain * left[i]);
 }
@@ -141,8 +151,8 @@ void PluginCore::runCabinet(double* left, double* right, int count) noexcept {
         for (int i = 0; i < count; ++i) runCabinet(left[i], right[i]);
         return;
     }
-    const double leftGain = m_dToneGainL;
-    const double rightGain = m_dToneGainR;
+    const double leftGain = gainRamps[0][toneGain].current();
+    const double rightGain = gainRamps[1][toneGain].current();
     if (!cabinet.processBlock(m_uToneMode, left, right, count)) return;
     for (int i = 0; i < count; ++i) {
         left[i] *= leftGain;
