@@ -549,11 +549,11 @@ TEST_F(CobaltHostCommand, RenderAutomatesParametersAtTheFramesOfTheirPoints) {
     for (std::size_t i = 7200 + 960; i < ramped.size(); ++i)
         ASSERT_NEAR(ramped[i], louder[i], 1e-6f * (1.0f + std::fabs(louder[i]))) << i;
 
-    // Bad automation is refused with one line.
+    // Bad automation is refused with a message.
     for (const std::string bad : {"Volume=0.1", "Volume=1:0.3,0.5:0.4", "Volume=0:9", "NoSuch=0:1"}) {
         const Outcome outcome = run({"render", COBALT_BUNDLE, "--in", file("in.wav").string(), "--out",
                                      file("bad.wav").string(), "--automate", bad});
         EXPECT_NE(outcome.status, 0) << bad;
-        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("cobalt-host: ", 0), 0u) << outcome.err;
     }
 }
