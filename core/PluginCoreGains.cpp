@@ -61,6 +61,24 @@ void PluginCore::stepGains() noexcept {
     }
 }
 
+bool PluginCore::sideGainsMoving() const noexcept {
+    for (const SideGainRamps& ramps : gainRamps)
+        for (const RampedGain gain : {trimGain, stage1PushGain, stage2PushGain, powerPushGain, dirtGain})
+            if (ramps[gain].moving()) return true;
+    return false;
+}
+
+void PluginCore::trackOutputGains(int count) noexcept {
+    for (int i = 0; i < count; ++i) {
+        stepGains();
+        outputGains[0][i] = gainRamps[0][volumeGain].current();
+        outputGains[1][i] = gainRamps[1][volumeGain].current();
+        outputGains[2][i] = gainRamps[0][toneGain].current();
+        outputGains[3][i] = gainRamps[1][toneGain].current();
+    }
+    outputGainsTracked = true;
+}
+
 void PluginCore::applyParameterPoint(const ParameterPoint& point) {
     PluginBase::applyParameterPoint(point);
     aimGains(freshAfterReset);

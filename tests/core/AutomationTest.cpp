@@ -29,9 +29,10 @@ enum class Delivery {
     frameByFrame  ///< points, through the base's frame driver
 };
 
-/// Runs a mono signal through the core (stereo buses) with `id` following `line`.
+/// Runs a mono signal through the core (both inputs, or the one of mono buses) with `id` following `line`.
 StereoOutput automate(CoreRig& rig, const std::vector<float>& input, std::uint32_t id, const Line& line,
-                      Delivery delivery, std::uint32_t blockFrames = block) {
+                      Delivery delivery, std::uint32_t blockFrames = block,
+                      ChannelFormat format = channelFormat::stereo) {
     StereoOutput out{std::vector<float>(input.size()), std::vector<float>(input.size())};
     std::vector<ParameterPoint> points;
     for (std::size_t start = 0; start < input.size(); start += blockFrames) {
@@ -41,8 +42,8 @@ StereoOutput automate(CoreRig& rig, const std::vector<float>& input, std::uint32
         BufferRecord buffer;
         buffer.inputs = inputs;
         buffer.outputs = outputs;
-        buffer.inputChannelCount = buffer.outputChannelCount = 2;
-        buffer.inputFormat = buffer.outputFormat = channelFormat::stereo;
+        buffer.inputChannelCount = buffer.outputChannelCount = format;
+        buffer.inputFormat = buffer.outputFormat = format;
         buffer.frameCount = frames;
         points.clear();
         if (delivery == Delivery::lastValue) {
@@ -167,10 +168,13 @@ TEST(Automation, BothDriversApplyPointsAtTheSameFramesBitForBit) {
                         {"CabsONOFF", m_uCabsONOFF, [](std::size_t frame) { return frame < 7000 ? 1.0 : 0.0; }}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        for (const std::uint32_t blockFrames : {100u, 512u}) {
+        for (const auto& [blockFrames, format] :
+             {std::pair{100u, channelFormat::stereo}, std::pair{512u, channelFormat::stereo},
+              std::pair{256u, channelFormat::mono}}) {
             CoreRig frames, blocks;
-            const StereoOutput a = automate(frames, riff, row.id, row.value, Delivery::frameByFrame, blockFrames);
-            const StereoOutput b = automate(blocks, riff, row.id, row.value, Delivery::points, blockFrames);
+            const StereoOutput a =
+                automate(frames, riff, row.id, row.value, Delivery::frameByFrame, blockFrames, format);
+            const StereoOutput b = automate(blocks, riff, row.id, row.value, Delivery::points, blockFrames, format);
             for (std::size_t i = 0; i < riff.size(); ++i) {
                 ASSERT_EQ(a.left[i], b.left[i]) << i;
                 ASSERT_EQ(a.right[i], b.right[i]) << i;
