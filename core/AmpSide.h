@@ -36,6 +36,8 @@ struct AmpSide {
     /// host fault, not a signal; entering at this limit, even a sample of 1e30 leaves the slowest
     /// filter (a 2.5 Hz grid filter) with nothing audible after a few seconds, and the output finite.
     static constexpr double inputLimit = 1000.0;
+    /// DirtyKnob scales negative input samples by 1 - dirtInputWeight * DirtyKnob.
+    static constexpr double dirtInputWeight = 0.9;
     /// Exponent factor of every stage's gain reduction; no control changes it.
     static constexpr double compressionRate = -3.2;
 
@@ -59,6 +61,13 @@ struct AmpSide {
     double process(double x, const SideFrameSettings& settings) noexcept;
     /// Processing stopped: clears the history of every filter and stage (designs are kept).
     void clear() noexcept;
+    /// The input and output scales of a DirtyKnob value.
+    void setDirt(double dirt) noexcept {
+        negativeScale = 1.0 - dirtInputWeight * dirt;
+        outputScale = 1.0 + dirt;
+    }
+    /// The power stage's output scale of a PAPush value.
+    void setPowerPush(double push) noexcept { powerOutputScale = 1.0 / std::sqrt(push); }
 
     // voicing filters (designed by the core)
     BiQuad inputFilter;

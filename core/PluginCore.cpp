@@ -44,6 +44,7 @@ PluginCore::PluginCore() : cabinet(ImpulseLibrary::defaultModel, ImpulseLibrary:
     declareParameters();
     declarePresets();
     bindControls();
+    bindGainRamps();
 }
 
 PluginCore::~PluginCore() = default;
@@ -152,15 +153,16 @@ void PluginCore::bindExtensionControls() {
 }
 
 SideFrameSettings PluginCore::frameSettings(int side) const noexcept {
-    auto value = [this, side](AmpRole role, int stage) { return control(side, role, stage).value->load(); };
     auto on = [this, side](AmpRole role, int stage) { return control(side, role, stage).index->load() == 1; };
-    constexpr int stage1 = 0, stage2 = 1, power = 2, none = -1;
+    constexpr int stage1 = 0, stage2 = 1;
     const std::int32_t voicing = m_uVintMod;
     SideFrameSettings settings;
-    settings.trim = value(AmpRole::trim, none);
-    settings.stage1Push = value(AmpRole::push, stage1);
-    settings.stage2Push = value(AmpRole::push, stage2);
-    settings.powerPush = value(AmpRole::push, power);
+    // the gains on ramps: their variables' values once settled
+    const SideGainRamps& gains = gainRamps[side];
+    settings.trim = gains[trimGain].current();
+    settings.stage1Push = gains[stage1PushGain].current();
+    settings.stage2Push = gains[stage2PushGain].current();
+    settings.powerPush = gains[powerPushGain].current();
     settings.stage1GridConduction = on(AmpRole::gridConduction, stage1);
     settings.stage1FilterFirst = on(AmpRole::filterFirst, stage1);
     settings.stage2GridConduction = on(AmpRole::gridConduction, stage2);
@@ -176,6 +178,8 @@ SideFrameSettings PluginCore::frameSettings(int side) const noexcept {
 
 bool PluginCore::processFrame(FrameRecord& frame) {
     if (frame.midiQueue) frame.midiQueue->deliverEvents(frame.frameIndex);
+    if (gainsMoving()) stepGains();
+    const double leftVolume = gainRamps[0][volumeGain].current();
 
     const ChannelFormat input = frame.inputFormat;
     const ChannelFormat output = frame.outputFormat;
@@ -189,7 +193,7 @@ bool PluginCore::processFrame(FrameRecord& frame) {
         }
         double right = left;
         runCabinet(left, right);
-        frame.outputFrame[0] = static_cast<float>(m_dVolume * sides[0].outputScale * left);
+        frame.outputFrame[0] = static_cast<float>(leftVolume * sides[0].outputScale * left);
         muteOutput(frame);
         return true;
     }
@@ -214,17 +218,18 @@ bool PluginCore::processFrame(FrameRecord& frame) {
         fadeInAfterSwitch(&left, &right, 1);
     }
     runCabinet(left, right);
-    frame.outputFrame[0] = static_cast<float>(m_dVolume * sides[0].outputScale * left);
-    frame.outputFrame[1] =
-        m_uOutputChannel == 0 ? static_cast<float>(m_dVolumeR * sides[1].outputScale * right) : frame.outputFrame[0];
+    frame.outputFrame[0] = static_cast<float>(leftVolume * sides[0].outputScale * left);
+    frame.outputFrame[1] = m_uOutputChannel == 0
+                               ? static_cast<float>(gainRamps[1][volumeGain].current() * sides[1].outputScale * right)
+                               : frame.outputFrame[0];
     muteOutput(frame);
     return true;
 }
 
 void PluginCore::runCabinet(double& left, double& right) noexcept {
     if (m_uCabsONOFF == 0) return;
-    const double leftGain = m_dToneGainL;
-    const double rightGain = m_dToneGainR;
+    const double leftGain = gainRamps[0][toneGain].current();
+    const double rightGain = gainRamps[1][toneGain].current();
     UserCabinetStage& userStage = userCabinets.stage();
     if (!userStage.active()) {
         // Both sides on the built-in cabinet, nothing changing: the built-in cabinet alone.
@@ -296,6 +301,9 @@ bool PluginCore::setParameterNormalized(std::uint32_t id, double normalized, Upd
 }
 
 bool PluginCore::beginBuffer(BufferRecord&) {
+    // Gains the editor or a restored state moved glide; those the refresh moves (values a host set
+    // without points) take at once, as every control did before gains had ramps.
+    aimGains(false);
     if (++blockCounter >= refreshEveryBlocks) {
         blockCounter = 0;
         syncBoundVariables();
@@ -306,6 +314,7 @@ bool PluginCore::beginBuffer(BufferRecord&) {
 }
 
 bool PluginCore::endBuffer(BufferRecord&) {
+    freshAfterReset = false;
     publishPlayerOutputs();
     return collectMeters();
 }

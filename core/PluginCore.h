@@ -4,6 +4,7 @@
 #include "cabinet/Cabinet.h"
 #include "cabinet/user/UserCabinets.h"
 #include "core/AmpSide.h"
+#include "core/GainRamps.h"
 #include "core/PlayerTools.h"
 #include "dsp/Oversampler.h"
 #include "parameters/AmpParameterTable.h"
@@ -40,6 +41,9 @@ public:
     bool beginBuffer(BufferRecord& buffer) override;
     /// Audio thread: end of a block.
     bool endBuffer(BufferRecord& buffer) override;
+    /// Audio thread: a moving control's point: its variable and designs as the base gives them, then
+    /// the ramped gains aim at their variables.
+    void applyParameterPoint(const ParameterPoint& point) override;
     /// Processing stopped: re-designs everything for a new sample rate from the current values.
     bool reset(const ResetRecord& record) override;
     /// Processing stopped: sets flush-to-zero and denormals-are-zero on the calling thread.
@@ -153,6 +157,28 @@ private:
     void runCabinet(double* left, double* right, int count) noexcept;
     GridConductionStage& stageOf(int side, int stage) noexcept;
 
+    // Gains on per-sample ramps (PluginCoreGains.cpp). A gain whose variable moves while audio runs
+    // glides to it over GainRamp::rampSeconds; a settled ramp holds exactly the variable's value, so
+    // the chain reads the ramps in place of the variables and static settings sound as before.
+    /// Binds each side's ramped gains to their variables.
+    void bindGainRamps();
+    /// Audio thread: every ramp aims at its variable: at once when `snap` is set, along a ramp otherwise.
+    void aimGains(bool snap) noexcept;
+    /// Audio thread: a refresh wrote a ramped gain's variable: the gain takes a new value at once.
+    void settleGain(std::uint32_t id) noexcept;
+    /// Audio thread: whether any gain is on a ramp.
+    bool gainsMoving() const noexcept;
+    /// Audio thread: the ramps one sample on, with the scales derived from DirtyKnob and PAPush.
+    void stepGains() noexcept;
+    /// Audio thread: whether a gain inside the sides (Trim, a push, DirtyKnob) is on a ramp.
+    bool sideGainsMoving() const noexcept;
+    /// Audio thread: the ramps `count` frames on, each frame's Volume and tone gains kept in
+    /// outputGains for the block driver's cabinet and output steps (the sides' gains hold still).
+    void trackOutputGains(int count) noexcept;
+    /// Audio thread: a chunk frame by frame through processFrame, as the frame driver runs it, while
+    /// gains ramp (each sample has its own gains).
+    void processMovingChunk(const BufferRecord& buffer, std::uint32_t first, int count) noexcept;
+
     // Designs of the voicing filters; they read GuitarType.
     void designInputFilter(BiQuad& filter, double k, double rate);
     void designGainFilter(BiQuad& filter, double gain, double rate);
@@ -223,6 +249,16 @@ private:
     // block driver work space: each side's signal
     std::array<std::array<double, chunkFrames>, 2> sideSignals{};
     PlayerTools tools;
+    SideGainRamps gainRamps[2];
+    /// Per frame of a chunk while only Volume or a tone gain ramps: left and right Volume, left and
+    /// right tone gain (outputGainsTracked set).
+    std::array<std::array<double, chunkFrames>, 4> outputGains{};
+    bool outputGainsTracked = false;
+    /// By control id: side * rampedGainCount + RampedGain of a ramped gain, -1 for other controls.
+    std::array<int, highestHandledID + 1> rampedGainOf{};
+    std::array<std::array<const DoubleVariable*, rampedGainCount>, 2> gainVariables{};
+    int rampFrames = 960;         ///< GainRamp::rampSeconds at the current rate
+    bool freshAfterReset = true;  ///< nothing sounded since the last reset: points take at once
 
     // oversampling: the resampling filters, the sides' high-rate signals, the fade after a switch
     static constexpr double switchFadeSeconds = 0.01;

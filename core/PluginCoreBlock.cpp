@@ -53,11 +53,25 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
                                         (input == channelFormat::mono || input == channelFormat::stereo));
     const std::uint32_t written = handled ? (monoToMono ? 1u : 2u) : 0u;
 
-    for (std::uint32_t first = 0; first < buffer.frameCount; first += chunkFrames) {
-        const int count = static_cast<int>(std::min<std::uint32_t>(chunkFrames, buffer.frameCount - first));
+    // Chunks end where a moving control's point takes effect; while gains ramp, the frame path runs.
+    std::uint32_t point = 0;
+    for (std::uint32_t first = 0, end = 0; first < buffer.frameCount; first = end) {
+        for (; point < buffer.pointCount && buffer.points[point].offset <= first; ++point)
+            applyParameterPoint(buffer.points[point]);
+        end = std::min<std::uint32_t>(first + chunkFrames, buffer.frameCount);
+        if (point < buffer.pointCount) end = std::min(end, buffer.points[point].offset);
+        const int count = static_cast<int>(end - first);
+        if (handled && gainsMoving()) {
+            if (sideGainsMoving() || userCabinets.stage().active()) {
+                processMovingChunk(buffer, first, count);
+                continue;
+            }
+            trackOutputGains(count);  // only Volume or a tone gain moves: blocks, gains per frame
+        }
         if (monoToMono) processMonoChunk(buffer, first, count);
         else if (handled) processStereoChunk(buffer, first, count);
         if (handled) muteOutput(buffer, written, first, count);
+        outputGainsTracked = false;
     }
     // Output channels the chain does not write are silent, as the frame driver's zeroed frame gives.
     for (std::uint32_t k = written; k < std::min(buffer.outputChannelCount, maxFrameChannels); ++k)
@@ -99,12 +113,14 @@ void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t fi
     runSides(left, right, count);
     runCabinet(left, right, count);
 
-    const double leftGain = m_dVolume * sides[0].outputScale;
-    const double rightGain = m_dVolumeR * sides[1].outputScale;
+    const double leftGain = gainRamps[0][volumeGain].current() * sides[0].outputScale;
+    const double rightGain = gainRamps[1][volumeGain].current() * sides[1].outputScale;
     const bool monoOutput = m_uOutputChannel != 0;
     for (int i = 0; i < count; ++i) {
-        const float leftOut = static_cast<float>(leftGain * left[i]);
-        const float rightOut = monoOutput ? leftOut : static_cast<float>(rightGain * right[i]);
+        const double leftNow = outputGainsTracked ? outputGains[0][i] * sides[0].outputScale : leftGain;
+        const double rightNow = outputGainsTracked ? outputGains[1][i] * sides[1].outputScale : rightGain;
+        const float leftOut = static_cast<float>(leftNow * left[i]);
+        const float rightOut = monoOutput ? leftOut : static_cast<float>(rightNow * right[i]);
         if (buffer.outputChannelCount > 0) buffer.outputs[0][first + i] = leftOut;
         if (buffer.outputChannelCount > 1) buffer.outputs[1][first + i] = rightOut;
     }
@@ -132,9 +148,12 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
     std::copy_n(left, count, right);
     runCabinet(left, right, count);
 
-    const double gain = m_dVolume * sides[0].outputScale;
+    const double gain = gainRamps[0][volumeGain].current() * sides[0].outputScale;
     if (buffer.outputChannelCount > 0)
-        for (int i = 0; i < count; ++i) buffer.outputs[0][first + i] = static_cast<float>(gain * left[i]);
+        for (int i = 0; i < count; ++i) {
+            const double now = outputGainsTracked ? outputGains[0][i] * sides[0].outputScale : gain;
+            buffer.outputs[0][first + i] = static_cast<float>(now * left[i]);
+        }
 }
 
 void PluginCore::runSides(double* left, double* right, int count) noexcept {
@@ -155,11 +174,11 @@ void PluginCore::runCabinet(double* left, double* right, int count) noexcept {
         for (int i = 0; i < count; ++i) runCabinet(left[i], right[i]);
         return;
     }
-    const double leftGain = m_dToneGainL;
-    const double rightGain = m_dToneGainR;
+    const double leftGain = gainRamps[0][toneGain].current();
+    const double rightGain = gainRamps[1][toneGain].current();
     if (!cabinet.processBlock(m_uToneMode, left, right, count)) return;
     for (int i = 0; i < count; ++i) {
-        left[i] *= leftGain;
-        right[i] *= rightGain;
+        left[i] *= outputGainsTracked ? outputGains[2][i] : leftGain;
+        right[i] *= outputGainsTracked ? outputGains[3][i] : rightGain;
     }
 }

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr double inputNetworkK = 100.0;
-/// DirtyKnob scales negative input samples by 1 - dirtInputWeight * DirtyKnob.
-constexpr double dirtInputWeight = 0.9;
 
 /// A plain value as a list index: truncated toward zero, NaN as 0, saturated to the int range.
 std::int32_t toIndex(double value) {
@@ -91,11 +89,18 @@ bool PluginCore::reset(const ResetRecord& record) {
 
     // Everything the controls design is designed again by the cook functions, forced.
     for (const CookEntry& entry : resetCooks) (this->*entry.cook)(entry.side, entry.stage, true);
+    // The gains start on their values; what the first block's points set takes at once.
+    rampFrames = std::max(1, static_cast<int>(std::lround(GainRamp::rampSeconds * hostRate)));  // a step per host frame
+    aimGains(true);
+    freshAfterReset = true;
 
     return PluginBase::reset(record);
 }
 
-bool PluginCore::parameterChanged(std::uint32_t id, double, UpdateFlags) {
+bool PluginCore::parameterChanged(std::uint32_t id, double, UpdateFlags flags) {
+    // A value the refresh brings (a host's setting without points) takes at once, as before gains
+    // had ramps; a point's value glides (applyParameterPoint).
+    if (flags.flag[3] != 0) settleGain(id);
     if (id > highestHandledID || !cookTable[id].cook) return false;
     const CookEntry& entry = cookTable[id];
     (this->*entry.cook)(entry.side, entry.stage, false);
@@ -151,13 +156,12 @@ void PluginCore::cookStage(int side, int stage, bool force) {
 void PluginCore::cookDirt(int side, int, bool force) {
     double dirt = 0.0;
     if (!control(side, AmpRole::dirt).follow(dirt, force)) return;
-    sides[side].negativeScale = 1.0 - dirtInputWeight * dirt;
-    sides[side].outputScale = 1.0 + dirt;
+    sides[side].setDirt(dirt);
 }
 
 void PluginCore::cookPowerPush(int side, int stage, bool force) {
     double push = 0.0;
-    if (control(side, AmpRole::push, stage).follow(push, force)) sides[side].powerOutputScale = 1.0 / std::sqrt(push);
+    if (control(side, AmpRole::push, stage).follow(push, force)) sides[side].setPowerPush(push);
 }
 
 void PluginCore::cookOutputFilters(int side, int, bool force) {

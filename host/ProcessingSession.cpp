@@ -88,7 +88,8 @@ tresult ProcessingSession::process(float* const* inputs, float* const* outputs, 
 
 std::vector<std::vector<float>> ProcessingSession::render(const std::vector<std::vector<float>>& inputs,
                                                           int32 blockSize, void (*progress)(double),
-                                                          const std::function<void(std::size_t)>& afterBlock) {
+                                                          const std::function<void(std::size_t)>& afterBlock,
+                                                          const std::function<void(std::size_t, int32)>& beforeBlock) {
     const size_t length = inputs.empty() ? 0 : inputs.front().size();
     std::vector<std::vector<float>> outputs(outputPointers.size(), std::vector<float>(length, 0.0f));
     std::vector<std::vector<float>> inputBlock(inputPointers.size(),
@@ -103,6 +104,7 @@ std::vector<std::vector<float>> ProcessingSession::render(const std::vector<std:
             in[c] = inputBlock[c].data();
         }
         for (size_t c = 0; c < out.size(); ++c) out[c] = outputs[c].data() + done;
+        if (beforeBlock) beforeBlock(done, frames);
         process(in.data(), out.data(), frames);
         if (afterBlock) afterBlock(done);
         done += static_cast<size_t>(frames);

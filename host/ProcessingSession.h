@@ -42,10 +42,12 @@ public:
     tresult process(float* const* inputs, float* const* outputs, int32 frames);
     /// Renders whole signals in blocks of `blockSize`; `inputs` holds the configured input channels.
     /// `afterBlock`, when given, is called after each block with the frame the block started at
-    /// (its output changes are lastOutputChanges()).
-    std::vector<std::vector<float>> render(const std::vector<std::vector<float>>& inputs, int32 blockSize,
-                                           void (*progress)(double fraction) = nullptr,
-                                           const std::function<void(std::size_t firstFrame)>& afterBlock = {});
+    /// (its output changes are lastOutputChanges()); `beforeBlock`, when given, before each block with
+    /// the frame it starts at and its length (to add the block's nextChanges()).
+    std::vector<std::vector<float>> render(
+        const std::vector<std::vector<float>>& inputs, int32 blockSize, void (*progress)(double fraction) = nullptr,
+        const std::function<void(std::size_t firstFrame)>& afterBlock = {},
+        const std::function<void(std::size_t firstFrame, int32 frames)>& beforeBlock = {});
 
     const SessionConfig& config() const { return sessionConfig; }
     ProcessContext& context() { return processContext; }

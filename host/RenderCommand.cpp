@@ -6,6 +6,7 @@
 #include "host/ParameterSettings.h"
 #include "host/PluginModule.h"
 #include "host/ProcessingSession.h"
+#include "host/RenderAutomation.h"
 #include "host/StateFile.h"
 
 #include <unistd.h>
@@ -30,6 +31,7 @@ struct RenderOptions {
     double rate = 0.0;  ///< 0: the input file's rate
     int32 blockSize = 512;
     std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::string> automations;  ///< NAME=T0:V0,... texts
     bool bypass = false;
     double tailSeconds = 0.0;
     std::string stateIn;
@@ -69,6 +71,7 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments) {
         else if (argument == "--rate") options.rate = parseNumber(value(), "rate");
         else if (argument == "--block") options.blockSize = parseCount(value(), "block size", 1, 65536);
         else if (argument == "--set") options.settings.push_back(splitSetting("render", value()));
+        else if (argument == "--automate") options.automations.push_back(value());
         else if (argument == "--bypass") options.bypass = true;
         else if (argument == "--tail") options.tailSeconds = parseNumber(value(), "tail");
         else if (argument == "--state-in") options.stateIn = value();
@@ -223,6 +226,8 @@ int runRender(const std::vector<std::string>& arguments) {
         const ParamID id = plugin.parameterByTitle(name);
         changes.emplace_back(id, settingValue(plugin, id, name, text, "render"));
     }
+    std::vector<RenderAutomation> automations;
+    for (const std::string& text : options.automations) automations.emplace_back(plugin, text, config.sampleRate);
     if (options.bypass) {
         ParamID bypass = 0;
         if (!plugin.findParameterWithFlag(ParameterInfo::kIsBypass, bypass))
@@ -255,10 +260,15 @@ int runRender(const std::vector<std::string>& arguments) {
         outputsLog = std::make_unique<OutputsLog>(options.outputsLog, plugin, config.sampleRate);
     Audio output;
     output.sampleRate = config.sampleRate;
-    output.channels = session.render(busChannels(input, config.inputChannels, tailFrames), options.blockSize,
-                                     bar ? &showProgress : nullptr, [&](std::size_t firstFrame) {
-                                         if (outputsLog) outputsLog->record(firstFrame, session.lastOutputChanges());
-                                     });
+    output.channels = session.render(
+        busChannels(input, config.inputChannels, tailFrames), options.blockSize, bar ? &showProgress : nullptr,
+        [&](std::size_t firstFrame) {
+            if (outputsLog) outputsLog->record(firstFrame, session.lastOutputChanges());
+        },
+        [&](std::size_t firstFrame, int32 frames) {
+            for (const RenderAutomation& automation : automations)
+                automation.addPoints(session.nextChanges(), firstFrame, frames);
+        });
     writeWavFloat(options.outputPath, output);
     if (outputsLog) outputsLog->finish();
 

@@ -111,8 +111,12 @@ double PluginParameter::getPlainValue() const noexcept {
     return static_cast<double>(value.load(std::memory_order_relaxed));
 }
 
+double PluginParameter::plainOf(double normalized, bool applyTaper) const noexcept {
+    return tapers::toPlain(applyTaper ? taper : linearTaper, normalized, minimum, maximum);
+}
+
 double PluginParameter::setNormalizedValue(double normalized, bool applyTaper) noexcept {
-    const double plain = tapers::toPlain(applyTaper ? taper : linearTaper, normalized, minimum, maximum);
+    const double plain = plainOf(normalized, applyTaper);
     setPlainValue(plain);
     return plain;
 }
@@ -194,8 +198,12 @@ void PluginParameter::bindVariable(std::atomic<int32_t>* variable) noexcept {
 }
 
 bool PluginParameter::writeBoundVariable() const noexcept {
+    return writeBoundVariable(static_cast<double>(value.load(std::memory_order_relaxed)));
+}
+
+bool PluginParameter::writeBoundVariable(double plain) const noexcept {
     if (boundAddress == nullptr) return false;
-    const float current = value.load(std::memory_order_relaxed);
+    const auto current = static_cast<float>(plain);
     switch (boundKind) {
         case boundFloat:
             static_cast<std::atomic<float>*>(boundAddress)->store(current, std::memory_order_relaxed);

@@ -77,6 +77,8 @@ public:
     /// Maps a normalised value to plain (linear when `applyTaper` is false), stores it as
     /// setPlainValue does and returns the unrounded plain value.
     double setNormalizedValue(double normalized, bool applyTaper) noexcept;
+    /// The plain value of a normalised one (linear when `applyTaper` is false), nothing stored.
+    double plainOf(double normalized, bool applyTaper) const noexcept;
     /// The value mapped to normalised (linear when `applyTaper` is false).
     double getNormalizedValue(bool applyTaper) const noexcept;
     /// The default mapped to normalised through the taper.
@@ -102,6 +104,9 @@ public:
     void bindVariable(std::atomic<int32_t>* variable) noexcept;
     /// Writes the value into the bound variable; false when nothing is bound.
     bool writeBoundVariable() const noexcept;
+    /// Writes `plain`, rounded as the stored value would be, into the bound variable without
+    /// storing it; false when nothing is bound.
+    bool writeBoundVariable(double plain) const noexcept;
     /// Reads the bound variable widened to double; false when nothing is bound.
     bool readBoundVariable(double& out) const noexcept;
     /// True when a core member is bound.

@@ -45,7 +45,10 @@ bool PluginBase::processBuffer(BufferRecord& buffer) {
     beginBuffer(buffer);
 
     const double secondsPerFrame = 1.0 / sampleRate;
+    std::uint32_t point = 0;
     for (std::uint32_t i = 0; i < buffer.frameCount; ++i) {
+        for (; point < buffer.pointCount && buffer.points[point].offset <= i; ++point)
+            applyParameterPoint(buffer.points[point]);
         for (std::uint32_t j = 0; j < frame.inputChannelCount; ++j) inputFrame[j] = buffer.inputs[j][i];
         for (std::uint32_t j = 0; j < frame.sideChainInputChannelCount; ++j)
             sideChainInputFrame[j] = buffer.sideChainInputs[j][i];
@@ -85,6 +88,12 @@ void PluginBase::syncBoundVariables() {
         if (parameter->isOutput() || !parameter->writeBoundVariable()) continue;
         parameterChanged(parameter->getControlID(), parameter->getPlainValue(), flags);
     }
+}
+
+void PluginBase::applyParameterPoint(const ParameterPoint& point) {
+    const PluginParameter* parameter = findParameter(point.id);
+    if (!parameter || parameter->isOutput() || !parameter->writeBoundVariable(point.plain)) return;
+    parameterChanged(point.id, point.plain, UpdateFlags{});
 }
 
 void PluginBase::saveExtensionRecords(std::vector<ExtensionRecord>&) const {}

@@ -66,6 +66,9 @@ public:
     virtual void restoreExtensionRecords(const std::vector<ExtensionRecord>& records);  // slot 18
     /// The core's user cabinet impulses, for the editor and the host's messages; none in the base.
     virtual ICabinetImpulseAccess* cabinetImpulseAccess();  // slot 19
+    /// Audio thread: a moving control's point takes effect: writes its bound variable (without
+    /// storing the value) and reports it to parameterChanged.
+    virtual void applyParameterPoint(const ParameterPoint& point);  // slot 20
 
     /// Audio thread: writes every bound variable (the outputs' excepted: the core writes those) and
     /// reports each parameter to parameterChanged.

@@ -59,6 +59,13 @@ struct TransportInfo {
 
 class IMidiEventQueue;
 
+/// One automation point of a moving control: its plain value from sample `offset` of the block on.
+struct ParameterPoint {
+    std::uint32_t id = 0;      ///< the control id
+    std::uint32_t offset = 0;  ///< the frame of the block the value takes effect at
+    double plain = 0.0;        ///< the plain value (a list's index as a whole number)
+};
+
 /// One host block of audio.
 struct BufferRecord {
     float** inputs = nullptr;
@@ -77,6 +84,10 @@ struct BufferRecord {
     std::uint64_t reserved[3] = {0, 0, 0};
     TransportInfo* transport = nullptr;
     IMidiEventQueue* midiQueue = nullptr;
+    /// The points of the controls that move during the block, in ascending offset order; every
+    /// driver applies each one before the frame at its offset.
+    const ParameterPoint* points = nullptr;
+    std::uint32_t pointCount = 0;
 };
 
 /// One sample frame, built by the frame driver from a BufferRecord.

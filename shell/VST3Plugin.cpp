@@ -116,6 +116,7 @@ tresult PLUGIN_API VST3Plugin::initialize(FUnknown* context) {
     createShellParameters();
     createPresetList();
     outputsSent.assign(core->meterParameters().size(), unsentOutput);
+    automation.prepare(*core);
     return kResultOk;
 }
 
@@ -231,6 +232,7 @@ uint32 PLUGIN_API VST3Plugin::getTailSamples() {
 bool VST3Plugin::controlUpdate(ProcessData& data) {
     midiQueue->clearGenerated();
     IParameterChanges* changes = data.inputParameterChanges;
+    automation.gather(changes, *core, static_cast<uint32>(std::max<int32>(data.numSamples, 0)));
     if (!changes) return false;
     const int32 queueCount = changes->getParameterCount();
     if (queueCount <= 0) return false;
@@ -251,7 +253,8 @@ bool VST3Plugin::controlUpdate(ProcessData& data) {
 
         const ParamID id = queue->getParameterId();
         if (PluginParameter* parameter = core->findParameter(id)) {
-            parameter->setNormalizedValue(value, true);
+            // a moving control's points reach the core with the block; its value is stored after it
+            if (!automation.moving(id)) parameter->setNormalizedValue(value, true);
         } else if (id == controlID::BYPASS) {
             bypass = value > 0.5;
         } else if (id >= controlID::FIRST_MIDI_CONTROLLER && id <= controlID::MIDI_PITCH_BEND) {
@@ -321,8 +324,11 @@ void VST3Plugin::fillCoreFields(ProcessData& data, BufferRecord& buffer, Transpo
 tresult PLUGIN_API VST3Plugin::process(ProcessData& data) {
     if (!core) return kResultFalse;
     controlUpdate(data);
-    if (!data.inputs || !data.outputs) return kResultOk;
-    if (data.symbolicSampleSize != kSample32) return kResultFalse;
+    const bool runnable = data.inputs && data.outputs;
+    if (!runnable || data.symbolicSampleSize != kSample32) {
+        automation.storeMoved();
+        return runnable ? kResultFalse : kResultOk;
+    }
 
     BufferRecord buffer;
     fillChannels(data, buffer);
@@ -334,10 +340,13 @@ tresult PLUGIN_API VST3Plugin::process(ProcessData& data) {
         bypassPath.remember(buffer.inputs, buffer.inputChannelCount, frameCount);
         TransportInfo transport;
         fillCoreFields(data, buffer, transport, frameCount);
+        buffer.points = automation.points();
+        buffer.pointCount = automation.pointCount();
         core->processBuffer(buffer);
     } else {
         processThroughBypass(data, buffer, frameCount);
     }
+    automation.storeMoved();
 
     updateMeters(data, bypassed);
     return kResultOk;

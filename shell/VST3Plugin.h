@@ -1,6 +1,7 @@
 // The one object a host creates: audio processor and edit controller of the amplifier.
 #pragma once
 
+#include "shell/AutomationPoints.h"
 #include "shell/BypassPath.h"
 #include "shell/SingleComponentEffect.h"
 
@@ -127,6 +128,8 @@ private:
     /// lock-free byte, loaded and stored whole; nothing else is published through it, so relaxed
     /// ordering is enough: each read sees the flag before or after a switch, never anything else.
     std::atomic<bool> bypass{false};
+    /// The points of the controls the host moves in a block (audio thread; sized in initialize).
+    AutomationPoints automation;
     /// The dry side of bypass (audio thread; prepared while processing is stopped).
     BypassPath bypassPath;
     /// The latency the host was last told of or asked for (user-interface thread, read by any).

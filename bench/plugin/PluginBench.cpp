@@ -101,6 +101,29 @@ void Oversampling2x(benchmark::State& state) { runConfigured(state, {{"Oversampl
 void Oversampling4x(benchmark::State& state) { runConfigured(state, {{"Oversampling", 2}}); }
 void Oversampling8x(benchmark::State& state) { runConfigured(state, {{"Oversampling", 3}}); }
 
+/// One control swept up and down its range every 2 s, as a host's automation: each block carries
+/// points at its first and last frame (compare with Defaults: nothing moving).
+void sweeping(benchmark::State& state, const char* title) {
+    Rig rig;
+    const ParamID id = rig.instance->parameterByTitle(title);
+    std::size_t offset = 0;
+    std::size_t frame = 0;
+    const auto at = [](std::size_t f) {
+        const double phase = static_cast<double>(f % 96000) / 96000.0;
+        return 0.1 + 0.8 * (phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase);
+    };
+    for (auto _ : state) {
+        rig.session->nextChanges().add(id, 0, at(frame));
+        rig.session->nextChanges().add(id, block - 1, at(frame + block - 1));
+        rig.processBlock(offset);
+        frame += block;
+    }
+    reportRealtime(state);
+}
+void SweepingVolume(benchmark::State& state) { sweeping(state, "Volume"); }
+void SweepingTrim(benchmark::State& state) { sweeping(state, "Trim"); }
+void SweepingTreble(benchmark::State& state) { sweeping(state, "Treble"); }
+
 /// A block that carries a change of every continuous control, so its refresh re-designs everything.
 void RefreshWithEveryDesign(benchmark::State& state) {
     Rig rig;
@@ -159,5 +182,8 @@ BENCHMARK(Oversampling2x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Oversampling4x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Oversampling8x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefreshWithEveryDesign)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingVolume)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingTrim)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingTreble)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoudInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SilenceAfterLoudInput)->Unit(benchmark::kMicrosecond);

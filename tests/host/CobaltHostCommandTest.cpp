@@ -515,3 +515,45 @@ TEST_F(CobaltHostCommand, RenderShowsProgressOnlyOnATerminalForLongInputs) {
 }
 
 }  // namespace
+
+TEST_F(CobaltHostCommand, RenderAutomatesParametersAtTheFramesOfTheirPoints) {
+    const Audio input = stereoSignal(0.4, 48000.0);
+    cobalt::host::writeWavFloat(file("in.wav").string(), input);
+    auto render = [&](const std::string& name, std::vector<std::string> options) {
+        std::vector<std::string> arguments = {"render", COBALT_BUNDLE,      "--in", file("in.wav").string(),
+                                              "--out",  file(name).string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return cobalt::host::readAudioFile(file(name).string()).channels.at(0);
+    };
+    // A switch switches on the frame of its time (0.1 s: frame 4800, inside a 512-frame block).
+    const std::vector<float> plain = render("plain.wav", {});
+    const std::vector<float> switched = render("switched.wav", {"--automate", "CabsONOFF=0:SWITCH ON,0.1:SWITCH OFF"});
+    ASSERT_EQ(switched.size(), plain.size());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 4800, switched.begin()));
+    EXPECT_NE(plain[4800], switched[4800]);
+
+    // Volume held until 0.05 s (frame 2400), then straight to twice its default at 0.15 s: untouched
+    // before, between the two levels on the way, the new level (within float rounding) once its
+    // 20 ms ramp has run.
+    const std::vector<float> louder = render("louder.wav", {"--set", "Volume=0.52"});
+    const std::vector<float> ramped =
+        render("ramped.wav", {"--automate", "Volume=0.05:0.26,0.15:0.52", "--block", "300"});
+    ASSERT_EQ(ramped.size(), plain.size());
+    for (std::size_t i = 0; i < 2400; ++i) ASSERT_EQ(ramped[i], plain[i]) << i;
+    for (std::size_t i = 4000; i < 4100; ++i) {
+        if (std::fabs(plain[i]) <= 1e-3f) continue;
+        EXPECT_TRUE(std::fabs(ramped[i]) > std::fabs(plain[i]) && std::fabs(ramped[i]) < std::fabs(louder[i])) << i;
+    }
+    for (std::size_t i = 7200 + 960; i < ramped.size(); ++i)
+        ASSERT_NEAR(ramped[i], louder[i], 1e-6f * (1.0f + std::fabs(louder[i]))) << i;
+
+    // Bad automation is refused with a message.
+    for (const std::string bad : {"Volume=0.1", "Volume=1:0.3,0.5:0.4", "Volume=0:9", "NoSuch=0:1"}) {
+        const Outcome outcome = run({"render", COBALT_BUNDLE, "--in", file("in.wav").string(), "--out",
+                                     file("bad.wav").string(), "--automate", bad});
+        EXPECT_NE(outcome.status, 0) << bad;
+        EXPECT_EQ(outcome.err.rfind("cobalt-host: ", 0), 0u) << outcome.err;
+    }
+}

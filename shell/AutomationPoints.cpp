@@ -1,0 +1,86 @@
+#include "shell/AutomationPoints.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+void AutomationPoints::prepare(const ParameterRegistry& registry) {
+    std::uint32_t highest = 0;
+    for (const PluginParameter* parameter : registry.allParameters())
+        highest = std::max(highest, parameter->getControlID());
+    lastPointBlock.assign(static_cast<std::size_t>(highest) + 1, 0);
+    movingBlock.assign(static_cast<std::size_t>(highest) + 1, 0);
+    count = 0;
+    movedCount = 0;
+}
+
+void AutomationPoints::add(std::uint32_t id, std::uint32_t offset, double plain) noexcept {
+    // a later point of a queue at the same frame replaces the earlier one
+    if (count > 0 && pointList[count - 1].id == id && pointList[count - 1].offset == offset)
+        pointList[count - 1].plain = plain;
+    else if (count < capacity) pointList[count++] = ParameterPoint{id, offset, plain};
+}
+
+void AutomationPoints::gather(IParameterChanges* changes, const ParameterRegistry& registry,
+                              std::uint32_t frameCount) noexcept {
+    ++block;
+    count = 0;
+    movedCount = 0;
+    if (!changes || frameCount == 0) return;
+    const int32 queueCount = changes->getParameterCount();
+    for (int32 q = 0; q < queueCount; ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (!queue) continue;
+        const ParamID id = queue->getParameterId();
+        if (id >= lastPointBlock.size()) continue;
+        PluginParameter* parameter = registry.findParameter(id);
+        const int32 points = queue->getPointCount();
+        if (!parameter || parameter->isOutput() || points <= 0) continue;
+        const bool wasMoving = lastPointBlock[id] + 1 == block;
+        lastPointBlock[id] = block;
+        if (points < 2 && !wasMoving) continue;
+        if (movedCount == moved.size()) continue;
+
+        const bool list = parameter->getKind() == kindStringList;
+        double before = parameter->getNormalizedValue(true);  // where the line starts
+        std::uint32_t from = 0;
+        bool any = false;
+        for (int32 p = 0; p < points; ++p) {
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(p, offset, value) != kResultTrue || !std::isfinite(value)) continue;
+            value = std::clamp(value, 0.0, 1.0);
+            const auto at =
+                static_cast<std::uint32_t>(std::clamp<int32>(offset, 0, static_cast<int32>(frameCount) - 1));
+            if (!list && at > from) {
+                // points on the line from (from, before) to (at, value), every gridFrames frames
+                for (std::uint32_t g = any ? (from / gridFrames + 1) * gridFrames : 0; g < at; g += gridFrames) {
+                    const double t = static_cast<double>(g - from) / static_cast<double>(at - from);
+                    add(id, g, parameter->plainOf(before + (value - before) * t, true));
+                }
+            }
+            add(id, at, parameter->plainOf(value, true));
+            before = value;
+            from = std::max(from, at);
+            any = true;
+        }
+        if (!any) continue;
+        movingBlock[id] = block;
+        moved[movedCount++] = Moved{parameter, before};
+    }
+    // by offset, then id (a queue has one point per frame at most)
+    std::sort(pointList.begin(), pointList.begin() + count, [](const ParameterPoint& a, const ParameterPoint& b) {
+        return a.offset < b.offset || (a.offset == b.offset && a.id < b.id);
+    });
+}
+
+bool AutomationPoints::moving(std::uint32_t id) const noexcept {
+    return id < movingBlock.size() && movingBlock[id] == block;
+}
+
+void AutomationPoints::storeMoved() noexcept {
+    for (std::size_t i = 0; i < movedCount; ++i) moved[i].parameter->setNormalizedValue(moved[i].normalized, true);
+    movedCount = 0;
+}
