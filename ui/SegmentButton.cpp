@@ -48,6 +48,17 @@ CRect CSegmentButton::getSegmentRect(uint32_t index) const {
     return r;
 }
 
+CRect CSegmentButton::getSegmentTextRect(uint32_t index) const {
+    CRect box = getSegmentRect(index);
+    box.inset(3., 0.);
+    return box;
+}
+
+// A name too wide for its segment (many segments in one bar) is drawn smaller, never clipped.
+TextFit CSegmentButton::fitSegmentName(CDrawContext& context, uint32_t index) const {
+    return fitText(context, names[index], getSegmentTextRect(index), textAlignment, *font, kMinimumTextSize);
+}
+
 void CSegmentButton::draw(CDrawContext* context) {
     cairo_t* cr = context->getCairo();
     const uint32_t selected = getSelectedSegment();
@@ -72,9 +83,9 @@ void CSegmentButton::draw(CDrawContext* context) {
         if (CGradient* fill = isSelected ? gradientHighlighted.get() : gradient.get())
             context->fillRoundRectGradient(segment, 0., *fill);
         context->setFontColor(isSelected ? textColorHighlighted : textColor);
-        CRect textRect(segment);
-        textRect.inset(3., 0.);
-        context->drawString(names[i], textRect, textAlignment);
+        const TextFit fit = fitSegmentName(*context, i);
+        context->setFont(fit.font);
+        context->drawString(fit.text, getSegmentTextRect(i), textAlignment);
         if (i > 0 && frameWidth > 0.) {
             context->setFrameColor(frameColor);
             context->setLineWidth(frameWidth);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/Control.h"
+#include "ui/TextFit.h"
 
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@ namespace VSTGUI {
 
 class CSegmentButton : public CControl {
 public:
+    /// The smallest size a segment's name is drawn at when it does not fit, in pixels at zoom 1.
+    static constexpr CCoord kMinimumTextSize = 7.;
     enum class Style { kHorizontal, kVertical };
 
     CSegmentButton(const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1);
@@ -24,6 +27,11 @@ public:
     uint32_t getSelectedSegment() const;
     /// The rectangle of a segment (parent coordinates).
     CRect getSegmentRect(uint32_t index) const;
+    /// The box segment `index`'s name is fitted into: the segment less 3 pixels at each side.
+    CRect getSegmentTextRect(uint32_t index) const;
+    /// How segment `index`'s name is drawn through `context`'s transform: a smaller size of the
+    /// font where the whole name does not fit (never below kMinimumTextSize).
+    TextFit fitSegmentName(CDrawContext& context, uint32_t index) const;
 
     void setFont(CFontDesc* font);
     void setTextAlignment(CHoriTxtAlign align) { textAlignment = align; }

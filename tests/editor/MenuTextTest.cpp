@@ -1,6 +1,7 @@
 // The option menus of the options page show every entry whole at every size of the editor: the
 // text's measured ink lies inside the menu's text box (left of its arrow) in the menu's face, at a
-// smaller size where needed, and every entry of the open list lies inside its row.
+// smaller size where needed, and every entry of the open list lies inside its row; so do the names
+// of the page buttons in their segments.
 #include "tests/editor/EditorTestSupport.h"
 #include "ui/OptionMenuPopup.h"
 
@@ -82,6 +83,27 @@ TEST(MenuText, EveryEntryOfEveryMenuShowsWholeAtEveryZoom) {
                 EXPECT_GE(fit.font->getSize(), COptionMenu::kMinimumTextSize);
                 EXPECT_EQ(fit.font->getName(), menu->getFont()->getName());
             }
+        }
+    }
+}
+
+TEST(MenuText, EveryPageButtonShowsItsWholeNameAtEveryZoom) {
+    for (const Zoom& zoom : zooms) {
+        SCOPED_TRACE(zoom.name);
+        PluginWithEditor plugin;
+        openOptions(plugin, zoom);
+        const Measure measure(*plugin.frame());
+        auto* buttons = plugin.find<CSegmentButton>(static_cast<int32_t>(id::VIEW));
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_EQ(buttons->getSegmentNames().size(), static_cast<size_t>(page::count));
+        for (uint32_t i = 0; i < buttons->getSegmentNames().size(); ++i) {
+            SCOPED_TRACE(buttons->getSegmentNames()[i]);
+            CDrawContext context = measure.context();
+            const TextFit fit = buttons->fitSegmentName(context, i);
+            EXPECT_TRUE(fit.whole);
+            EXPECT_EQ(fit.text, buttons->getSegmentNames()[i]);
+            const CRect box = buttons->getSegmentTextRect(i);
+            EXPECT_TRUE(inkInside(fit.ink, box)) << describe(fit.ink) << " outside " << describe(box);
         }
     }
 }
