@@ -5,6 +5,7 @@
 //
 // docs/cabinets.png is made this way from the file that cobalt-impulses writes into the build tree.
 #include "tools/impulses/ImpulseSynthesis.h"
+#include "tools/signals/Fft.h"
 
 #include <cairo.h>
 
@@ -23,27 +24,7 @@ constexpr double pi = 3.141592653589793;
 constexpr int fftSize = 16384;
 constexpr int plotBand = 1;  // the 48 kHz tables hold the whole response
 
-void fft(std::vector<std::complex<double>>& x) {
-    const std::size_t n = x.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(x[i], x[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * pi / static_cast<double>(len));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> w = 1.0;
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const auto a = x[i + k], b = x[i + k + len / 2] * w;
-                x[i + k] = a + b;
-                x[i + k + len / 2] = a - b;
-                w *= step;
-            }
-        }
-    }
-}
+using signals::fft;
 
 /// Magnitude in dB at `points` log-spaced frequencies from 20 Hz to 20 kHz, smoothed over 1/6 octave.
 std::vector<double> smoothedResponse(const double* impulse, double rate, int points) {

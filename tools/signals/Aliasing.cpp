@@ -1,40 +1,11 @@
 #include "tools/signals/Aliasing.h"
+#include "tools/signals/Fft.h"
 
 #include <cmath>
 #include <complex>
 #include <utility>
 
 namespace aliasing {
-
-namespace {
-
-constexpr double pi = 3.14159265358979323846;
-
-/// In-place radix-2 FFT of a power-of-two length.
-void fft(std::vector<std::complex<double>>& x) {
-    const std::size_t n = x.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(x[i], x[j]);
-    }
-    for (std::size_t length = 2; length <= n; length <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * pi / static_cast<double>(length));
-        for (std::size_t start = 0; start < n; start += length) {
-            std::complex<double> w = 1.0;
-            for (std::size_t k = 0; k < length / 2; ++k) {
-                const std::complex<double> a = x[start + k];
-                const std::complex<double> b = x[start + k + length / 2] * w;
-                x[start + k] = a + b;
-                x[start + k + length / 2] = a - b;
-                w *= step;
-            }
-        }
-    }
-}
-
-}  // namespace
 
 double binTone(double nearHz, double rateHz) {
     const double binHz = rateHz / static_cast<double>(windowLength);
@@ -46,7 +17,7 @@ static std::vector<std::complex<double>> lastWindowSpectrum(const std::vector<do
     std::vector<std::complex<double>> spectrum(windowLength);
     const std::size_t start = signal.size() - windowLength;
     for (std::size_t n = 0; n < windowLength; ++n) spectrum[n] = signal[start + n];
-    fft(spectrum);
+    signals::fft(spectrum);
     return spectrum;
 }
 
