@@ -1,0 +1,59 @@
+#include "capture/Activation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace capture {
+
+void activate(const ActivationSpec& spec, int channel, float* samples, int frames) noexcept {
+    float* x = samples;
+    switch (spec.kind) {
+        case ActivationKind::identity: break;
+        case ActivationKind::tanh:
+            for (int t = 0; t < frames; ++t) x[t] = std::tanh(x[t]);
+            break;
+        case ActivationKind::hardTanh:
+            for (int t = 0; t < frames; ++t) x[t] = std::min(1.0f, std::max(-1.0f, x[t]));
+            break;
+        case ActivationKind::relu:
+            for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : 0.0f;
+            break;
+        case ActivationKind::leakyRelu: {
+            const float slope = spec.negativeSlope;
+            for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
+            break;
+        }
+        case ActivationKind::parametricRelu: {
+            const float slope = spec.channelSlopes.empty() ? spec.negativeSlope
+                                                           : spec.channelSlopes[static_cast<std::size_t>(channel)];
+            for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
+            break;
+        }
+        case ActivationKind::sigmoid:
+            for (int t = 0; t < frames; ++t) x[t] = 1.0f / (1.0f + std::exp(-x[t]));
+            break;
+        case ActivationKind::silu:
+            for (int t = 0; t < frames; ++t) x[t] = x[t] / (1.0f + std::exp(-x[t]));
+            break;
+        case ActivationKind::hardSwish:
+            for (int t = 0; t < frames; ++t) x[t] = x[t] * std::min(6.0f, std::max(0.0f, x[t] + 3.0f)) / 6.0f;
+            break;
+        case ActivationKind::leakyHardTanh: {
+            const float low = spec.minValue, high = spec.maxValue, lowSlope = spec.minSlope, highSlope = spec.maxSlope;
+            for (int t = 0; t < frames; ++t) {
+                const float v = x[t];
+                x[t] = v < low ? low + lowSlope * (v - low) : (v > high ? high + highSlope * (v - high) : v);
+            }
+            break;
+        }
+        case ActivationKind::softsign:
+            for (int t = 0; t < frames; ++t) x[t] = x[t] / (1.0f + std::fabs(x[t]));
+            break;
+    }
+}
+
+float exactTanh(float x) noexcept { return std::tanh(x); }
+
+float exactSigmoid(float x) noexcept { return 1.0f / (1.0f + std::exp(-x)); }
+
+}  // namespace capture
