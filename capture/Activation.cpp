@@ -1,16 +1,18 @@
 #include "capture/Activation.h"
 
+#include "capture/CaptureKernels.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace capture {
 
-void activate(const ActivationSpec& spec, int channel, float* samples, int frames) noexcept {
+void activate(SimdLevel level, const ActivationSpec& spec, int channel, float* samples, int frames) noexcept {
     float* x = samples;
     switch (spec.kind) {
         case ActivationKind::identity: break;
         case ActivationKind::tanh:
-            for (int t = 0; t < frames; ++t) x[t] = std::tanh(x[t]);
+            tanhRow(level, x, frames);
             break;
         case ActivationKind::hardTanh:
             for (int t = 0; t < frames; ++t) x[t] = std::min(1.0f, std::max(-1.0f, x[t]));
@@ -30,10 +32,10 @@ void activate(const ActivationSpec& spec, int channel, float* samples, int frame
             break;
         }
         case ActivationKind::sigmoid:
-            for (int t = 0; t < frames; ++t) x[t] = 1.0f / (1.0f + std::exp(-x[t]));
+            sigmoidRow(level, x, frames);
             break;
         case ActivationKind::silu:
-            for (int t = 0; t < frames; ++t) x[t] = x[t] / (1.0f + std::exp(-x[t]));
+            siluRow(level, x, frames);
             break;
         case ActivationKind::hardSwish:
             for (int t = 0; t < frames; ++t) x[t] = x[t] * std::min(6.0f, std::max(0.0f, x[t] + 3.0f)) / 6.0f;
@@ -52,8 +54,5 @@ void activate(const ActivationSpec& spec, int channel, float* samples, int frame
     }
 }
 
-float exactTanh(float x) noexcept { return std::tanh(x); }
-
-float exactSigmoid(float x) noexcept { return 1.0f / (1.0f + std::exp(-x)); }
 
 }  // namespace capture

@@ -22,7 +22,9 @@ constexpr int maximumLayers = 64;
 constexpr int maximumChannels = 256;
 constexpr int maximumKernel = 64;
 constexpr int maximumDilation = 32768;
-constexpr long maximumHistory = 1L << 18;
+constexpr long maximumHistory = 1L << 16;
+/// Bound on the samples of past all layers of an array keep together (channels times reach).
+constexpr long maximumKeptSamples = 1L << 22;
 constexpr int maximumLstmHidden = 512;
 constexpr int maximumLstmLayers = 8;
 constexpr int maximumSubmodels = 16;
@@ -224,7 +226,7 @@ LayerArraySpec parseLayerArray(const Json& object) {
             const Json& entry = perLayer(*secondary, i, layerCount, "secondary_activation");
             if (!isAbsent(entry)) layer.secondary = parseActivation(entry);
         }
-        const int width = layer.gating == GatingMode::none ? array.bottleneck : array.bottleneck;
+        const int width = array.bottleneck;
         if (layer.activation.kind == ActivationKind::parametricRelu && !layer.activation.channelSlopes.empty() &&
             static_cast<int>(layer.activation.channelSlopes.size()) != width)
             refuse("a PReLU has not one slope per channel");
@@ -232,7 +234,8 @@ LayerArraySpec parseLayerArray(const Json& object) {
             static_cast<int>(layer.secondary.channelSlopes.size()) != width)
             refuse("a PReLU has not one slope per channel");
     }
-    if (history > maximumHistory) refuse("the layers reach too far back in time");
+    if (history > maximumHistory || history * array.channels > maximumKeptSamples)
+        refuse("the layers reach too far back in time");
 
     array.groupsInput = intFieldOr(object, "groups_input", 1, maximumChannels, 1);
     array.groupsInputMixin = intFieldOr(object, "groups_input_mixin", 1, maximumChannels, 1);
@@ -286,7 +289,7 @@ LayerArraySpec parseLayerArray(const Json& object) {
     return array;
 }
 
-std::shared_ptr<const ModelSpec> parseModelObject(const Json& root, int depth);
+std::shared_ptr<const ModelSpec> parseModelObject(const Json& root, int depth, bool conditioning = false);
 
 void parseWaveNet(const Json& config, ModelSpec& model, int depth) {
     const Json& arrays = field(config, "layers");
@@ -313,7 +316,7 @@ void parseWaveNet(const Json& config, ModelSpec& model, int depth) {
     }
     model.headScale = finiteFloat(field(config, "head_scale"), "head_scale");
     if (const Json* condition = optionalField(config, "condition_dsp")) {
-        model.conditionModel = parseModelObject(*condition, depth + 1);
+        model.conditionModel = parseModelObject(*condition, depth + 1, true);
         if (model.conditionModel->architecture != Architecture::waveNet)
             refuse("a conditioning network that is not a WaveNet");
     }
@@ -386,7 +389,7 @@ void readMetadata(const Json& root, ModelMetadata& metadata) {
     metadata.outputLevelDbu = numberOr(*object, "output_level_dbu", metadata.outputLevelDbu);
 }
 
-std::shared_ptr<const ModelSpec> parseModelObject(const Json& root, int depth) {
+std::shared_ptr<const ModelSpec> parseModelObject(const Json& root, int depth, bool conditioning) {
     if (depth > maximumModelDepth) refuse("models nested too deeply");
     if (!root.is_object()) refuse("the model is not a JSON object");
     checkVersion(root);
@@ -440,7 +443,6 @@ std::shared_ptr<const ModelSpec> parseModelObject(const Json& root, int depth) {
     }
     if (model->architecture == Architecture::waveNet) {
         const int outputs = model->postHead.present ? model->postHead.outChannels : model->arrays.back().headOutChannels;
-        const int needed = model->conditionModel ? 0 : 1;
         if (model->arrays.front().inputSize != 1) refuse("the first layer array does not take one input");
         if (model->conditionModel) {
             const ModelSpec& condition = *model->conditionModel;
@@ -451,8 +453,7 @@ std::shared_ptr<const ModelSpec> parseModelObject(const Json& root, int depth) {
         } else if (model->arrays.front().conditionSize != 1) {
             refuse("a condition size other than 1 without a conditioning network");
         }
-        (void)needed;
-        if (depth == 0 && outputs != 1) refuse("the model does not give one output");
+        if (!conditioning && outputs != 1) refuse("the model does not give one output");
     }
     return model;
 }

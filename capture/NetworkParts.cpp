@@ -1,14 +1,35 @@
 #include "capture/NetworkParts.h"
 
+#include "capture/CaptureKernels.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace capture {
 
+namespace {
+
+/// Reads a grouped convolution's weights, stored in the file as [output][input within the group][tap],
+/// into the kernels' order: per group, [input within the group][tap][output within the group].
+std::vector<float> readGroupedWeights(int inputs, int outputs, int taps, int groups, WeightCursor& cursor) {
+    const int inPerGroup = inputs / groups, outPerGroup = outputs / groups;
+    std::vector<float> weights(static_cast<std::size_t>(outputs) * static_cast<std::size_t>(inPerGroup) *
+                               static_cast<std::size_t>(taps));
+    for (int o = 0; o < outputs; ++o) {
+        const int group = o / outPerGroup, within = o % outPerGroup;
+        float* block = weights.data() + static_cast<std::ptrdiff_t>(group) * outPerGroup * inPerGroup * taps;
+        for (int i = 0; i < inPerGroup; ++i)
+            for (int k = 0; k < taps; ++k)
+                block[static_cast<std::ptrdiff_t>(i * taps + k) * outPerGroup + within] = cursor.next();
+    }
+    return weights;
+}
+
+}  // namespace
+
 PointwiseConv::PointwiseConv(int inputs, int outputs, int groups, bool bias, WeightCursor& weights)
-    : inputs_(inputs), outputs_(outputs), groups_(groups), bias_(bias) {
-    weights_.resize(static_cast<std::size_t>(outputs) * static_cast<std::size_t>(inputs / groups));
-    weights.take(weights_.data(), weights_.size());
+    : inputs_(inputs), outputs_(outputs), groups_(groups), bias_(bias), level_(captureSimdLevel()) {
+    weights_ = readGroupedWeights(inputs, outputs, 1, groups, weights);
     biases_.assign(static_cast<std::size_t>(outputs), 0.0f);
     if (bias) weights.take(biases_.data(), biases_.size());
 }
@@ -16,52 +37,30 @@ PointwiseConv::PointwiseConv(int inputs, int outputs, int groups, bool bias, Wei
 void PointwiseConv::apply(const float* in, int inStride, float* out, int outStride, int frames,
                           bool accumulate) const noexcept {
     const int inPerGroup = inputs_ / groups_, outPerGroup = outputs_ / groups_;
-    for (int o = 0; o < outputs_; ++o) {
-        float* y = out + static_cast<std::ptrdiff_t>(o) * outStride;
-        if (!accumulate) {
-            const float b = biases_[static_cast<std::size_t>(o)];
-            for (int t = 0; t < frames; ++t) y[t] = b;
-        } else if (bias_) {
-            const float b = biases_[static_cast<std::size_t>(o)];
-            for (int t = 0; t < frames; ++t) y[t] += b;
-        }
-        const int firstInput = (o / outPerGroup) * inPerGroup;
-        const float* w = weights_.data() + static_cast<std::ptrdiff_t>(o) * inPerGroup;
-        for (int i = 0; i < inPerGroup; ++i) {
-            const float* x = in + static_cast<std::ptrdiff_t>(firstInput + i) * inStride;
-            const float wi = w[i];
-            for (int t = 0; t < frames; ++t) y[t] += wi * x[t];
-        }
-    }
+    for (int g = 0; g < groups_; ++g)
+        convolveRows(level_, in + static_cast<std::ptrdiff_t>(g) * inPerGroup * inStride, inStride, inPerGroup, 1, 0,
+                     weights_.data() + static_cast<std::ptrdiff_t>(g) * inPerGroup * outPerGroup,
+                     bias_ ? biases_.data() + g * outPerGroup : nullptr, outPerGroup,
+                     out + static_cast<std::ptrdiff_t>(g) * outPerGroup * outStride, outStride, frames, accumulate);
 }
 
 DilatedConv::DilatedConv(int inputs, int outputs, int kernel, int dilation, int groups, bool bias,
                          WeightCursor& weights)
-    : inputs_(inputs), outputs_(outputs), kernel_(kernel), dilation_(dilation), groups_(groups), bias_(bias) {
-    weights_.resize(static_cast<std::size_t>(outputs) * static_cast<std::size_t>(inputs / groups) *
-                    static_cast<std::size_t>(kernel));
-    weights.take(weights_.data(), weights_.size());
+    : inputs_(inputs), outputs_(outputs), kernel_(kernel), dilation_(dilation), groups_(groups), bias_(bias),
+      level_(captureSimdLevel()) {
+    weights_ = readGroupedWeights(inputs, outputs, kernel, groups, weights);
     biases_.assign(static_cast<std::size_t>(outputs), 0.0f);
     if (bias) weights.take(biases_.data(), biases_.size());
 }
 
 void DilatedConv::apply(const float* in, int inStride, float* out, int outStride, int frames) const noexcept {
     const int inPerGroup = inputs_ / groups_, outPerGroup = outputs_ / groups_;
-    for (int o = 0; o < outputs_; ++o) {
-        float* y = out + static_cast<std::ptrdiff_t>(o) * outStride;
-        const float b = biases_[static_cast<std::size_t>(o)];
-        for (int t = 0; t < frames; ++t) y[t] = b;
-        const int firstInput = (o / outPerGroup) * inPerGroup;
-        const float* w = weights_.data() + static_cast<std::ptrdiff_t>(o) * inPerGroup * kernel_;
-        for (int i = 0; i < inPerGroup; ++i) {
-            const float* xi = in + static_cast<std::ptrdiff_t>(firstInput + i) * inStride;
-            for (int k = 0; k < kernel_; ++k) {
-                const float* x = xi - static_cast<std::ptrdiff_t>(kernel_ - 1 - k) * dilation_;
-                const float wk = w[i * kernel_ + k];
-                for (int t = 0; t < frames; ++t) y[t] += wk * x[t];
-            }
-        }
-    }
+    for (int g = 0; g < groups_; ++g)
+        convolveRows(level_, in + static_cast<std::ptrdiff_t>(g) * inPerGroup * inStride, inStride, inPerGroup,
+                     kernel_, dilation_,
+                     weights_.data() + static_cast<std::ptrdiff_t>(g) * inPerGroup * kernel_ * outPerGroup,
+                     bias_ ? biases_.data() + g * outPerGroup : nullptr, outPerGroup,
+                     out + static_cast<std::ptrdiff_t>(g) * outPerGroup * outStride, outStride, frames, false);
 }
 
 HistoryBuffer::HistoryBuffer(int channels, int history, int maxFrames)

@@ -3,6 +3,7 @@
 // functions allocate nothing.
 #pragma once
 
+#include "cabinet/SimdLevel.h"
 #include "capture/WeightCursor.h"
 
 #include <vector>
@@ -21,7 +22,8 @@ public:
 private:
     int inputs_ = 0, outputs_ = 0, groups_ = 1;
     bool bias_ = false;
-    std::vector<float> weights_;  ///< [output][input within the group]
+    SimdLevel level_ = SimdLevel::baseline;
+    std::vector<float> weights_;  ///< per group: [input within the group][output within the group]
     std::vector<float> biases_;
 };
 
@@ -38,7 +40,8 @@ public:
 private:
     int inputs_ = 0, outputs_ = 0, kernel_ = 1, dilation_ = 1, groups_ = 1;
     bool bias_ = false;
-    std::vector<float> weights_;  ///< [output][input within the group][tap]
+    SimdLevel level_ = SimdLevel::baseline;
+    std::vector<float> weights_;  ///< per group: [input within the group][tap][output within the group]
     std::vector<float> biases_;
 };
 

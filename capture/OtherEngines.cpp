@@ -1,6 +1,7 @@
 #include "capture/OtherEngines.h"
 
 #include "capture/Activation.h"
+#include "capture/CaptureKernels.h"
 #include "capture/WaveNetEngine.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ void LstmEngine::process(const float* input, float* output, int frames) noexcept
 }
 
 ConvNetEngine::ConvNetEngine(const ModelSpec& model)
-    : activation_(model.convActivation), channels_(model.convChannels), settleFrames_(historyFrames(model) + 1) {
+    : level_(captureSimdLevel()), activation_(model.convActivation), channels_(model.convChannels), settleFrames_(historyFrames(model) + 1) {
     WeightCursor weights(model.weights);
     int inputs = 1;
     for (int dilation : model.convDilations) {
@@ -154,7 +155,7 @@ const float* ConvNetEngine::run(const float* input, int frames) noexcept {
             const float scale = block.scale[static_cast<std::size_t>(c)];
             const float offset = block.offset[static_cast<std::size_t>(c)];
             for (int t = 0; t < frames; ++t) row[t] = row[t] * scale + offset;
-            activate(activation_, c, row, frames);
+            activate(level_, activation_, c, row, frames);
         }
         in = out;
         inputs = channels_;

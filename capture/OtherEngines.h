@@ -46,6 +46,7 @@ private:
         std::vector<float> scale, offset;  ///< batch normalisation folded into one affine map
     };
     const float* run(const float* input, int frames) noexcept;
+    SimdLevel level_;
     ActivationSpec activation_;
     int channels_;
     std::vector<Block> blocks_;

@@ -1,6 +1,7 @@
 #include "capture/WaveNetEngine.h"
 
 #include "capture/Activation.h"
+#include "capture/CaptureKernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +38,7 @@ private:
     void processLayer(Layer& layer, const float* condition, int frames) noexcept;
 
     LayerArraySpec spec_;
+    SimdLevel level_ = captureSimdLevel();
     int maxFrames_;
     int headInputs_;
     PointwiseConv rechannel_;
@@ -137,9 +139,17 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* conditi
         layer.films[inputMixinPre].apply(conditionCopy_.data(), S, condition, S, frames);
         mixInput = conditionCopy_.data();
     }
-    layer.mixin.apply(mixInput, S, mix_.data(), S, frames, false);
-    if (layer.films[inputMixinPost].active()) layer.films[inputMixinPost].apply(mix_.data(), S, condition, S, frames);
-    for (std::size_t i = 0, n = rows(convOut, S); i < n; ++i) conv_[i] += mix_[i];
+    if (layer.films[inputMixinPost].active()) {
+        layer.mixin.apply(mixInput, S, mix_.data(), S, frames, false);
+        layer.films[inputMixinPost].apply(mix_.data(), S, condition, S, frames);
+        for (int c = 0; c < convOut; ++c) {
+            float* z = conv_.data() + static_cast<std::ptrdiff_t>(c) * S;
+            const float* m = mix_.data() + static_cast<std::ptrdiff_t>(c) * S;
+            for (int t = 0; t < frames; ++t) z[t] += m[t];
+        }
+    } else {
+        layer.mixin.apply(mixInput, S, conv_.data(), S, frames, true);
+    }
     if (layer.films[activationPre].active()) layer.films[activationPre].apply(conv_.data(), S, condition, S, frames);
 
     for (int c = 0; c < B; ++c) {
@@ -148,21 +158,21 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* conditi
         switch (layer.spec.gating) {
             case GatingMode::none:
                 std::memcpy(out, a, sizeof(float) * frames);
-                activate(layer.spec.activation, c, out, frames);
+                activate(level_, layer.spec.activation, c, out, frames);
                 break;
             case GatingMode::gated: {
                 float* b = conv_.data() + static_cast<std::ptrdiff_t>(B + c) * S;
                 std::memcpy(out, a, sizeof(float) * frames);
-                activate(layer.spec.activation, c, out, frames);
-                activate(layer.spec.secondary, c, b, frames);
+                activate(level_, layer.spec.activation, c, out, frames);
+                activate(level_, layer.spec.secondary, c, b, frames);
                 for (int t = 0; t < frames; ++t) out[t] *= b[t];
                 break;
             }
             case GatingMode::blended: {
                 float* b = conv_.data() + static_cast<std::ptrdiff_t>(B + c) * S;
                 std::memcpy(out, a, sizeof(float) * frames);
-                activate(layer.spec.activation, c, out, frames);
-                activate(layer.spec.secondary, c, b, frames);
+                activate(level_, layer.spec.activation, c, out, frames);
+                activate(level_, layer.spec.secondary, c, b, frames);
                 for (int t = 0; t < frames; ++t) out[t] = b[t] * out[t] + (1.0f - b[t]) * a[t];
                 break;
             }
@@ -171,20 +181,19 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* conditi
     if (layer.films[activationPost].active())
         layer.films[activationPost].apply(activated_.data(), S, condition, S, frames);
 
-    if (spec_.layer1x1Active) {
-        layer.layer1x1.apply(activated_.data(), S, layerOut_.data(), S, frames, false);
-        if (layer.films[layer1x1Post].active())
-            layer.films[layer1x1Post].apply(layerOut_.data(), S, condition, S, frames);
-        for (int c = 0; c < C; ++c) {
-            float* r = residual_.data() + static_cast<std::ptrdiff_t>(c) * S;
-            const float* add = layerOut_.data() + static_cast<std::ptrdiff_t>(c) * S;
-            for (int t = 0; t < frames; ++t) r[t] += add[t];
-        }
+    if (spec_.layer1x1Active && !layer.films[layer1x1Post].active()) {
+        layer.layer1x1.apply(activated_.data(), S, residual_.data(), S, frames, true);
     } else {
+        const float* add = activated_.data();
+        if (spec_.layer1x1Active) {
+            layer.layer1x1.apply(activated_.data(), S, layerOut_.data(), S, frames, false);
+            layer.films[layer1x1Post].apply(layerOut_.data(), S, condition, S, frames);
+            add = layerOut_.data();
+        }
         for (int c = 0; c < C; ++c) {
             float* r = residual_.data() + static_cast<std::ptrdiff_t>(c) * S;
-            const float* add = activated_.data() + static_cast<std::ptrdiff_t>(c) * S;
-            for (int t = 0; t < frames; ++t) r[t] += add[t];
+            const float* a = add + static_cast<std::ptrdiff_t>(c) * S;
+            for (int t = 0; t < frames; ++t) r[t] += a[t];
         }
     }
 
@@ -204,7 +213,8 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* conditi
     }
 }
 
-WaveNetNetwork::WaveNetNetwork(const ModelSpec& model, int maxFrames) : maxFrames_(maxFrames) {
+WaveNetNetwork::WaveNetNetwork(const ModelSpec& model, int maxFrames)
+    : maxFrames_(maxFrames), level_(captureSimdLevel()) {
     if (model.conditionModel) conditionNetwork_ = std::make_unique<WaveNetNetwork>(*model.conditionModel, maxFrames);
     WeightCursor weights(model.weights);
     for (const LayerArraySpec& array : model.arrays)
@@ -251,7 +261,7 @@ const float* WaveNetNetwork::process(const float* input, int frames) noexcept {
     for (PointwiseConv& layer : postHead_) {
         float* next = out == postScratch_[0].data() ? postScratch_[1].data() : postScratch_[0].data();
         const int inputs = &layer == &postHead_.front() ? lastHeadChannels_ : postHeadWidth_;
-        for (int c = 0; c < inputs; ++c) activate(postHeadActivation_, c, out + static_cast<std::ptrdiff_t>(c) * S, frames);
+        for (int c = 0; c < inputs; ++c) activate(level_, postHeadActivation_, c, out + static_cast<std::ptrdiff_t>(c) * S, frames);
         layer.apply(out, S, next, S, frames, false);
         out = next;
     }

@@ -24,6 +24,7 @@ public:
 private:
     class LayerArray;
     int maxFrames_;
+    SimdLevel level_;
     int outputChannels_ = 1;
     int lastHeadChannels_ = 1;
     int postHeadWidth_ = 1;
