@@ -10,7 +10,8 @@ namespace capture {
 void activate(SimdLevel level, const ActivationSpec& spec, int channel, float* samples, int frames) noexcept {
     float* x = samples;
     switch (spec.kind) {
-        case ActivationKind::identity: break;
+        case ActivationKind::identity:
+            break;
         case ActivationKind::tanh:
             tanhRow(level, x, frames);
             break;
@@ -26,8 +27,8 @@ void activate(SimdLevel level, const ActivationSpec& spec, int channel, float* s
             break;
         }
         case ActivationKind::parametricRelu: {
-            const float slope = spec.channelSlopes.empty() ? spec.negativeSlope
-                                                           : spec.channelSlopes[static_cast<std::size_t>(channel)];
+            const float slope =
+                spec.channelSlopes.empty() ? spec.negativeSlope : spec.channelSlopes[static_cast<std::size_t>(channel)];
             for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
             break;
         }
@@ -53,6 +54,5 @@ void activate(SimdLevel level, const ActivationSpec& spec, int channel, float* s
             break;
     }
 }
-
 
 }  // namespace capture

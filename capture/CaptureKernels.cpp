@@ -77,7 +77,8 @@ float sigmoidScalar(float x) noexcept { return 1.0f / (1.0f + expScalar(-x)); }
 
 COBALT_AVX2 __m256 exp8(__m256 y) noexcept {
     y = _mm256_min_ps(_mm256_max_ps(y, _mm256_set1_ps(expLow)), _mm256_set1_ps(expHigh));
-    const __m256 n = _mm256_round_ps(_mm256_mul_ps(y, _mm256_set1_ps(log2e)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256 n =
+        _mm256_round_ps(_mm256_mul_ps(y, _mm256_set1_ps(log2e)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(ln2High), y);
     r = _mm256_fnmadd_ps(n, _mm256_set1_ps(ln2Low), r);
     __m256 p = _mm256_set1_ps(expC7);
@@ -201,20 +202,20 @@ COBALT_AVX2 void convolveRowsAvx2(const float* in, int inStride, int inputs, int
 
 // Each row is mapped eight samples at a time; the tail goes through the vector form too, so that
 // every sample is computed alike whatever the block size.
-#define COBALT_MAP_ROW(name, expression)                                   \
-    COBALT_AVX2 void name(float* x, int frames) noexcept {                 \
-        int t = 0;                                                         \
-        for (; t + 8 <= frames; t += 8) {                                  \
-            const __m256 v = _mm256_loadu_ps(x + t);                       \
-            _mm256_storeu_ps(x + t, expression);                           \
-        }                                                                  \
-        if (t < frames) {                                                  \
-            alignas(32) float lane[8] = {};                                \
-            for (int i = 0; t + i < frames; ++i) lane[i] = x[t + i];       \
-            const __m256 v = _mm256_load_ps(lane);                         \
-            _mm256_store_ps(lane, expression);                             \
-            for (int i = 0; t + i < frames; ++i) x[t + i] = lane[i];       \
-        }                                                                  \
+#define COBALT_MAP_ROW(name, expression)                             \
+    COBALT_AVX2 void name(float* x, int frames) noexcept {           \
+        int t = 0;                                                   \
+        for (; t + 8 <= frames; t += 8) {                            \
+            const __m256 v = _mm256_loadu_ps(x + t);                 \
+            _mm256_storeu_ps(x + t, expression);                     \
+        }                                                            \
+        if (t < frames) {                                            \
+            alignas(32) float lane[8] = {};                          \
+            for (int i = 0; t + i < frames; ++i) lane[i] = x[t + i]; \
+            const __m256 v = _mm256_load_ps(lane);                   \
+            _mm256_store_ps(lane, expression);                       \
+            for (int i = 0; t + i < frames; ++i) x[t + i] = lane[i]; \
+        }                                                            \
     }
 
 COBALT_MAP_ROW(tanhRowAvx2, tanh8(v))

@@ -113,12 +113,18 @@ ActivationSpec parseActivation(const Json& value) {
         ActivationKind kind;
     };
     static const Named names[] = {
-        {"Tanh", ActivationKind::tanh},           {"Fasttanh", ActivationKind::tanh},
-        {"Hardtanh", ActivationKind::hardTanh},   {"ReLU", ActivationKind::relu},
-        {"LeakyReLU", ActivationKind::leakyRelu}, {"PReLU", ActivationKind::parametricRelu},
-        {"Sigmoid", ActivationKind::sigmoid},     {"SiLU", ActivationKind::silu},
-        {"Swish", ActivationKind::silu},          {"Hardswish", ActivationKind::hardSwish},
-        {"LeakyHardtanh", ActivationKind::leakyHardTanh}, {"Softsign", ActivationKind::softsign},
+        {"Tanh", ActivationKind::tanh},
+        {"Fasttanh", ActivationKind::tanh},
+        {"Hardtanh", ActivationKind::hardTanh},
+        {"ReLU", ActivationKind::relu},
+        {"LeakyReLU", ActivationKind::leakyRelu},
+        {"PReLU", ActivationKind::parametricRelu},
+        {"Sigmoid", ActivationKind::sigmoid},
+        {"SiLU", ActivationKind::silu},
+        {"Swish", ActivationKind::silu},
+        {"Hardswish", ActivationKind::hardSwish},
+        {"LeakyHardtanh", ActivationKind::leakyHardTanh},
+        {"Softsign", ActivationKind::softsign},
         {"Identity", ActivationKind::identity},
     };
     bool known = false;
@@ -171,14 +177,22 @@ void checkGroups(int groups, int inputs, int outputs, const char* what) {
 /// Channels a FiLM at `site` scales in a layer whose convolution gives `convOut` channels.
 int filmWidth(const LayerArraySpec& array, int site, int convOut) {
     switch (site) {
-        case convPre: return array.channels;
-        case convPost: return convOut;
-        case inputMixinPre: return array.conditionSize;
-        case inputMixinPost: return convOut;
-        case activationPre: return convOut;
-        case activationPost: return array.bottleneck;
-        case layer1x1Post: return array.channels;
-        default: return array.head1x1Active ? array.head1x1OutChannels : array.bottleneck;
+        case convPre:
+            return array.channels;
+        case convPost:
+            return convOut;
+        case inputMixinPre:
+            return array.conditionSize;
+        case inputMixinPost:
+            return convOut;
+        case activationPre:
+            return convOut;
+        case activationPost:
+            return array.bottleneck;
+        case layer1x1Post:
+            return array.channels;
+        default:
+            return array.head1x1Active ? array.head1x1OutChannels : array.bottleneck;
     }
 }
 
@@ -215,8 +229,8 @@ LayerArraySpec parseLayerArray(const Json& object) {
     for (std::size_t i = 0; i < layerCount; ++i) {
         WaveNetLayerSpec& layer = array.layers[i];
         layer.dilation = static_cast<int>(integerIn(dilations[i], "dilations", 1, maximumDilation));
-        layer.kernelSize = static_cast<int>(
-            integerIn(kernelSizes ? (*kernelSizes)[i] : *kernelSize, "kernel_size", 1, maximumKernel));
+        layer.kernelSize =
+            static_cast<int>(integerIn(kernelSizes ? (*kernelSizes)[i] : *kernelSize, "kernel_size", 1, maximumKernel));
         history += static_cast<long>(layer.kernelSize - 1) * layer.dilation;
         layer.activation = parseActivation(perLayer(activation, i, layerCount, "activation"));
         layer.gating = gatingMode ? parseGating(perLayer(*gatingMode, i, layerCount, "gating_mode"))
@@ -442,12 +456,13 @@ std::shared_ptr<const ModelSpec> parseModelObject(const Json& root, int depth, b
         }
     }
     if (model->architecture == Architecture::waveNet) {
-        const int outputs = model->postHead.present ? model->postHead.outChannels : model->arrays.back().headOutChannels;
+        const int outputs =
+            model->postHead.present ? model->postHead.outChannels : model->arrays.back().headOutChannels;
         if (model->arrays.front().inputSize != 1) refuse("the first layer array does not take one input");
         if (model->conditionModel) {
             const ModelSpec& condition = *model->conditionModel;
-            const int conditionOutputs = condition.postHead.present ? condition.postHead.outChannels
-                                                                    : condition.arrays.back().headOutChannels;
+            const int conditionOutputs =
+                condition.postHead.present ? condition.postHead.outChannels : condition.arrays.back().headOutChannels;
             if (conditionOutputs != model->arrays.front().conditionSize)
                 refuse("the conditioning network's outputs differ from the condition size");
         } else if (model->arrays.front().conditionSize != 1) {
@@ -512,11 +527,14 @@ long historyFrames(const ModelSpec& model) {
         case Architecture::convNet:
             for (int d : model.convDilations) history += d;
             break;
-        case Architecture::linear: history = model.receptiveField - 1; break;
+        case Architecture::linear:
+            history = model.receptiveField - 1;
+            break;
         case Architecture::container:
             for (const SubmodelSpec& sub : model.submodels) history = std::max(history, historyFrames(*sub.model));
             break;
-        case Architecture::lstm: break;
+        case Architecture::lstm:
+            break;
     }
     return history;
 }
@@ -531,7 +549,8 @@ long expectedWeightCount(const ModelSpec& model) {
                     const long convOut = a.bottleneck * (layer.gating == GatingMode::none ? 1 : 2);
                     count += convOut * (a.channels / a.groupsInput) * layer.kernelSize + convOut;
                     count += convOut * (a.conditionSize / a.groupsInputMixin);
-                    if (a.layer1x1Active) count += static_cast<long>(a.channels) * (a.bottleneck / a.layer1x1Groups) + a.channels;
+                    if (a.layer1x1Active)
+                        count += static_cast<long>(a.channels) * (a.bottleneck / a.layer1x1Groups) + a.channels;
                     if (a.head1x1Active)
                         count += static_cast<long>(a.head1x1OutChannels) * (a.bottleneck / a.head1x1Groups) +
                                  a.head1x1OutChannels;
@@ -576,8 +595,12 @@ long expectedWeightCount(const ModelSpec& model) {
             count += c + 1;
             break;
         }
-        case Architecture::linear: count = model.receptiveField + (model.linearBias ? 1 : 0); break;
-        case Architecture::container: count = 0; break;
+        case Architecture::linear:
+            count = model.receptiveField + (model.linearBias ? 1 : 0);
+            break;
+        case Architecture::container:
+            count = 0;
+            break;
     }
     return count;
 }

@@ -29,7 +29,7 @@ enum class ActivationKind {
 /// One activation with its parameters (slopes and bounds only where its kind uses them).
 struct ActivationSpec {
     ActivationKind kind = ActivationKind::identity;
-    float negativeSlope = 0.01f;              ///< leaky ReLU; parametric ReLU with one slope for all
+    float negativeSlope = 0.01f;               ///< leaky ReLU; parametric ReLU with one slope for all
     std::vector<float> channelSlopes;          ///< parametric ReLU, one slope per channel (may be empty)
     float minValue = -1.0f, maxValue = 1.0f;   ///< leaky hard tanh: the linear span
     float minSlope = 0.01f, maxSlope = 0.01f;  ///< leaky hard tanh: slopes outside the span

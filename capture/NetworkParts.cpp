@@ -46,7 +46,12 @@ void PointwiseConv::apply(const float* in, int inStride, float* out, int outStri
 
 DilatedConv::DilatedConv(int inputs, int outputs, int kernel, int dilation, int groups, bool bias,
                          WeightCursor& weights)
-    : inputs_(inputs), outputs_(outputs), kernel_(kernel), dilation_(dilation), groups_(groups), bias_(bias),
+    : inputs_(inputs),
+      outputs_(outputs),
+      kernel_(kernel),
+      dilation_(dilation),
+      groups_(groups),
+      bias_(bias),
       level_(captureSimdLevel()) {
     weights_ = readGroupedWeights(inputs, outputs, kernel, groups, weights);
     biases_.assign(static_cast<std::size_t>(outputs), 0.0f);
@@ -56,15 +61,16 @@ DilatedConv::DilatedConv(int inputs, int outputs, int kernel, int dilation, int 
 void DilatedConv::apply(const float* in, int inStride, float* out, int outStride, int frames) const noexcept {
     const int inPerGroup = inputs_ / groups_, outPerGroup = outputs_ / groups_;
     for (int g = 0; g < groups_; ++g)
-        convolveRows(level_, in + static_cast<std::ptrdiff_t>(g) * inPerGroup * inStride, inStride, inPerGroup,
-                     kernel_, dilation_,
-                     weights_.data() + static_cast<std::ptrdiff_t>(g) * inPerGroup * kernel_ * outPerGroup,
+        convolveRows(level_, in + static_cast<std::ptrdiff_t>(g) * inPerGroup * inStride, inStride, inPerGroup, kernel_,
+                     dilation_, weights_.data() + static_cast<std::ptrdiff_t>(g) * inPerGroup * kernel_ * outPerGroup,
                      bias_ ? biases_.data() + g * outPerGroup : nullptr, outPerGroup,
                      out + static_cast<std::ptrdiff_t>(g) * outPerGroup * outStride, outStride, frames, false);
 }
 
 HistoryBuffer::HistoryBuffer(int channels, int history, int maxFrames)
-    : channels_(channels), history_(history), capacity_(history + std::max(4 * maxFrames, history)),
+    : channels_(channels),
+      history_(history),
+      capacity_(history + std::max(4 * maxFrames, history)),
       position_(history) {
     data_.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(capacity_), 0.0f);
 }
@@ -84,7 +90,9 @@ void HistoryBuffer::clear() noexcept {
 }
 
 Film::Film(int conditionSize, int width, bool shift, int groups, int maxFrames, WeightCursor& weights)
-    : width_(width), shift_(shift), map_(conditionSize, (shift ? 2 : 1) * width, groups, true, weights),
+    : width_(width),
+      shift_(shift),
+      map_(conditionSize, (shift ? 2 : 1) * width, groups, true, weights),
       maxFrames_(maxFrames) {
     scratch_.assign(static_cast<std::size_t>(map_.outputs()) * static_cast<std::size_t>(maxFrames), 0.0f);
 }

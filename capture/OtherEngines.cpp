@@ -106,7 +106,10 @@ void LstmEngine::process(const float* input, float* output, int frames) noexcept
 }
 
 ConvNetEngine::ConvNetEngine(const ModelSpec& model)
-    : level_(captureSimdLevel()), activation_(model.convActivation), channels_(model.convChannels), settleFrames_(historyFrames(model) + 1) {
+    : level_(captureSimdLevel()),
+      activation_(model.convActivation),
+      channels_(model.convChannels),
+      settleFrames_(historyFrames(model) + 1) {
     WeightCursor weights(model.weights);
     int inputs = 1;
     for (int dilation : model.convDilations) {
@@ -214,11 +217,16 @@ const ModelSpec& pickSubmodel(const ModelSpec& model, double size) {
 std::unique_ptr<CaptureEngine> makeEngine(const ModelSpec& model, double size) {
     const ModelSpec& chosen = pickSubmodel(model, size);
     switch (chosen.architecture) {
-        case Architecture::waveNet: return std::make_unique<WaveNetEngine>(chosen);
-        case Architecture::lstm: return std::make_unique<LstmEngine>(chosen);
-        case Architecture::convNet: return std::make_unique<ConvNetEngine>(chosen);
-        case Architecture::linear: return std::make_unique<LinearEngine>(chosen);
-        case Architecture::container: break;
+        case Architecture::waveNet:
+            return std::make_unique<WaveNetEngine>(chosen);
+        case Architecture::lstm:
+            return std::make_unique<LstmEngine>(chosen);
+        case Architecture::convNet:
+            return std::make_unique<ConvNetEngine>(chosen);
+        case Architecture::linear:
+            return std::make_unique<LinearEngine>(chosen);
+        case Architecture::container:
+            break;
     }
     return nullptr;
 }

@@ -49,8 +49,7 @@ private:
 };
 
 WaveNetNetwork::LayerArray::LayerArray(const LayerArraySpec& spec, int maxFrames, WeightCursor& weights)
-    : spec_(spec), maxFrames_(maxFrames),
-      headInputs_(spec.head1x1Active ? spec.head1x1OutChannels : spec.bottleneck) {
+    : spec_(spec), maxFrames_(maxFrames), headInputs_(spec.head1x1Active ? spec.head1x1OutChannels : spec.bottleneck) {
     rechannel_ = PointwiseConv(spec.inputSize, spec.channels, 1, false, weights);
     const int convOutMax = 2 * spec.bottleneck;
     for (const WaveNetLayerSpec& layerSpec : spec.layers) {
@@ -64,13 +63,12 @@ WaveNetNetwork::LayerArray::LayerArray(const LayerArraySpec& spec, int maxFrames
             layer.layer1x1 = PointwiseConv(spec.bottleneck, spec.channels, spec.layer1x1Groups, true, weights);
         if (spec.head1x1Active)
             layer.head1x1 = PointwiseConv(spec.bottleneck, spec.head1x1OutChannels, spec.head1x1Groups, true, weights);
-        const int widths[filmSiteCount] = {spec.channels, convOut,        spec.conditionSize, convOut,
-                                           convOut,       spec.bottleneck, spec.channels,     headInputs_};
+        const int widths[filmSiteCount] = {spec.channels, convOut,         spec.conditionSize, convOut,
+                                           convOut,       spec.bottleneck, spec.channels,      headInputs_};
         for (int site = 0; site < filmSiteCount; ++site) {
             const FilmSpec& film = spec.films[site];
             if (film.active)
-                layer.films[site] =
-                    Film(spec.conditionSize, widths[site], film.shift, film.groups, maxFrames, weights);
+                layer.films[site] = Film(spec.conditionSize, widths[site], film.shift, film.groups, maxFrames, weights);
         }
         layer.convInput = HistoryBuffer(spec.channels, layer.conv.history(), maxFrames);
         layers_.push_back(std::move(layer));
@@ -261,7 +259,8 @@ const float* WaveNetNetwork::process(const float* input, int frames) noexcept {
     for (PointwiseConv& layer : postHead_) {
         float* next = out == postScratch_[0].data() ? postScratch_[1].data() : postScratch_[0].data();
         const int inputs = &layer == &postHead_.front() ? lastHeadChannels_ : postHeadWidth_;
-        for (int c = 0; c < inputs; ++c) activate(level_, postHeadActivation_, c, out + static_cast<std::ptrdiff_t>(c) * S, frames);
+        for (int c = 0; c < inputs; ++c)
+            activate(level_, postHeadActivation_, c, out + static_cast<std::ptrdiff_t>(c) * S, frames);
         layer.apply(out, S, next, S, frames, false);
         out = next;
     }

@@ -59,8 +59,9 @@ const struct {
 
 const bool registered = [] {
     for (const auto& row : rows)
-        benchmark::RegisterBenchmark(row.name, [row](benchmark::State& state) { playModel(state, row.file, row.size); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(row.name, [row](benchmark::State& state) {
+            playModel(state, row.file, row.size);
+        })->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -1,5 +1,6 @@
 // The activations: tanh and the logistic function to float precision, the others at known points.
 #include "capture/Activation.h"
+#include "capture/CaptureKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,36 @@ double ulps(float a, float b) {
     return std::fabs(static_cast<double>(a) - b) / static_cast<double>(std::nextafter(scale, INFINITY) - scale);
 }
 
+/// The instruction sets this processor runs: the baseline always, AVX2 where present.
+std::vector<SimdLevel> levels() {
+    std::vector<SimdLevel> result = {SimdLevel::baseline};
+    if (detectedSimdLevel() == SimdLevel::avx2) result.push_back(SimdLevel::avx2);
+    return result;
+}
+
 TEST(Activation, TanhAndSigmoidAreExactToAFewUlps) {
-    double worstTanh = 0.0, worstSigmoid = 0.0;
-    for (int i = -200000; i <= 200000; ++i) {
-        const float x = static_cast<float>(i) * 1e-4f;
-        worstTanh = std::max(worstTanh, ulps(capture::exactTanh(x), static_cast<float>(std::tanh(static_cast<double>(x)))));
-        worstSigmoid = std::max(worstSigmoid, ulps(capture::exactSigmoid(x),
-                                                   static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(x))))));
+    std::vector<float> x;
+    for (int i = -200000; i <= 200000; ++i) x.push_back(static_cast<float>(i) * 1e-4f);
+    x.push_back(40.0f);
+    x.push_back(-40.0f);
+    for (SimdLevel level : levels()) {
+        SCOPED_TRACE(level == SimdLevel::avx2 ? "avx2" : "baseline");
+        std::vector<float> tanhs = x, sigmoids = x;
+        capture::tanhRow(level, tanhs.data(), static_cast<int>(tanhs.size()));
+        capture::sigmoidRow(level, sigmoids.data(), static_cast<int>(sigmoids.size()));
+        double worstTanh = 0.0, worstSigmoid = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double v = x[i];
+            worstTanh = std::max(worstTanh, ulps(tanhs[i], static_cast<float>(std::tanh(v))));
+            worstSigmoid = std::max(worstSigmoid, ulps(sigmoids[i], static_cast<float>(1.0 / (1.0 + std::exp(-v)))));
+        }
+        EXPECT_LE(worstTanh, 4.0);
+        EXPECT_LE(worstSigmoid, 4.0);
+        EXPECT_EQ(tanhs[tanhs.size() - 2], 1.0f);
+        EXPECT_EQ(tanhs.back(), -1.0f);
     }
-    EXPECT_LE(worstTanh, 4.0);
-    EXPECT_LE(worstSigmoid, 4.0);
-    EXPECT_EQ(capture::exactTanh(40.0f), 1.0f);
-    EXPECT_EQ(capture::exactTanh(-40.0f), -1.0f);
+    EXPECT_LE(ulps(capture::exactTanh(0.3f), static_cast<float>(std::tanh(0.3))), 4.0);
+    EXPECT_LE(ulps(capture::exactSigmoid(-5.0f), static_cast<float>(1.0 / (1.0 + std::exp(5.0)))), 4.0);
 }
 
 TEST(Activation, KnownPoints) {
@@ -70,11 +89,13 @@ TEST(Activation, KnownPoints) {
         {"leaky hard tanh above", leakyHard, 0, 1.9f, 1.4f},
         {"leaky hard tanh inside", leakyHard, 0, 0.5f, 0.5f},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        float x = row.x;
-        capture::activate(row.spec, row.channel, &x, 1);
-        EXPECT_FLOAT_EQ(x, row.y);
+    for (SimdLevel level : levels()) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            float x = row.x;
+            capture::activate(level, row.spec, row.channel, &x, 1);
+            EXPECT_FLOAT_EQ(x, row.y);
+        }
     }
 }
 

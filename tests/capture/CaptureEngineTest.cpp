@@ -141,9 +141,8 @@ TEST(CaptureEngine, TheContainerPicksItsSubmodelBySize) {
 
 /// A causal FIR with bias, against the sum written out.
 TEST(CaptureEngine, LinearModelIsItsFilter) {
-    const std::string text =
-        R"({"version":"0.5.0","architecture":"Linear","config":{"receptive_field":3,"bias":true},)"
-        R"("weights":[0.5,-0.25,2.0,0.125]})";
+    const std::string text = R"({"version":"0.5.0","architecture":"Linear","config":{"receptive_field":3,"bias":true},)"
+                             R"("weights":[0.5,-0.25,2.0,0.125]})";
     const auto result = capture::parseModel(text.data(), text.size());
     ASSERT_TRUE(result) << result.error;
     const auto engine = capture::makeEngine(*result.model);
@@ -159,9 +158,8 @@ TEST(CaptureEngine, LinearModelIsItsFilter) {
 
 /// One channel, one block of kernel 2 at dilation 2, ReLU, then the head: small enough to write out.
 TEST(CaptureEngine, ConvNetModelIsItsBlocksAndHead) {
-    const std::string text =
-        R"({"version":"0.5.0","architecture":"ConvNet","config":{"channels":1,"dilations":[2],)"
-        R"("batchnorm":false,"activation":"ReLU"},"weights":[0.5,1.0,-0.25,3.0,0.1]})";
+    const std::string text = R"({"version":"0.5.0","architecture":"ConvNet","config":{"channels":1,"dilations":[2],)"
+                             R"("batchnorm":false,"activation":"ReLU"},"weights":[0.5,1.0,-0.25,3.0,0.1]})";
     const auto result = capture::parseModel(text.data(), text.size());
     ASSERT_TRUE(result) << result.error;
     const auto engine = capture::makeEngine(*result.model);

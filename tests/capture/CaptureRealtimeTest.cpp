@@ -34,7 +34,8 @@ TEST(CaptureRealtimeSafety, CounterSeesAnAllocation) {
 }
 
 TEST(CaptureRealtimeSafety, ProcessingAndResetAllocateNothing) {
-    for (const char* name : {"wavenet", "lstm", "A2", "wavenet_a2_max", "wavenet_condition_dsp", "slimmable_container"}) {
+    for (const char* name :
+         {"wavenet", "lstm", "A2", "wavenet_a2_max", "wavenet_condition_dsp", "slimmable_container"}) {
         SCOPED_TRACE(name);
         const auto result = capture::readModelFile(std::string(COBALT_CAPTURE_MODELS) + "/" + name + ".nam");
         ASSERT_TRUE(result) << result.error;

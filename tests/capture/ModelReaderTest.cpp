@@ -80,7 +80,8 @@ TEST(ModelReader, BadFilesAreRefusedWithTheirReason) {
         {"NaN weight", waveNetText("0.5.4", "WaveNet", "1", "[1]", "[1,NaN,0.25,0,1,0,1,1,0,0.02]"), "NaN"},
         {"infinite weight", waveNetText("0.5.4", "WaveNet", "1", "[1]", "[1,-Infinity,0.25,0,1,0,1,1,0,0.02]"), "NaN"},
         {"weight beyond float", waveNetText("0.5.4", "WaveNet", "1", "[1]", "[1,1e39,0.25,0,1,0,1,1,0,0.02]"), "NaN"},
-        {"text weight", waveNetText("0.5.4", "WaveNet", "1", "[1]", R"([1,"x",0.25,0,1,0,1,1,0,0.02])"), "not a number"},
+        {"text weight", waveNetText("0.5.4", "WaveNet", "1", "[1]", R"([1,"x",0.25,0,1,0,1,1,0,0.02])"),
+         "not a number"},
         {"absurd channels", waveNetText("0.5.4", "WaveNet", "100000"), "\"channels\" is out of range"},
         {"absurd layer count", waveNetText("0.5.4", "WaveNet", "1", manyLayers), "1 to 64 layers"},
         {"absurd dilation", waveNetText("0.5.4", "WaveNet", "1", "[1000000]"), "\"dilations\" is out of range"},
@@ -93,8 +94,9 @@ TEST(ModelReader, BadFilesAreRefusedWithTheirReason) {
          R"({"version":"0.5.4","architecture":"WaveNet","config":{"layers":[{"input_size":1,"condition_size":1,)"
          R"("head_size":1,"channels":1,"kernel_size":2,"dilations":[1],"activation":"Tanh"}]},"weights":[]})",
          "missing field \"head_scale\""},
-        {"unknown activation", R"({"version":"0.5.0","architecture":"ConvNet","config":{"channels":1,"dilations":[1],)"
-                               R"("activation":"Mish"},"weights":[1,1,0,1,0]})",
+        {"unknown activation",
+         R"({"version":"0.5.0","architecture":"ConvNet","config":{"channels":1,"dilations":[1],)"
+         R"("activation":"Mish"},"weights":[1,1,0,1,0]})",
          "unknown activation \"Mish\""},
         {"not an object", "[1,2,3]", "not a JSON object"},
         {"nested too deeply", deep, "deeper than 64"},
