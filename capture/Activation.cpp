@@ -19,19 +19,16 @@ void activate(SimdLevel level, const ActivationSpec& spec, int channel, float* s
             for (int t = 0; t < frames; ++t) x[t] = std::min(1.0f, std::max(-1.0f, x[t]));
             break;
         case ActivationKind::relu:
-            for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : 0.0f;
+            leakyReluRow(level, x, frames, 0.0f);
             break;
-        case ActivationKind::leakyRelu: {
-            const float slope = spec.negativeSlope;
-            for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
+        case ActivationKind::leakyRelu:
+            leakyReluRow(level, x, frames, spec.negativeSlope);
             break;
-        }
-        case ActivationKind::parametricRelu: {
-            const float slope =
-                spec.channelSlopes.empty() ? spec.negativeSlope : spec.channelSlopes[static_cast<std::size_t>(channel)];
-            for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
+        case ActivationKind::parametricRelu:
+            leakyReluRow(level, x, frames,
+                         spec.channelSlopes.empty() ? spec.negativeSlope
+                                                    : spec.channelSlopes[static_cast<std::size_t>(channel)]);
             break;
-        }
         case ActivationKind::sigmoid:
             sigmoidRow(level, x, frames);
             break;

@@ -224,6 +224,17 @@ COBALT_MAP_ROW(siluRowAvx2, _mm256_mul_ps(v, sigmoid8(v)))
 
 #undef COBALT_MAP_ROW
 
+// max(x, 0) + slope * min(x, 0) is x or slope * x exactly, as the select form.
+COBALT_AVX2 void leakyReluRowAvx2(float* x, int frames, float slope) noexcept {
+    const __m256 zero = _mm256_setzero_ps(), s = _mm256_set1_ps(slope);
+    int t = 0;
+    for (; t + 8 <= frames; t += 8) {
+        const __m256 v = _mm256_loadu_ps(x + t);
+        _mm256_storeu_ps(x + t, _mm256_add_ps(_mm256_max_ps(v, zero), _mm256_mul_ps(s, _mm256_min_ps(v, zero))));
+    }
+    for (; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
+}
+
 }  // namespace
 
 void convolveRows(SimdLevel level, const float* in, int inStride, int inputs, int taps, int spacing,
@@ -250,6 +261,11 @@ void sigmoidRow(SimdLevel level, float* x, int frames) noexcept {
 void siluRow(SimdLevel level, float* x, int frames) noexcept {
     if (level == SimdLevel::avx2) return siluRowAvx2(x, frames);
     for (int t = 0; t < frames; ++t) x[t] = x[t] * sigmoidScalar(x[t]);
+}
+
+void leakyReluRow(SimdLevel level, float* x, int frames, float slope) noexcept {
+    if (level == SimdLevel::avx2) return leakyReluRowAvx2(x, frames, slope);
+    for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
 }
 
 SimdLevel captureSimdLevel() noexcept { return detectedSimdLevel(); }

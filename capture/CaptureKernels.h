@@ -24,6 +24,9 @@ void sigmoidRow(SimdLevel level, float* x, int frames) noexcept;
 /// x * sigmoid(x) of `frames` samples in place. Audio thread.
 void siluRow(SimdLevel level, float* x, int frames) noexcept;
 
+/// x for x > 0, else slope * x, for `frames` samples in place (ReLU with slope 0). Audio thread.
+void leakyReluRow(SimdLevel level, float* x, int frames, float slope) noexcept;
+
 /// The engines' instruction set: the detected one, unless COBALT_SIMD=baseline.
 SimdLevel captureSimdLevel() noexcept;
 
