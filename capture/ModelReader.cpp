@@ -623,6 +623,12 @@ ModelReadResult parseModel(const char* data, std::size_t size) {
         else if (error.byte >= size) result.error = "the file is truncated";
         else result.error = "the file is not JSON (at byte " + std::to_string(error.byte) + ")";
         return result;
+    } catch (const Json::out_of_range&) {
+        result.error = "a number is NaN or infinite (beyond the range of numbers)";
+        return result;
+    } catch (const Json::exception& error) {
+        result.error = std::string("the file is not JSON: ") + error.what();
+        return result;
     }
     try {
         result.model = parseModelObject(root, 0);

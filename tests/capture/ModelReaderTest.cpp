@@ -79,6 +79,7 @@ TEST(ModelReader, BadFilesAreRefusedWithTheirReason) {
         {"too many weights", waveNetText("0.5.4", "WaveNet", "1", "[1]", "[1,1,1,1,1,1,1,1,1,1,1]"), "11 weights"},
         {"NaN weight", waveNetText("0.5.4", "WaveNet", "1", "[1]", "[1,NaN,0.25,0,1,0,1,1,0,0.02]"), "NaN"},
         {"infinite weight", waveNetText("0.5.4", "WaveNet", "1", "[1]", "[1,-Infinity,0.25,0,1,0,1,1,0,0.02]"), "NaN"},
+        {"weight beyond double", waveNetText("0.5.4", "WaveNet", "1", "[1]", "[1,1e400,0.25,0,1,0,1,1,0,0.02]"), "NaN"},
         {"weight beyond float", waveNetText("0.5.4", "WaveNet", "1", "[1]", "[1,1e39,0.25,0,1,0,1,1,0,0.02]"), "NaN"},
         {"text weight", waveNetText("0.5.4", "WaveNet", "1", "[1]", R"([1,"x",0.25,0,1,0,1,1,0,0.02])"),
          "not a number"},
