@@ -44,14 +44,15 @@ LstmEngine::LstmEngine(const ModelSpec& model) : hiddenSize_(model.lstmHiddenSiz
     headBias_ = weights.next();
 
     // The steady state under silence: run zeros from the file's starting state until nothing moves.
+    std::vector<float> before;
     for (int n = 0; n < lstmSettleLimit; ++n) {
-        bool moved = false;
-        std::vector<float> before;
+        before.clear();
         for (const Cell& cell : cells_) {
             before.insert(before.end(), cell.hidden.begin(), cell.hidden.end());
             before.insert(before.end(), cell.cell.begin(), cell.cell.end());
         }
         step(0.0f);
+        bool moved = false;
         std::size_t i = 0;
         for (const Cell& cell : cells_) {
             for (float v : cell.hidden) moved = moved || v != before[i++];
