@@ -1,0 +1,114 @@
+#include "capture/NetworkParts.h"
+
+#include "capture/CaptureKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace capture {
+
+namespace {
+
+/// Reads a grouped convolution's weights, stored in the file as [output][input within the group][tap],
+/// into the kernels' order: per group, [input within the group][tap][output within the group].
+std::vector<float> readGroupedWeights(int inputs, int outputs, int taps, int groups, WeightCursor& cursor) {
+    const int inPerGroup = inputs / groups, outPerGroup = outputs / groups;
+    std::vector<float> weights(static_cast<std::size_t>(outputs) * static_cast<std::size_t>(inPerGroup) *
+                               static_cast<std::size_t>(taps));
+    for (int o = 0; o < outputs; ++o) {
+        const int group = o / outPerGroup, within = o % outPerGroup;
+        float* block = weights.data() + static_cast<std::ptrdiff_t>(group) * outPerGroup * inPerGroup * taps;
+        for (int i = 0; i < inPerGroup; ++i)
+            for (int k = 0; k < taps; ++k)
+                block[static_cast<std::ptrdiff_t>(i * taps + k) * outPerGroup + within] = cursor.next();
+    }
+    return weights;
+}
+
+}  // namespace
+
+PointwiseConv::PointwiseConv(int inputs, int outputs, int groups, bool bias, WeightCursor& weights)
+    : inputs_(inputs), outputs_(outputs), groups_(groups), bias_(bias), level_(captureSimdLevel()) {
+    weights_ = readGroupedWeights(inputs, outputs, 1, groups, weights);
+    biases_.assign(static_cast<std::size_t>(outputs), 0.0f);
+    if (bias) weights.take(biases_.data(), biases_.size());
+}
+
+void PointwiseConv::apply(const float* in, int inStride, float* out, int outStride, int frames,
+                          bool accumulate) const noexcept {
+    const int inPerGroup = inputs_ / groups_, outPerGroup = outputs_ / groups_;
+    for (int g = 0; g < groups_; ++g)
+        convolveRows(level_, in + static_cast<std::ptrdiff_t>(g) * inPerGroup * inStride, inStride, inPerGroup, 1, 0,
+                     weights_.data() + static_cast<std::ptrdiff_t>(g) * inPerGroup * outPerGroup,
+                     bias_ ? biases_.data() + g * outPerGroup : nullptr, outPerGroup,
+                     out + static_cast<std::ptrdiff_t>(g) * outPerGroup * outStride, outStride, frames, accumulate);
+}
+
+DilatedConv::DilatedConv(int inputs, int outputs, int kernel, int dilation, int groups, bool bias,
+                         WeightCursor& weights)
+    : inputs_(inputs),
+      outputs_(outputs),
+      kernel_(kernel),
+      dilation_(dilation),
+      groups_(groups),
+      bias_(bias),
+      level_(captureSimdLevel()) {
+    weights_ = readGroupedWeights(inputs, outputs, kernel, groups, weights);
+    biases_.assign(static_cast<std::size_t>(outputs), 0.0f);
+    if (bias) weights.take(biases_.data(), biases_.size());
+}
+
+void DilatedConv::apply(const float* in, int inStride, float* out, int outStride, int frames) const noexcept {
+    const int inPerGroup = inputs_ / groups_, outPerGroup = outputs_ / groups_;
+    for (int g = 0; g < groups_; ++g)
+        convolveRows(level_, in + static_cast<std::ptrdiff_t>(g) * inPerGroup * inStride, inStride, inPerGroup, kernel_,
+                     dilation_, weights_.data() + static_cast<std::ptrdiff_t>(g) * inPerGroup * kernel_ * outPerGroup,
+                     bias_ ? biases_.data() + g * outPerGroup : nullptr, outPerGroup,
+                     out + static_cast<std::ptrdiff_t>(g) * outPerGroup * outStride, outStride, frames, false);
+}
+
+HistoryBuffer::HistoryBuffer(int channels, int history, int maxFrames)
+    : channels_(channels),
+      history_(history),
+      capacity_(history + std::max(4 * maxFrames, history)),
+      position_(history) {
+    data_.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(capacity_), 0.0f);
+}
+
+void HistoryBuffer::prepare(int frames) noexcept {
+    if (position_ + frames <= capacity_) return;
+    for (int c = 0; c < channels_; ++c) {
+        float* row = data_.data() + static_cast<std::ptrdiff_t>(c) * capacity_;
+        std::memmove(row, row + position_ - history_, static_cast<std::size_t>(history_) * sizeof(float));
+    }
+    position_ = history_;
+}
+
+void HistoryBuffer::clear() noexcept {
+    std::fill(data_.begin(), data_.end(), 0.0f);
+    position_ = history_;
+}
+
+Film::Film(int conditionSize, int width, bool shift, int groups, int maxFrames, WeightCursor& weights)
+    : width_(width),
+      shift_(shift),
+      map_(conditionSize, (shift ? 2 : 1) * width, groups, true, weights),
+      maxFrames_(maxFrames) {
+    scratch_.assign(static_cast<std::size_t>(map_.outputs()) * static_cast<std::size_t>(maxFrames), 0.0f);
+}
+
+void Film::apply(float* x, int stride, const float* condition, int conditionStride, int frames) noexcept {
+    map_.apply(condition, conditionStride, scratch_.data(), maxFrames_, frames, false);
+    for (int c = 0; c < width_; ++c) {
+        float* row = x + static_cast<std::ptrdiff_t>(c) * stride;
+        const float* scale = scratch_.data() + static_cast<std::ptrdiff_t>(c) * maxFrames_;
+        if (shift_) {
+            const float* offset = scratch_.data() + static_cast<std::ptrdiff_t>(width_ + c) * maxFrames_;
+            for (int t = 0; t < frames; ++t) row[t] = row[t] * scale[t] + offset[t];
+        } else {
+            for (int t = 0; t < frames; ++t) row[t] *= scale[t];
+        }
+    }
+}
+
+}  // namespace capture

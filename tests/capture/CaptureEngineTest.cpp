@@ -1,0 +1,176 @@
+// The engines against what the format's reference renders from the example models: after one
+// best-fit gain the residual stays 90 dB below the reference's peak. Also: block sizes do not
+// change the output, and reset returns to the state a fresh engine starts from.
+#include "capture/CaptureEngine.h"
+#include "capture/ModelReader.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string models = COBALT_CAPTURE_MODELS;
+
+std::vector<float> readMono(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file || info.channels != 1) {
+        if (file) sf_close(file);
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    std::vector<float> samples(static_cast<std::size_t>(info.frames));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+std::shared_ptr<const capture::ModelSpec> load(const std::string& name) {
+    const capture::ModelReadResult result = capture::readModelFile(models + "/" + name + ".nam");
+    EXPECT_TRUE(result) << result.error;
+    return result.model;
+}
+
+std::vector<float> render(capture::CaptureEngine& engine, const std::vector<float>& input, int block) {
+    std::vector<float> output(input.size());
+    for (std::size_t at = 0; at < input.size(); at += static_cast<std::size_t>(block)) {
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), input.size() - at));
+        engine.process(input.data() + at, output.data() + at, n);
+    }
+    return output;
+}
+
+/// The residual after the best-fit gain, in dB of the reference's peak.
+double residualDb(const std::vector<float>& output, const std::vector<float>& reference) {
+    double cross = 0.0, energy = 0.0, peak = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        cross += static_cast<double>(output[i]) * reference[i];
+        energy += static_cast<double>(output[i]) * output[i];
+        peak = std::max(peak, std::fabs(static_cast<double>(reference[i])));
+    }
+    const double gain = energy > 0.0 ? cross / energy : 0.0;
+    double worst = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        worst = std::max(worst, std::fabs(gain * output[i] - reference[i]));
+    return 20.0 * std::log10(worst / peak + 1e-30);
+}
+
+struct ReferenceCase {
+    const char* model;
+    double size;
+    const char* expected;
+};
+
+const ReferenceCase referenceCases[] = {
+    {"wavenet", 1.0, "wavenet"},
+    {"wavenet_a1_standard", 1.0, "wavenet_a1_standard"},
+    {"A2", 1.0, "A2"},
+    {"A2", 0.3, "A2_size0.3"},
+    {"wavenet_condition_dsp", 1.0, "wavenet_condition_dsp"},
+    {"lstm", 1.0, "lstm"},
+    {"slimmable_container", 1.0, "slimmable_container"},
+};
+
+TEST(CaptureEngine, EveryExampleModelPlaysItsReferenceWithin90Db) {
+    const std::vector<float> input = readMono(models + "/expected/input.wav");
+    ASSERT_FALSE(input.empty());
+    for (const ReferenceCase& row : referenceCases) {
+        SCOPED_TRACE(std::string(row.model) + " at size " + std::to_string(row.size));
+        const auto model = load(row.model);
+        ASSERT_TRUE(model);
+        const auto engine = capture::makeEngine(*model, row.size);
+        ASSERT_TRUE(engine);
+        const std::vector<float> reference = readMono(models + "/expected/" + row.expected + ".wav");
+        ASSERT_EQ(reference.size(), input.size());
+        EXPECT_LT(residualDb(render(*engine, input, 256), reference), -90.0);
+    }
+}
+
+TEST(CaptureEngine, BlockSizesAndResetDoNotChangeTheOutput) {
+    const std::vector<float> full = readMono(models + "/expected/input.wav");
+    ASSERT_FALSE(full.empty());
+    const std::vector<float> input(full.begin(), full.begin() + 6000);
+    for (const char* name : {"wavenet", "lstm", "wavenet_condition_dsp", "A2"}) {
+        SCOPED_TRACE(name);
+        const auto model = load(name);
+        ASSERT_TRUE(model);
+        const auto engine = capture::makeEngine(*model);
+        const std::vector<float> byBlocksOf256 = render(*engine, input, 256);
+        for (int block : {1, 64, 511, 4096}) {
+            SCOPED_TRACE(block);
+            engine->reset();
+            EXPECT_EQ(render(*engine, input, block), byBlocksOf256);
+        }
+    }
+}
+
+TEST(CaptureEngine, SilenceGivesTheSteadyStateFromTheFirstSample) {
+    for (const char* name : {"wavenet", "lstm", "wavenet_a1_standard", "wavenet_condition_dsp"}) {
+        SCOPED_TRACE(name);
+        const auto model = load(name);
+        ASSERT_TRUE(model);
+        const auto engine = capture::makeEngine(*model);
+        const std::vector<float> silence(3000, 0.0f);
+        const std::vector<float> output = render(*engine, silence, 256);
+        for (float y : output) ASSERT_EQ(y, output.front());
+    }
+}
+
+TEST(CaptureEngine, TheContainerPicksItsSubmodelBySize) {
+    const auto model = load("slimmable_container");
+    ASSERT_TRUE(model);
+    const struct {
+        double size;
+        capture::Architecture architecture;
+        std::size_t weights;
+    } rows[] = {{0.0, capture::Architecture::lstm, 70},     {0.33, capture::Architecture::lstm, 70},
+                {0.5, capture::Architecture::waveNet, 131}, {0.66, capture::Architecture::waveNet, 131},
+                {0.9, capture::Architecture::waveNet, 842}, {1.0, capture::Architecture::waveNet, 842}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        const capture::ModelSpec& picked = capture::pickSubmodel(*model, row.size);
+        EXPECT_EQ(picked.architecture, row.architecture);
+        EXPECT_EQ(picked.weights.size(), row.weights);
+    }
+}
+
+/// A causal FIR with bias, against the sum written out.
+TEST(CaptureEngine, LinearModelIsItsFilter) {
+    const std::string text = R"({"version":"0.5.0","architecture":"Linear","config":{"receptive_field":3,"bias":true},)"
+                             R"("weights":[0.5,-0.25,2.0,0.125]})";
+    const auto result = capture::parseModel(text.data(), text.size());
+    ASSERT_TRUE(result) << result.error;
+    const auto engine = capture::makeEngine(*result.model);
+    const std::vector<float> input = {1.0f, 0.0f, -2.0f, 3.0f, 0.5f};
+    std::vector<float> output(input.size());
+    engine->process(input.data(), output.data(), static_cast<int>(input.size()));
+    // The newest sample meets the last tap: y[t] = 2 x[t] - 0.25 x[t-1] + 0.5 x[t-2] + 0.125.
+    for (std::size_t t = 0; t < input.size(); ++t) {
+        const float x1 = t >= 1 ? input[t - 1] : 0.0f, x2 = t >= 2 ? input[t - 2] : 0.0f;
+        EXPECT_FLOAT_EQ(output[t], 2.0f * input[t] - 0.25f * x1 + 0.5f * x2 + 0.125f) << t;
+    }
+}
+
+/// One channel, one block of kernel 2 at dilation 2, ReLU, then the head: small enough to write out.
+TEST(CaptureEngine, ConvNetModelIsItsBlocksAndHead) {
+    const std::string text = R"({"version":"0.5.0","architecture":"ConvNet","config":{"channels":1,"dilations":[2],)"
+                             R"("batchnorm":false,"activation":"ReLU"},"weights":[0.5,1.0,-0.25,3.0,0.1]})";
+    const auto result = capture::parseModel(text.data(), text.size());
+    ASSERT_TRUE(result) << result.error;
+    const auto engine = capture::makeEngine(*result.model);
+    const std::vector<float> input = {1.0f, -1.0f, 0.5f, 2.0f, -3.0f};
+    std::vector<float> output(input.size());
+    engine->process(input.data(), output.data(), static_cast<int>(input.size()));
+    for (std::size_t t = 0; t < input.size(); ++t) {
+        const float past = t >= 2 ? input[t - 2] : 0.0f;
+        const float block = std::max(0.0f, 0.5f * past + 1.0f * input[t] - 0.25f);
+        EXPECT_FLOAT_EQ(output[t], 3.0f * block + 0.1f) << t;
+    }
+}
+
+}  // namespace

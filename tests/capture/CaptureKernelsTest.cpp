@@ -1,0 +1,65 @@
+// The convolution kernel on both instruction sets against the sum written out, for shapes that
+// exercise every blocking path (outputs in fours and singly, frames in sixteens, eights and single).
+#include "capture/CaptureKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<SimdLevel> levels() {
+    std::vector<SimdLevel> result = {SimdLevel::baseline};
+    if (detectedSimdLevel() == SimdLevel::avx2) result.push_back(SimdLevel::avx2);
+    return result;
+}
+
+TEST(CaptureKernels, ConvolveRowsIsTheWrittenOutSum) {
+    const struct {
+        int inputs, outputs, taps, spacing, frames;
+        bool bias, accumulate;
+    } rows[] = {
+        {1, 1, 1, 0, 1, false, false},    {3, 4, 2, 1, 16, true, false}, {8, 8, 6, 239, 256, true, false},
+        {16, 16, 3, 512, 37, true, true}, {2, 7, 4, 3, 25, false, true}, {5, 3, 16, 1, 200, true, false},
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.inputs << " in, " << row.outputs << " out, " << row.taps << " taps at "
+                                        << row.spacing << ", " << row.frames << " frames");
+        const int past = (row.taps - 1) * row.spacing;
+        const int stride = past + row.frames + 5;
+        std::vector<float> in(static_cast<std::size_t>(row.inputs * stride));
+        std::vector<float> weights(static_cast<std::size_t>(row.inputs * row.taps * row.outputs));
+        std::vector<float> bias(static_cast<std::size_t>(row.outputs));
+        std::vector<float> start(static_cast<std::size_t>(row.outputs * row.frames));
+        for (auto* v : {&in, &weights, &bias, &start})
+            for (float& x : *v) x = value(random);
+        for (SimdLevel level : levels()) {
+            SCOPED_TRACE(level == SimdLevel::avx2 ? "avx2" : "baseline");
+            std::vector<float> out = start;
+            capture::convolveRows(level, in.data() + past, stride, row.inputs, row.taps, row.spacing, weights.data(),
+                                  row.bias ? bias.data() : nullptr, row.outputs, out.data(), row.frames, row.frames,
+                                  row.accumulate);
+            for (int o = 0; o < row.outputs; ++o) {
+                for (int t = 0; t < row.frames; ++t) {
+                    double sum = (row.bias ? bias[static_cast<std::size_t>(o)] : 0.0) +
+                                 (row.accumulate ? start[static_cast<std::size_t>(o * row.frames + t)] : 0.0);
+                    for (int i = 0; i < row.inputs; ++i)
+                        for (int k = 0; k < row.taps; ++k)
+                            sum +=
+                                static_cast<double>(
+                                    weights[static_cast<std::size_t>((i * row.taps + k) * row.outputs + o)]) *
+                                in[static_cast<std::size_t>(i * stride + past + t - (row.taps - 1 - k) * row.spacing)];
+                    ASSERT_NEAR(out[static_cast<std::size_t>(o * row.frames + t)], sum,
+                                1e-5 * (1 + row.inputs * row.taps))
+                        << "output " << o << ", frame " << t;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
