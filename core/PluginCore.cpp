@@ -301,16 +301,22 @@ bool PluginCore::setParameterNormalized(std::uint32_t id, double normalized, Upd
 }
 
 bool PluginCore::beginBuffer(BufferRecord&) {
-    // Gains the editor or a restored state moved glide; those the refresh moves (values a host set
-    // without points) take at once, as every control did before gains had ramps.
+    // Gains the editor moved glide; those the refresh moves (values stored on the controller or by a
+    // state while processing) take at once, as every control did before gains had ramps.
     aimGains(false);
-    if (++blockCounter >= refreshEveryBlocks) {
-        blockCounter = 0;
-        syncBoundVariables();
-    }
+    if (takeStoredValues()) refreshStoredValues();
     const std::int32_t mode = m_uToneMode;
     userCabinets.stage().beginBlock({m_uCabinetL == 1, m_uCabinetR == 1}, cabinet.latency(mode));
     return true;
+}
+
+void PluginCore::refreshStoredValues() noexcept {
+    for (PluginParameter* parameter : allParameters()) {
+        if (parameter->isOutput() || !parameter->boundVariableDiffers()) continue;
+        parameter->writeBoundVariable();
+        settleGain(parameter->getControlID());
+    }
+    for (const CookEntry& entry : resetCooks) (this->*entry.cook)(entry.side, entry.stage, false);
 }
 
 bool PluginCore::endBuffer(BufferRecord&) {

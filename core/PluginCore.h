@@ -37,18 +37,22 @@ public:
     bool setParameterNormalized(std::uint32_t id, double normalized, UpdateFlags flags) override;
     /// Audio thread (or processing stopped): re-designs what depends on one parameter, when it moved.
     bool parameterChanged(std::uint32_t id, double value, UpdateFlags flags) override;
-    /// Audio thread: counts host blocks and refreshes the bound variables on every 4th.
+    /// Audio thread: the gains aim at their variables; when values were stored or edited since the
+    /// last block (noteStoredValues), the variables take them and what moved is cooked, before the
+    /// block's first frame.
     bool beginBuffer(BufferRecord& buffer) override;
     /// Audio thread: end of a block.
     bool endBuffer(BufferRecord& buffer) override;
     /// Audio thread: a moving control's point: its variable and designs as the base gives them, then
     /// the ramped gains aim at their variables.
     void applyParameterPoint(const ParameterPoint& point) override;
-    /// Processing stopped: re-designs everything for a new sample rate from the current values.
+    /// Processing stopped: binds every stored value and re-designs everything for the rate from them,
+    /// the gains on their values: the first frame sounds as the stored settings say.
     bool reset(const ResetRecord& record) override;
     /// Processing stopped: sets flush-to-zero and denormals-are-zero on the calling thread.
     bool initialize(const InitRecord& record) override;
-    /// User-interface thread: the editor moved a control; writes its variable at once.
+    /// User-interface thread: the editor moved a control; writes its variable at once (cooked at
+    /// the next block).
     bool editorChangedParameter(std::uint32_t id, double plain) override;
     /// User-interface thread: a user cabinet panel attached to the editor gets the core's
     /// ICabinetImpulseAccess; the core answers no other editor notice.
@@ -116,7 +120,6 @@ private:
         int stage = 0;
     };
 
-    static constexpr std::uint32_t refreshEveryBlocks = 4;
     /// The largest id the core cooks or lets the editor write.
     static constexpr std::uint32_t highestHandledID = [] {
         std::uint32_t highest = 0;
@@ -127,6 +130,9 @@ private:
         return highest;
     }();
 
+    /// Audio thread: the variables that differ from their stored values take them (gains at once),
+    /// then every cook group re-designs what moved.
+    void refreshStoredValues() noexcept;
     /// Binds the controls, fills the cook table, the editor's variables, the echo set and the
     /// caches from the parameter table.
     void bindControls();
@@ -278,5 +284,4 @@ private:
     std::array<DoubleVariable*, highestHandledID + 1> editorDoubles{};
     std::array<IntVariable*, highestHandledID + 1> editorInts{};
     std::array<bool, highestHandledID + 1> echoed{};
-    std::uint32_t blockCounter = 0;
 };

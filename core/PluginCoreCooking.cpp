@@ -52,9 +52,11 @@ bool PluginCore::reset(const ResetRecord& record) {
     sampleRate = record.sampleRate;
     bitDepth = record.bitDepth;
     hostRate = static_cast<double>(static_cast<std::int32_t>(sampleRate));
+    // Every stored value (a restored state, values set on the controller) is bound before anything
+    // is designed from the variables; what was noted for the refresh is in them now.
+    takeStoredValues();
+    bindStoredValues();
     // The sides run at the oversampling factor's multiple of the host rate, from silence.
-    if (const PluginParameter* oversampling = findParameter(controlID::m_uOversampling))
-        oversampling->writeBoundVariable();
     oversampler.setFactor(1 << std::clamp(m_uOversampling.load(std::memory_order_relaxed), 0, 3));
     oversampler.reset();
     designRate = hostRate * oversampler.factor();
@@ -81,8 +83,6 @@ bool PluginCore::reset(const ResetRecord& record) {
     // The user impulses are made again for the rate (when it changed) and play from the first block,
     // with each side's choice as stored (a project's state, an impulse loaded before processing).
     userCabinets.prepareForRate(static_cast<int>(hostRate));
-    for (const std::uint32_t id : {controlID::m_uCabinetL, controlID::m_uCabinetR})
-        if (const PluginParameter* choice = findParameter(id)) choice->writeBoundVariable();
 
     // The tuner is sized for the rate (processing is stopped: it may allocate here).
     tools.prepare(hostRate);
@@ -208,6 +208,7 @@ bool PluginCore::editorChangedParameter(std::uint32_t id, double plain) {
     if (DoubleVariable* continuous = editorDoubles[id]) continuous->store(plain, std::memory_order_relaxed);
     else if (IntVariable* list = editorInts[id]) list->store(toIndex(plain), std::memory_order_relaxed);
     else return false;
+    noteStoredValues();  // the next block cooks it
 
     if (echoed[id] && hostConnector) {
         HostMessage message;

@@ -34,14 +34,15 @@ inline constexpr char scaleSizeEntries[] = "Tiny,Small,Medium,Normal,Large,Giant
 /// The core members the controls drive: `m_d<name>` (double) for continuous controls and
 /// `m_u<name>` (entry index) for lists. Written whole by the audio thread and the editor thread.
 ///
-/// Threads: the audio thread writes them in the bound-variable refresh (every 4th block) and reads
-/// them in cooking and in every frame; the user-interface thread writes one at a time when the
-/// editor moves a control (editorChangedParameter). Each is a lock-free atomic word (64-bit double,
-/// 32-bit int; PluginParameter.h asserts both are always lock-free), stored and loaded whole, so a
-/// reader never sees a torn value. Cooking reads the variables of one group when it runs, on the
-/// audio thread only, so filter coefficients and stage settings are never written from two threads;
-/// a group cooked with one variable new and another still old is the state a refresh between two
-/// host changes gives anyway, and the next refresh cooks again.
+/// Threads: the audio thread writes them at a block's points and in the bound-variable refresh
+/// (before a block, when values were stored since the last one) and reads them in cooking and in
+/// every frame; reset writes them all while processing is stopped; the user-interface thread writes
+/// one at a time when the editor moves a control (editorChangedParameter). Each is a lock-free
+/// atomic word (64-bit double, 32-bit int; PluginParameter.h asserts both are always lock-free),
+/// stored and loaded whole, so a reader never sees a torn value. Cooking reads the variables of one
+/// group when it runs, on the audio thread only, so filter coefficients and stage settings are never
+/// written from two threads; a group cooked with one variable new and another still old is the
+/// state a refresh between two host changes gives anyway, and the next refresh cooks again.
 struct AmpControls {
 #define AMP_DOUBLE(name, ...) std::atomic<double> m_d##name{0.0};
 #define AMP_LIST(name, ...) std::atomic<int32_t> m_u##name{0};

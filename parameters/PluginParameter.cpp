@@ -219,6 +219,23 @@ bool PluginParameter::writeBoundVariable(double plain) const noexcept {
     return true;
 }
 
+bool PluginParameter::boundVariableDiffers() const noexcept {
+    if (boundAddress == nullptr) return false;
+    const float stored = value.load(std::memory_order_relaxed);
+    switch (boundKind) {
+        case boundFloat:
+            return !(static_cast<const std::atomic<float>*>(boundAddress)->load(std::memory_order_relaxed) == stored);
+        case boundDouble:
+            return !(static_cast<float>(
+                         static_cast<const std::atomic<double>*>(boundAddress)->load(std::memory_order_relaxed)) ==
+                     stored);
+        case boundInt:
+            return static_cast<const std::atomic<int32_t>*>(boundAddress)->load(std::memory_order_relaxed) !=
+                   truncateToInt(stored);
+    }
+    return false;
+}
+
 bool PluginParameter::readBoundVariable(double& out) const noexcept {
     if (boundAddress == nullptr) return false;
     switch (boundKind) {

@@ -107,6 +107,10 @@ public:
     /// Writes `plain`, rounded as the stored value would be, into the bound variable without
     /// storing it; false when nothing is bound.
     bool writeBoundVariable(double plain) const noexcept;
+    /// Whether the bound variable holds something other than the stored value, as writeBoundVariable()
+    /// would write it (a double variable holding a value that narrows to the stored float holds it);
+    /// false when nothing is bound.
+    bool boundVariableDiffers() const noexcept;
     /// Reads the bound variable widened to double; false when nothing is bound.
     bool readBoundVariable(double& out) const noexcept;
     /// True when a core member is bound.

@@ -11,9 +11,11 @@ void AutomationPoints::prepare(const ParameterRegistry& registry) {
     for (const PluginParameter* parameter : registry.allParameters())
         highest = std::max(highest, parameter->getControlID());
     lastPointBlock.assign(static_cast<std::size_t>(highest) + 1, 0);
-    movingBlock.assign(static_cast<std::size_t>(highest) + 1, 0);
+    takenBlock.assign(static_cast<std::size_t>(highest) + 1, 0);
     count = 0;
-    movedCount = 0;
+    stepCursor = 0;
+    droppedPoints = false;
+    takenCount = 0;
 }
 
 void AutomationPoints::add(std::uint32_t id, std::uint32_t offset, double plain) noexcept {
@@ -21,13 +23,16 @@ void AutomationPoints::add(std::uint32_t id, std::uint32_t offset, double plain)
     if (count > 0 && pointList[count - 1].id == id && pointList[count - 1].offset == offset)
         pointList[count - 1].plain = plain;
     else if (count < capacity) pointList[count++] = ParameterPoint{id, offset, plain};
+    else droppedPoints = true;
 }
 
 void AutomationPoints::gather(IParameterChanges* changes, const ParameterRegistry& registry,
                               std::uint32_t frameCount) noexcept {
     ++block;
     count = 0;
-    movedCount = 0;
+    stepCursor = 0;
+    droppedPoints = false;
+    takenCount = 0;
     if (!changes || frameCount == 0) return;
     const int32 queueCount = changes->getParameterCount();
     for (int32 q = 0; q < queueCount; ++q) {
@@ -40,10 +45,10 @@ void AutomationPoints::gather(IParameterChanges* changes, const ParameterRegistr
         if (!parameter || parameter->isOutput() || points <= 0) continue;
         const bool wasMoving = lastPointBlock[id] + 1 == block;
         lastPointBlock[id] = block;
-        if (points < 2 && !wasMoving) continue;
-        if (movedCount == moved.size()) continue;
+        if (takenCount == takenList.size()) continue;
 
-        const bool list = parameter->getKind() == kindStringList;
+        // a list, a switch and a lone point of a control at rest step at their frames
+        const bool stepped = parameter->getKind() == kindStringList || (points < 2 && !wasMoving);
         double before = parameter->getNormalizedValue(true);  // where the line starts
         std::uint32_t from = 0;
         bool any = false;
@@ -54,7 +59,7 @@ void AutomationPoints::gather(IParameterChanges* changes, const ParameterRegistr
             value = std::clamp(value, 0.0, 1.0);
             const auto at =
                 static_cast<std::uint32_t>(std::clamp<int32>(offset, 0, static_cast<int32>(frameCount) - 1));
-            if (!list && at > from) {
+            if (!stepped && at > from) {
                 // points on the line from (from, before) to (at, value), every gridFrames frames
                 for (std::uint32_t g = any ? (from / gridFrames + 1) * gridFrames : 0; g < at; g += gridFrames) {
                     const double t = static_cast<double>(g - from) / static_cast<double>(at - from);
@@ -67,8 +72,8 @@ void AutomationPoints::gather(IParameterChanges* changes, const ParameterRegistr
             any = true;
         }
         if (!any) continue;
-        movingBlock[id] = block;
-        moved[movedCount++] = Moved{parameter, before};
+        takenBlock[id] = block;
+        takenList[takenCount++] = Taken{parameter, before};
     }
     // by offset, then id (a queue has one point per frame at most)
     std::sort(pointList.begin(), pointList.begin() + count, [](const ParameterPoint& a, const ParameterPoint& b) {
@@ -76,11 +81,24 @@ void AutomationPoints::gather(IParameterChanges* changes, const ParameterRegistr
     });
 }
 
-bool AutomationPoints::moving(std::uint32_t id) const noexcept {
-    return id < movingBlock.size() && movingBlock[id] == block;
+bool AutomationPoints::taken(std::uint32_t id) const noexcept {
+    return id < takenBlock.size() && takenBlock[id] == block;
 }
 
-void AutomationPoints::storeMoved() noexcept {
-    for (std::size_t i = 0; i < movedCount; ++i) moved[i].parameter->setNormalizedValue(moved[i].normalized, true);
-    movedCount = 0;
+bool AutomationPoints::storeLastValues() noexcept {
+    for (std::size_t i = 0; i < takenCount; ++i)
+        takenList[i].parameter->setNormalizedValue(takenList[i].normalized, true);
+    const bool any = takenCount > 0;
+    takenCount = 0;
+    return any;
+}
+
+const ParameterPoint* AutomationPoints::stepPoints(std::uint32_t first, std::uint32_t end,
+                                                   std::uint32_t& stepCount) noexcept {
+    while (stepCursor < count && pointList[stepCursor].offset < first) ++stepCursor;
+    const std::uint32_t begin = stepCursor;
+    for (; stepCursor < count && pointList[stepCursor].offset < end; ++stepCursor)
+        pointList[stepCursor].offset -= first;
+    stepCount = stepCursor - begin;
+    return pointList.data() + begin;
 }

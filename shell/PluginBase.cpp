@@ -90,6 +90,18 @@ void PluginBase::syncBoundVariables() {
     }
 }
 
+void PluginBase::bindStoredValues() noexcept {
+    for (PluginParameter* parameter : allParameters())
+        if (!parameter->isOutput()) parameter->writeBoundVariable();
+}
+
+bool PluginBase::takeStoredValues() noexcept {
+    const std::uint32_t generation = storedGeneration.load(std::memory_order_acquire);
+    if (generation == storedGenerationTaken) return false;
+    storedGenerationTaken = generation;
+    return true;
+}
+
 void PluginBase::applyParameterPoint(const ParameterPoint& point) {
     const PluginParameter* parameter = findParameter(point.id);
     if (!parameter || parameter->isOutput() || !parameter->writeBoundVariable(point.plain)) return;

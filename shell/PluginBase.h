@@ -5,6 +5,7 @@
 #include "shell/Connectors.h"
 #include "shell/PluginRecords.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,6 +74,14 @@ public:
     /// Audio thread: writes every bound variable (the outputs' excepted: the core writes those) and
     /// reports each parameter to parameterChanged.
     void syncBoundVariables();
+    /// Processing stopped: writes every bound variable (the outputs' excepted) from its stored value.
+    void bindStoredValues() noexcept;
+    /// Any thread: stored values changed other than by the points of a block (the controller, a
+    /// restored state, a preset), or the editor wrote a variable; the next block takes them in.
+    void noteStoredValues() noexcept { storedGeneration.fetch_add(1, std::memory_order_release); }
+    /// Audio thread (or processing stopped): true when noteStoredValues was called since the last
+    /// call; each note is answered once.
+    bool takeStoredValues() noexcept;
     /// Audio thread: copies the variables of the meters and read-only outputs into their parameters.
     bool collectMeters();
     /// Whether any main I/O pair has this input format.
@@ -106,4 +115,8 @@ protected:
     float sideChainOutputFrame[maxFrameChannels] = {};
 
     IPluginHostConnector* hostConnector = nullptr;
+
+private:
+    std::atomic<std::uint32_t> storedGeneration{0};
+    std::uint32_t storedGenerationTaken = 0;
 };

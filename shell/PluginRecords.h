@@ -59,7 +59,7 @@ struct TransportInfo {
 
 class IMidiEventQueue;
 
-/// One automation point of a moving control: its plain value from sample `offset` of the block on.
+/// One point of a control the host sets or moves: its plain value from sample `offset` of the block on.
 struct ParameterPoint {
     std::uint32_t id = 0;      ///< the control id
     std::uint32_t offset = 0;  ///< the frame of the block the value takes effect at
@@ -84,8 +84,8 @@ struct BufferRecord {
     std::uint64_t reserved[3] = {0, 0, 0};
     TransportInfo* transport = nullptr;
     IMidiEventQueue* midiQueue = nullptr;
-    /// The points of the controls that move during the block, in ascending offset order; every
-    /// driver applies each one before the frame at its offset.
+    /// The points of the controls the host sets or moves during the block, in ascending offset
+    /// order; every driver applies each one before the frame at its offset.
     const ParameterPoint* points = nullptr;
     std::uint32_t pointCount = 0;
 };

@@ -253,8 +253,12 @@ bool VST3Plugin::controlUpdate(ProcessData& data) {
 
         const ParamID id = queue->getParameterId();
         if (PluginParameter* parameter = core->findParameter(id)) {
-            // a moving control's points reach the core with the block; its value is stored after it
-            if (!automation.moving(id)) parameter->setNormalizedValue(value, true);
+            // A control's points reach the core with the block and its value is stored after it; a
+            // queue the points had no room for is stored now and bound before the block.
+            if (!automation.taken(id)) {
+                parameter->setNormalizedValue(value, true);
+                core->noteStoredValues();
+            }
         } else if (id == controlID::BYPASS) {
             bypass = value > 0.5;
         } else if (id >= controlID::FIRST_MIDI_CONTROLLER && id <= controlID::MIDI_PITCH_BEND) {
@@ -326,7 +330,8 @@ tresult PLUGIN_API VST3Plugin::process(ProcessData& data) {
     controlUpdate(data);
     const bool runnable = data.inputs && data.outputs;
     if (!runnable || data.symbolicSampleSize != kSample32) {
-        automation.storeMoved();
+        // no audio to place the points in: their last values are bound before the next block
+        if (automation.storeLastValues()) core->noteStoredValues();
         return runnable ? kResultFalse : kResultOk;
     }
 
@@ -343,10 +348,13 @@ tresult PLUGIN_API VST3Plugin::process(ProcessData& data) {
         buffer.points = automation.points();
         buffer.pointCount = automation.pointCount();
         core->processBuffer(buffer);
+        automation.storeLastValues();
+        if (automation.dropped()) core->noteStoredValues();  // points it had no room for: bound next block
     } else {
         processThroughBypass(data, buffer, frameCount);
+        // while the core rests its points are skipped: their last values are bound before the next block
+        if (automation.storeLastValues()) core->noteStoredValues();
     }
-    automation.storeMoved();
 
     updateMeters(data, bypassed);
     return kResultOk;
@@ -373,6 +381,7 @@ void VST3Plugin::processThroughBypass(ProcessData& data, BufferRecord& buffer, u
         const bool withWet = bypassPath.needsWetPath();
         if (withWet) {
             step.frameCount = frames;
+            step.points = automation.stepPoints(done, done + frames, step.pointCount);
             core->processBuffer(step);
         }
         bypassPath.blend(outputs, buffer.outputChannelCount, buffer.inputChannelCount, frames, delay, withWet);
@@ -424,6 +433,7 @@ tresult PLUGIN_API VST3Plugin::setParamNormalized(ParamID id, ParamValue value) 
             core->storePlainValue(entry.controlID, entry.value);
             result = setControllerPlainValue(entry.controlID, entry.value);
         }
+        core->noteStoredValues();
         HostMessage echo;
         echo.echoes.push_back({controlID::m_uVIEW, 0.0, {0, 0}});
         hostConnector->relayToController(echo);
@@ -435,7 +445,10 @@ tresult PLUGIN_API VST3Plugin::setParamNormalized(ParamID id, ParamValue value) 
     // A read-only output the host forwards from the processor stays the processor's to write.
     PluginParameter* coreParameter = core ? core->findParameter(id) : nullptr;
     if (core && !(coreParameter && coreParameter->isOutput()))
-        if (Parameter* parameter = getParameterObject(id)) core->storePlainValue(id, parameter->toPlain(value));
+        if (Parameter* parameter = getParameterObject(id)) {
+            core->storePlainValue(id, parameter->toPlain(value));
+            core->noteStoredValues();
+        }
     deliverLatencyNotice();
     return result;
 }

@@ -128,7 +128,7 @@ private:
     /// lock-free byte, loaded and stored whole; nothing else is published through it, so relaxed
     /// ordering is enough: each read sees the flag before or after a switch, never anything else.
     std::atomic<bool> bypass{false};
-    /// The points of the controls the host moves in a block (audio thread; sized in initialize).
+    /// The points of the controls the host sets or moves in a block (audio thread; sized in initialize).
     AutomationPoints automation;
     /// The dry side of bypass (audio thread; prepared while processing is stopped).
     BypassPath bypassPath;

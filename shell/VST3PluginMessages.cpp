@@ -49,8 +49,7 @@ void VST3Plugin::chooseUserCabinet(int side) {
     Parameter* choice = getParameterObject(id);
     if (!core || !choice) return;
     const ParamValue user = choice->toNormalized(1.0);
-    setParamNormalized(id, user);  // the controller and the core's stored value; tells a latency change
-    if (PluginParameter* stored = core->findParameter(id)) stored->writeBoundVariable();  // the next block
+    setParamNormalized(id, user);  // the controller and the core's stored value, bound at the next block
     if (IComponentHandler* handler = getComponentHandler()) {
         handler->beginEdit(id);
         handler->performEdit(id, user);

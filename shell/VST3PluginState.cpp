@@ -22,10 +22,18 @@ tresult VST3Plugin::getComponentChunk(IBStream* state) {
 
 tresult VST3Plugin::setComponentChunk(IBStream* state) {
     if (!core) return kResultFalse;
-    const auto store = [](PluginParameter& parameter, double value) { parameter.setPlainValue(value); };
+    // The processor and the controller are one object: the controller shows what the core stores,
+    // so what it holds is what the next saved state holds, whether or not audio runs in between.
+    const auto store = [this](PluginParameter& parameter, double value) {
+        parameter.setPlainValue(value);
+        if (Parameter* hostParameter = getParameterObject(parameter.getControlID()))
+            SingleComponentEffect::setParamNormalized(parameter.getControlID(),
+                                                      hostParameter->toNormalized(parameter.getPlainValue()));
+    };
     bool bypassed = false;
     const ChunkRead read = readStateChunk(state, core->chunkParameters(), store, bypassed);
     if (read == ChunkRead::missingHeader || read == ChunkRead::truncatedValues) {
+        core->noteStoredValues();
         deliverLatencyNotice();  // the values read so far may set another cabinet mode
         return kResultFalse;
     }
@@ -36,6 +44,7 @@ tresult VST3Plugin::setComponentChunk(IBStream* state) {
     std::vector<ExtensionRecord> records;
     readExtensionState(state, core->extensionParameters(), store, records);
     core->restoreExtensionRecords(records);
+    core->noteStoredValues();  // bound at activation, or before the next block while processing
     deliverLatencyNotice();
 
     bypass = read == ChunkRead::complete && bypassed;

@@ -123,8 +123,10 @@ void sweeping(benchmark::State& state, const char* title) {
 void SweepingVolume(benchmark::State& state) { sweeping(state, "Volume"); }
 void SweepingTrim(benchmark::State& state) { sweeping(state, "Trim"); }
 void SweepingTreble(benchmark::State& state) { sweeping(state, "Treble"); }
+void SweepingGain(benchmark::State& state) { sweeping(state, "Gain"); }
+void SweepingMids(benchmark::State& state) { sweeping(state, "Mids"); }
 
-/// A block that carries a change of every continuous control, so its refresh re-designs everything.
+/// Blocks that carry a change of every continuous control, each re-designing everything.
 void RefreshWithEveryDesign(benchmark::State& state) {
     Rig rig;
     std::vector<std::pair<ParamID, double>> controls;
@@ -134,7 +136,7 @@ void RefreshWithEveryDesign(benchmark::State& state) {
     double position = 0.3;
     for (auto _ : state) {
         position = position > 0.6 ? 0.3 : position + 0.01;
-        // Four blocks make one refresh; each carries every change so that the refresh cooks them all.
+        // Each block carries every change, so each re-designs everything at its first frame.
         for (int b = 0; b < 4; ++b) {
             for (const auto& control : controls) rig.session->nextChanges().add(control.first, 0, position);
             rig.processBlock(offset);
@@ -185,5 +187,7 @@ BENCHMARK(RefreshWithEveryDesign)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SweepingVolume)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SweepingTrim)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SweepingTreble)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingGain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingMids)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoudInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SilenceAfterLoudInput)->Unit(benchmark::kMicrosecond);

@@ -35,6 +35,7 @@ StereoOutput automate(CoreRig& rig, const std::vector<float>& input, std::uint32
                       ChannelFormat format = channelFormat::stereo) {
     StereoOutput out{std::vector<float>(input.size()), std::vector<float>(input.size())};
     std::vector<ParameterPoint> points;
+    int blocksSinceRefresh = 0;
     for (std::size_t start = 0; start < input.size(); start += blockFrames) {
         const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(blockFrames, input.size() - start));
         float* inputs[2] = {const_cast<float*>(input.data() + start), const_cast<float*>(input.data() + start)};
@@ -48,6 +49,10 @@ StereoOutput automate(CoreRig& rig, const std::vector<float>& input, std::uint32
         points.clear();
         if (delivery == Delivery::lastValue) {
             rig.core->storePlainValue(id, line(start + frames - 1));
+            if (++blocksSinceRefresh == 4) {
+                blocksSinceRefresh = 0;
+                rig.core->syncBoundVariables();  // the old refresh, before every 4th block
+            }
         } else {
             for (std::uint32_t g = 0; g < frames; g += grid) points.push_back({id, g, line(start + g)});
             buffer.points = points.data();

@@ -20,7 +20,7 @@ public:
         core->reset(ResetRecord{rate, 0});
     }
 
-    /// Stores a plain value and refreshes the bound variables, as four host blocks would.
+    /// Stores a plain value and refreshes the bound variables, as the next host block would.
     void set(std::uint32_t id, double plain) {
         core->storePlainValue(id, plain);
         core->syncBoundVariables();

@@ -318,18 +318,18 @@ TEST(PluginCoreEditor, EditorWritesTheVariablesOfCookedControlsAndThePageSelecto
     EXPECT_EQ(connector.echoes, (std::vector<std::uint32_t>{m_dGain, m_dToneGainR}));
 }
 
-TEST(PluginCoreEditor, EditedValuesAreCookedAtTheNextRefreshOnly) {
-    // GuitarType written by the editor re-designs the voicing at the next 4th block, not at once.
+TEST(PluginCoreEditor, EditedValuesAreCookedAtTheNextBlock) {
+    // GuitarType written by the editor between two blocks re-designs the voicing from the next one.
     const auto a = guitar();
     CoreRig edited;
     CoreRig untouched;
     edited.set(m_uCabsONOFF, 0);  // no cabinet latency between a design and the output
     untouched.set(m_uCabsONOFF, 0);
+    const std::vector<float> firstBlock(a.begin(), a.begin() + 64);
+    EXPECT_TRUE(same(edited.run(firstBlock).left, untouched.run(firstBlock).left));
     edited.core->editorChangedParameter(m_uGuitarType, 1.0);
     edited.core->storePlainValue(m_uGuitarType, 1.0);
-    const std::vector<float> firstBlocks(a.begin(), a.begin() + 3 * 64);
-    EXPECT_TRUE(same(edited.run(firstBlocks).left, untouched.run(firstBlocks).left));
-    const std::vector<float> nextBlock(a.begin() + 3 * 64, a.begin() + 4 * 64);
+    const std::vector<float> nextBlock(a.begin() + 64, a.begin() + 2 * 64);
     EXPECT_FALSE(same(edited.run(nextBlock).left, untouched.run(nextBlock).left));
 }
 

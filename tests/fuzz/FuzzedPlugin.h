@@ -35,7 +35,7 @@ public:
     /// value in it is finite and inside its parameter's range, and so is every value of the
     /// extension block after it, if there is one.
     void requireUsableValues();
-    /// Four blocks of noise (one bound-variable refresh) come out finite.
+    /// Four blocks of noise come out finite.
     void requireFiniteOutput();
 
 private:

@@ -202,7 +202,7 @@ TEST(Tuner, MuteSilencesTheOutputOnlyWhileTheTunerIsOn) {
     const Rendered mutedOff = render(signal, {{"Tuner Mute", 1.0}});
     EXPECT_EQ(mutedOff.outputs, plain.outputs) << "the mute acts only while the tuner is on";
     const Rendered muted = render(signal, {{"Tuner", 1.0}, {"Tuner Mute", 1.0}});
-    // The switches arrive with the fourth block's refresh; the mute fades in over 10 ms.
+    // The switches arrive by the fourth block at the latest; the mute fades in over 10 ms.
     const std::size_t silentFrom = 4 * block + frames(0.011);
     for (const auto& channel : muted.outputs)
         for (std::size_t n = silentFrom; n < channel.size(); ++n) ASSERT_EQ(channel[n], 0.0f) << n;

@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 
 constexpr double toneGain = 0.3;  ///< ToneGainL/ToneGainR at their defaults
 constexpr int normLatency = 127;
-/// The cabinet-off reference switches its cabinet off with a setting, which the core takes at its
-/// fourth block of 512; until then and for the built-in cabinet's tail after, it is no reference.
+/// The cabinet-off reference switches its cabinet off with a setting; until its fourth block of 512
+/// (by which a setting was taken in any version) and for the built-in cabinet's tail after, it is
+/// no reference.
 constexpr std::size_t referenceFrom = 4 * 512 + 2176;
 
 class UserCabinet : public ::testing::Test {
