@@ -380,5 +380,18 @@ std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame& frame, uintptr_t par
     return std::make_unique<X11Frame>(frame, display, window, runLoop, width, height);
 }
 
+bool announceXEmbed() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    char infoName[] = "_XEMBED_INFO";
+    char messageName[] = "_XEMBED";
+    char* names[] = {infoName, messageName};
+    Atom atoms[2] = {None, None};
+    XInternAtoms(display, names, 2, False, atoms);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return atoms[0] != None;
+}
+
 }  // namespace X11
 }  // namespace VSTGUI

@@ -20,5 +20,10 @@ class IRunLoop;
 std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame& frame, uintptr_t parent, IRunLoop* runLoop, int width,
                                                     int height);
 
+/// Makes the XEmbed atoms ("_XEMBED_INFO", "_XEMBED") exist on the default display: hosts that
+/// look them up only if they exist, before any window of ours carries them, then find them. Atoms
+/// outlive the connection that made them. False when the display cannot be opened.
+bool announceXEmbed();
+
 }  // namespace X11
 }  // namespace VSTGUI
