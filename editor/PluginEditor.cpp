@@ -84,7 +84,7 @@ PluginEditor::PluginEditor(PluginBase* pluginCore, Shell::GUIPluginConnector* gu
     if (controller) controller->addRef();
     // Some hosts refuse to embed unless the XEmbed atoms already exist when they prepare the
     // window, before attached: make them now.
-    X11::announceXEmbed();
+    xembedAtoms = X11::announceXEmbed();
     // Hosts size their window from getSize before attaching.
     rect = openingSize();
 }
