@@ -161,27 +161,26 @@ TEST(EditorModule, OpensAndClosesAHundredTimesInAWindowOnTheHostsRunLoop) {
 }
 
 /// An Xvfb server of the test's own, so that nothing has interned an atom on it yet; DISPLAY
-/// names it while the object lives.
+/// names it while the object lives. It resets when its last client leaves, as servers started
+/// without -noreset do.
 class FreshXServer {
 public:
     FreshXServer() : scratch(std::filesystem::temp_directory_path() / ("cobalt-xserver-" + std::to_string(getpid()))) {
         std::filesystem::create_directories(scratch);
         // A display number no other server holds (its lock file is free).
-        for (int number = 90 + getpid() % 400; number < 990; ++number) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
-            name = ":" + std::to_string(number);
-            break;
-        }
+        int number = 90 + getpid() % 400;
+        while (number < 990 && std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+        name = ":" + std::to_string(number);
+        if (const char* old = std::getenv("DISPLAY")) oldDisplay = old;
+        setenv("DISPLAY", name.c_str(), 1);
         const std::string program = onPath("Xvfb");
         if (program.empty()) return;
         server =
             std::make_unique<testprocess::Child>(program, std::vector<std::string>{name, "-nolisten", "tcp"}, scratch);
-        for (int attempt = 0; attempt < 200 && display == nullptr; ++attempt) {
+        // Ready once it listens; no client connects before the test says so.
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (int attempt = 0; attempt < 200 && !std::filesystem::exists(socket); ++attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            display = XOpenDisplay(name.c_str());
-        }
-        if (const char* old = std::getenv("DISPLAY")) oldDisplay = old;
-        setenv("DISPLAY", name.c_str(), 1);
     }
     ~FreshXServer() {
         if (oldDisplay.empty()) unsetenv("DISPLAY");
@@ -194,8 +193,14 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
     }
-    /// The test's connection (null when the server did not start).
-    Display* connection() const { return display; }
+    /// The test's connection, made at the first call (null when the server does not answer).
+    Display* connection() {
+        for (int attempt = 0; attempt < 100 && display == nullptr && server; ++attempt) {
+            display = XOpenDisplay(name.c_str());
+            if (display == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return display;
+    }
 
 private:
     /// The program's path in a folder of PATH, or empty.
@@ -219,18 +224,24 @@ private:
 };
 
 TEST(EditorModule, TheXEmbedAtomExistsOnceTheViewIsCreatedForHostsThatLookItUpBeforeEmbedding) {
-    FreshXServer server;
-    Display* display = server.connection();
-    ASSERT_NE(display, nullptr) << "Xvfb did not start (scripts/setup installs it)";
     // As such a host asks: only if the atom exists, never making it.
-    auto atomExists = [display] { return XInternAtom(display, "_XEMBED_INFO", True) != 0; };
-    ASSERT_FALSE(atomExists()) << "the server is not fresh";
-    PluginModule module(COBALT_BUNDLE);
-    PluginInstance instance(module, module.firstAudioClass());
-    IPlugView* view = instance.controller()->createView(ViewType::kEditor);
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(atomExists());
-    view->release();
+    auto atomExists = [](Display* display) { return XInternAtom(display, "_XEMBED_INFO", True) != 0; };
+    for (const bool hostConnectsFirst : {true, false}) {
+        SCOPED_TRACE(hostConnectsFirst ? "the host connected before the view was created"
+                                       : "the view created before the host connects (its first client)");
+        FreshXServer server;
+        if (hostConnectsFirst) {
+            ASSERT_NE(server.connection(), nullptr) << "Xvfb did not start (scripts/setup installs it)";
+            ASSERT_FALSE(atomExists(server.connection())) << "the server is not fresh";
+        }
+        PluginModule module(COBALT_BUNDLE);
+        PluginInstance instance(module, module.firstAudioClass());
+        IPlugView* view = instance.controller()->createView(ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(server.connection(), nullptr) << "Xvfb did not start, or refused the host";
+        EXPECT_TRUE(atomExists(server.connection()));
+        view->release();
+    }
 }
 
 }  // namespace
