@@ -5,6 +5,7 @@
 #include "shell/PluginBase.h"
 
 #include "sdk/KeyCodes.h"
+#include "ui/platform/X11Frame.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
@@ -81,6 +82,9 @@ PluginEditor::PluginEditor(PluginBase* pluginCore, Shell::GUIPluginConnector* gu
       hostConnector(pluginHostConnector),
       controller(editController) {
     if (controller) controller->addRef();
+    // Some hosts refuse to embed unless the XEmbed atoms already exist when they prepare the
+    // window, before attached: make them now.
+    xembedAtoms = X11::announceXEmbed();
     // Hosts size their window from getSize before attaching.
     rect = openingSize();
 }

@@ -12,6 +12,7 @@
 #include "public.sdk/source/vst/vstparameters.h"
 
 #include <map>
+#include <memory>
 
 class PluginBase;
 
@@ -116,6 +117,8 @@ private:
     Steinberg::Vst::Shell::GUIPluginConnector* editorConnector;
     Steinberg::Vst::Shell::PluginHostConnector* hostConnector;
     Steinberg::Vst::EditController* controller;
+    /// The connection that made the XEmbed atoms, held while the view lives (see announceXEmbed).
+    std::shared_ptr<void> xembedAtoms;
     bool opened = false;
 };
 

@@ -108,10 +108,12 @@ public:
     // ---- IControlListener and IController ------------------------------------------------------
     void valueChanged(CControl* control) override;
     int32_t controlModifierClicked(CControl*, CButtonState) override { return 0; }
-    /// Shows a knob's value while it is turned.
+    /// A user gesture starts: the host hears beginEdit for the control's parameters (both of an
+    /// XY pad), and a knob shows its value while it is turned.
     void controlBeginEdit(CControl* control) override;
-    /// Shows the controller's value on the controls of a binding whose host changes arrived while
-    /// the user held one of them.
+    /// The gesture ends: the host hears endEdit after the gesture's last edit; then the controls of
+    /// a binding whose host changes arrived while the user held one of them show the controller's
+    /// value.
     void controlEndEdit(CControl* control) override;
     void controlTagWillChange(CControl* control) override;
     void controlTagDidChange(CControl* control) override;
@@ -144,6 +146,15 @@ private:
     const PluginParameter* findCopy(int32_t tag) const;
     void bindControl(CControl* control, int32_t tag);
     void unbindControl(CControl* control);
+    /// The parameters whose host gesture a control's gesture makes: its tag, or the two tags of an XY
+    /// pad; none for a tag that is not forwarded ("Write Preset", read-only outputs, no binding).
+    std::vector<int32_t> gestureTags(CControl& control) const;
+    /// Tells the host of the control's gesture (once per gesture; per tag, once for overlapping ones).
+    void startGesture(CControl& control);
+    /// Tells the host the end of the control's gesture, if it was told of its start.
+    void finishGesture(const CControl* control);
+    /// Whether the control's gesture holds `tag` open with the host: only then are its edits sent.
+    bool gestureHolds(const CControl* control, int32_t tag) const;
     /// A typed value edit; false when the text is rejected (then it shows the binding's text again).
     bool readTextEntry(CTextLabel& entry, ControlBinding& binding, double& plain, double& normalized);
     /// A zoom and a content scale together.
@@ -187,6 +198,11 @@ private:
     std::map<int32_t, std::unique_ptr<ControlBinding>> bindings;
     std::vector<SharedPointer<CControl>> timerRefreshedControls;
     std::vector<std::unique_ptr<PluginParameter>> parameterCopies;
+    /// Controls in a gesture the host was told of, with the tags it was told (identity only: a
+    /// control leaving the frame or its bindings finishes its gesture first).
+    std::vector<std::pair<const CControl*, std::vector<int32_t>>> openGestures;
+    /// How many open gestures hold each tag: beginEdit goes out with the first, endEdit after the last.
+    std::map<int32_t, int> gesturesPerTag;
 };
 
 }  // namespace VSTGUI

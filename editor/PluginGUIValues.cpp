@@ -82,6 +82,7 @@ void PluginGUI::bindControl(CControl* control, int32_t tag) {
 }
 
 void PluginGUI::unbindControl(CControl* control) {
+    finishGesture(control);
     if (auto* pad = dynamic_cast<CXYPadEx*>(control); pad && control->getTag() == xyPadTag) {
         for (const int32_t tag : {pad->getXTag(), pad->getYTag()})
             if (ControlBinding* binding = findBinding(tag)) binding->removeControl(control);
@@ -112,16 +113,68 @@ void PluginGUI::syncFromController(int32_t tag) {
 }
 
 void PluginGUI::controlBeginEdit(CControl* control) {
-    if (control) readouts.editBegan(*control);
+    if (control == nullptr) return;
+    startGesture(*control);
+    readouts.editBegan(*control);
 }
 
 void PluginGUI::controlEndEdit(CControl* control) {
     if (control == nullptr) return;
+    finishGesture(control);
     readouts.editEnded(*control, frame && frame->isPointerHeld());
     // Host changes held back while the user held a control of this tag show now.
     ControlBinding* binding = findBinding(control->getTag());
     if (binding && !binding->isAnyControlEditing() && binding->takeMissedPluginValue())
         syncFromController(control->getTag());
+}
+
+std::vector<int32_t> PluginGUI::gestureTags(CControl& control) const {
+    const int32_t tag = control.getTag();
+    std::vector<int32_t> tags;
+    auto forwarded = [this](int32_t t) {
+        const ControlBinding* binding = findBinding(t);
+        return t != -1 && t != writePresetTag && binding && !binding->isOutput();
+    };
+    if (auto* pad = dynamic_cast<CXYPadEx*>(&control); pad && tag == xyPadTag) {
+        for (const int32_t axisTag : {pad->getXTag(), pad->getYTag()})
+            if (forwarded(axisTag) && std::find(tags.begin(), tags.end(), axisTag) == tags.end())
+                tags.push_back(axisTag);
+    } else if (forwarded(tag)) {
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
+void PluginGUI::startGesture(CControl& control) {
+    if (control.getListener() != this) return;
+    const auto open = std::find_if(openGestures.begin(), openGestures.end(),
+                                   [&control](const auto& gesture) { return gesture.first == &control; });
+    if (open != openGestures.end()) return;
+    std::vector<int32_t> tags = gestureTags(control);
+    if (tags.empty()) return;
+    for (const int32_t tag : tags)
+        if (gesturesPerTag[tag]++ == 0 && connector) connector->beginParameterEdit(static_cast<uint32_t>(tag));
+    openGestures.emplace_back(&control, std::move(tags));
+}
+
+void PluginGUI::finishGesture(const CControl* control) {
+    const auto open = std::find_if(openGestures.begin(), openGestures.end(),
+                                   [control](const auto& gesture) { return gesture.first == control; });
+    if (open == openGestures.end()) return;
+    const std::vector<int32_t> tags = std::move(open->second);
+    openGestures.erase(open);
+    for (const int32_t tag : tags) {
+        const auto count = gesturesPerTag.find(tag);
+        if (count == gesturesPerTag.end() || --count->second > 0) continue;
+        gesturesPerTag.erase(count);
+        if (connector) connector->endParameterEdit(static_cast<uint32_t>(tag));
+    }
+}
+
+bool PluginGUI::gestureHolds(const CControl* control, int32_t tag) const {
+    const auto open = std::find_if(openGestures.begin(), openGestures.end(),
+                                   [control](const auto& gesture) { return gesture.first == control; });
+    return open != openGestures.end() && std::find(open->second.begin(), open->second.end(), tag) != open->second.end();
 }
 
 std::string PluginGUI::valueText(int32_t tag) const {
@@ -145,7 +198,7 @@ void PluginGUI::valueChanged(CControl* control) {
         if (ControlBinding* binding = findBinding(tag)) {
             const float normalized = control->getValueNormalized();
             binding->applyNormalizedValue(normalized, control);
-            if (connector)
+            if (connector && gestureHolds(control, tag))
                 connector->editorParameterChanged(static_cast<uint32_t>(tag), binding->toPlain(normalized), normalized);
         }
         return;
@@ -161,7 +214,7 @@ void PluginGUI::valueChanged(CControl* control) {
             ControlBinding* binding = findBinding(axisTag);
             if (binding == nullptr) continue;
             binding->applyNormalizedValue(position, pad);
-            if (connector)
+            if (connector && gestureHolds(control, axisTag))
                 connector->editorParameterChanged(static_cast<uint32_t>(axisTag), binding->toPlain(position), position);
         }
         return;
@@ -182,7 +235,8 @@ void PluginGUI::valueChanged(CControl* control) {
         binding->applyNormalizedValue(static_cast<float>(normalized), control);
         plain = binding->toPlain(static_cast<float>(normalized));
     }
-    if (connector) connector->editorParameterChanged(static_cast<uint32_t>(tag), plain, normalized);
+    if (connector && gestureHolds(control, tag))
+        connector->editorParameterChanged(static_cast<uint32_t>(tag), plain, normalized);
     readouts.valueChanged(*control);
 }
 

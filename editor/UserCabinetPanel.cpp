@@ -105,7 +105,10 @@ void UserCabinetPanel::showView() {
 void UserCabinetPanel::setSideChoice(double plain) {
     if (!connector) return;
     const std::uint32_t id = side == 0 ? controlID::m_uCabinetL : controlID::m_uCabinetR;
+    // One gesture of its own: the panel's buttons are not the editor's bound controls.
+    connector->beginParameterEdit(id);
     connector->editorParameterChanged(id, plain, plain);  // a two-entry list: plain index = normalised
+    connector->endParameterEdit(id);
 }
 
 void UserCabinetPanel::load(const std::string& path) {

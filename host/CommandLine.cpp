@@ -64,7 +64,9 @@ const char* const editorUsage =
     "  --change NAME=VALUE  the host changes a parameter while the editor is open (repeatable)\n"
     "  --scale F            the content scale factor the host passes (HiDPI), 0.25 to 8\n"
     "  --screenshot FILE    save the window as PNG when it closes (after a second unless --after)\n"
-    "  --after MS           close the window after this many milliseconds\n";
+    "  --after MS           close the window after this many milliseconds\n"
+    "  --log-edits FILE     write one line per component-handler call the plug-in makes: beginEdit ID,\n"
+    "                       performEdit ID VALUE (normalised), endEdit ID, restartComponent FLAGS\n";
 
 const char* const validateUsage =
     "usage: cobalt-host validate BUNDLE [options]\n"

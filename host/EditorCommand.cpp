@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 namespace cobalt::host {
@@ -30,6 +31,7 @@ int runEditor(const std::vector<std::string>& arguments) {
     Cobalt::Host::PlugViewWindowOptions options;
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::pair<std::string, std::string>> changes;
+    std::string editLogPath;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string& { return optionValue("editor", arguments, i); };
@@ -43,6 +45,8 @@ int runEditor(const std::vector<std::string>& arguments) {
             options.afterMs = static_cast<int>(ms);
         } else if (argument == "--set") {
             settings.push_back(splitSetting("editor", value()));
+        } else if (argument == "--log-edits") {
+            editLogPath = value();
         } else if (argument == "--change") {
             changes.push_back(splitSetting("editor", value()));
         } else if (argument == "--scale") {
@@ -62,8 +66,15 @@ int runEditor(const std::vector<std::string>& arguments) {
     if (!options.screenshotPath.empty() && options.afterMs < 0)
         options.afterMs = std::max(1000, kChangeStepMs * (static_cast<int>(changes.size()) + 1));
 
+    // The log outlives the instance: the plug-in may call its handler until it is terminated.
+    std::ofstream editLog;
+    if (!editLogPath.empty()) {
+        editLog.open(editLogPath, std::ios::out | std::ios::trunc);
+        if (!editLog) throw HostError("editor: cannot write the edit log '" + editLogPath + "'");
+    }
     PluginModule module(bundle);
     PluginInstance plugin(module, module.firstAudioClass());
+    if (editLog.is_open()) plugin.handler().setCallLog(&editLog);
     if (!plugin.controller()) throw HostError("editor: the plug-in has no edit controller");
     IEditController* controller = plugin.controller();
     for (const auto& [name, text] : settings)

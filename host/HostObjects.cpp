@@ -6,6 +6,7 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace cobalt::host {
@@ -150,15 +151,38 @@ tresult PLUGIN_API HostApplication::createInstance(TUID cid, TUID interfaceID, v
     return kResultFalse;
 }
 
-tresult PLUGIN_API ComponentHandler::beginEdit(ParamID) { return kResultOk; }
+std::string ComponentHandler::performEditLine(ParamID id, ParamValue valueNormalized) {
+    char value[32];
+    const auto written = std::to_chars(value, value + sizeof value, valueNormalized);
+    return "performEdit " + std::to_string(id) + " " + std::string(value, written.ptr);
+}
+
+void ComponentHandler::logLine(const std::string& line) {
+    if (callLog == nullptr) return;
+    std::lock_guard<std::mutex> hold(logMutex);
+    *callLog << line << std::endl;
+}
+
+tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id) {
+    logLine("beginEdit " + std::to_string(id));
+    return kResultOk;
+}
 
 tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized) {
     ++edits;
+    logLine(performEditLine(id, valueNormalized));
     if (onEdit) onEdit(id, valueNormalized);
     return kResultOk;
 }
 
-tresult PLUGIN_API ComponentHandler::endEdit(ParamID) { return kResultOk; }
-tresult PLUGIN_API ComponentHandler::restartComponent(int32) { return kResultOk; }
+tresult PLUGIN_API ComponentHandler::endEdit(ParamID id) {
+    logLine("endEdit " + std::to_string(id));
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags) {
+    logLine("restartComponent " + std::to_string(flags));
+    return kResultOk;
+}
 
 }  // namespace cobalt::host

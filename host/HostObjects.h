@@ -12,6 +12,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace cobalt::host {
@@ -122,19 +125,32 @@ public:
 };
 
 /// Receives the controller's edits; records them and forwards them to an optional callback.
+/// With a call log, every call also writes one line to it, flushed at once:
+/// "beginEdit ID", "performEdit ID VALUE", "endEdit ID", "restartComponent FLAGS" (decimal; the
+/// value is the normalised value, the shortest text that reads back as the same double).
 class ComponentHandler : public HostObject<IComponentHandler> {
 public:
     using EditCallback = std::function<void(ParamID, ParamValue)>;
     void setEditCallback(EditCallback callback) { onEdit = std::move(callback); }
+    /// Where to write one line per call (not owned; null for none). Set it while the plug-in is idle.
+    void setCallLog(std::ostream* log) { callLog = log; }
     tresult PLUGIN_API beginEdit(ParamID id) override;
     tresult PLUGIN_API performEdit(ParamID id, ParamValue valueNormalized) override;
     tresult PLUGIN_API endEdit(ParamID id) override;
     tresult PLUGIN_API restartComponent(int32 flags) override;
     int performedEdits() const { return edits; }
 
+    /// The call log's line of a performEdit, without the line end.
+    static std::string performEditLine(ParamID id, ParamValue valueNormalized);
+
 private:
+    void logLine(const std::string& line);
+
     EditCallback onEdit;
     int edits = 0;
+    std::ostream* callLog = nullptr;
+    /// A plug-in may call from more than one thread; the lines stay whole.
+    std::mutex logMutex;
 };
 
 }  // namespace cobalt::host

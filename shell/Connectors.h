@@ -47,6 +47,11 @@ public:
     virtual void reserved16() = 0;                                    // slot 16
     virtual void reserved17() = 0;                                    // slot 17
     virtual ~IGUIPluginConnector() = default;                         // slot 18
+    /// A user gesture on the control `controlID` starts: the host hears beginEdit before the
+    /// gesture's first editorParameterChanged.
+    virtual void beginParameterEdit(std::uint32_t controlID) = 0;
+    /// The gesture ends: the host hears endEdit after its last editorParameterChanged.
+    virtual void endParameterEdit(std::uint32_t controlID) = 0;
 };
 
 /// Core to controller: pushes plain parameter values back into the edit controller.

@@ -86,6 +86,14 @@ void GUIPluginConnector::editorParameterChanged(std::uint32_t controlID, double 
     }
 }
 
+void GUIPluginConnector::beginParameterEdit(std::uint32_t controlID) {
+    if (controller) controller->beginEdit(controlID);
+}
+
+void GUIPluginConnector::endParameterEdit(std::uint32_t controlID) {
+    if (controller) controller->endEdit(controlID);
+}
+
 double GUIPluginConnector::normalizedValueOf(std::uint32_t controlID) {
     if (!controller) return 0.0;
     Parameter* parameter = controller->getParameterObject(controlID);

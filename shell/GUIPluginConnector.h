@@ -57,6 +57,10 @@ public:
     void reserved15() override {}
     void reserved16() override {}
     void reserved17() override {}
+    /// The controller's beginEdit, which tells the host (touch, latch, one undo step per gesture).
+    void beginParameterEdit(std::uint32_t controlID) override;
+    /// The controller's endEdit.
+    void endParameterEdit(std::uint32_t controlID) override;
 
 private:
     using ControllerMap = std::map<std::string, std::unique_ptr<CustomViewController>>;

@@ -63,6 +63,8 @@ void CAnimKnob::restartDrag(const CPoint& where, const CButtonState& buttons) {
 
 CMouseEventResult CAnimKnob::onMouseDown(CPoint& where, const CButtonState& buttons) {
     if (!buttons.isLeftButton()) return kMouseEventNotHandled;
+    // A click ends a wheel burst: what follows is an edit of its own.
+    endWheelBurst();
     if (checkModifierClicked(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if (checkDefaultValue(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     CFrame* frame = getFrame();
@@ -122,10 +124,41 @@ CMouseEventResult CAnimKnob::onMouseCancel() {
 bool CAnimKnob::onWheel(const CPoint&, const CMouseWheelAxis& axis, const float& distance,
                         const CButtonState& buttons) {
     if (axis != kMouseWheelAxisY) return false;
+    SharedPointer<CAnimKnob> keepAlive(this);
+    // During a drag the step belongs to the drag's edit; otherwise it opens or extends a burst.
+    if (!dragging) {
+        if (!wheelBurst) {
+            wheelBurst = true;
+            beginEdit();
+        }
+        if (!wheelPause)
+            wheelPause = owned(new CVSTGUITimer([this](CVSTGUITimer*) { endWheelBurst(); }, kWheelPauseMs, false));
+        wheelPause->stop();
+        wheelPause->start();
+    }
     const float step = wheelInc * ((buttons & kZoomModifier) ? 0.1f : 1.f);
     const float normalized = std::clamp(getValueNormalized() + distance * step, 0.f, 1.f);
-    setValueByUser(minValue + normalized * getRange());
+    const float old = value;
+    setValue(minValue + normalized * getRange());
+    if (value != old) valueChanged();
     return true;
+}
+
+void CAnimKnob::endWheelBurst() {
+    if (wheelPause) wheelPause->stop();
+    if (!wheelBurst) return;
+    wheelBurst = false;
+    endEdit();
+}
+
+bool CAnimKnob::removed(CView* parent) {
+    SharedPointer<CAnimKnob> keepAlive(this);
+    endWheelBurst();
+    if (dragging) {
+        dragging = false;
+        endEdit();
+    }
+    return CControl::removed(parent);
 }
 
 }  // namespace VSTGUI

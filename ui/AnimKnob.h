@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/Control.h"
+#include "ui/Timer.h"
 
 namespace VSTGUI {
 
@@ -34,11 +35,19 @@ public:
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseCancel() override;
+    /// A burst of wheel steps is one edit: it begins with the first step and ends once the wheel
+    /// has rested for kWheelPauseMs (or a click or the knob's removal ends it sooner).
     bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                  const CButtonState& buttons) override;
+    /// Ends the wheel burst in progress, if any, as the pause does.
+    void endWheelBurst();
+    /// Leaving the frame ends a drag or a wheel burst still in progress.
+    bool removed(CView* parent) override;
 
     /// Pixels of drag that sweep the whole range in linear mode.
     static constexpr CCoord kLinearRange = 200.;
+    /// Milliseconds without a wheel step that end a burst of steps.
+    static constexpr uint32_t kWheelPauseMs = 400;
 
 private:
     float valueFromAngle(const CPoint& where) const;
@@ -60,6 +69,10 @@ private:
     float lastAngle{0.f};
     bool dragFine{false};
     float valueBeforeDrag{0.f};
+
+    // wheel state
+    bool wheelBurst{false};
+    SharedPointer<CVSTGUITimer> wheelPause;
 };
 
 }  // namespace VSTGUI

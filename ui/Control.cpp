@@ -65,6 +65,15 @@ void CControl::endEdit() {
     if (--editing == 0) notifyListeners([this](IControlListener* l) { l->controlEndEdit(this); });
 }
 
+bool CControl::removed(CView* parent) {
+    if (editing > 0) {
+        SharedPointer<CControl> keepAlive(this);
+        editing = 1;
+        endEdit();
+    }
+    return CView::removed(parent);
+}
+
 void CControl::valueChanged() {
     notifyListeners([this](IControlListener* l) { l->valueChanged(this); });
 }

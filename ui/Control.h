@@ -51,6 +51,8 @@ public:
     bool isEditing() const { return editing > 0; }
     /// Tells the listener and the sub-listeners that the value changed.
     virtual void valueChanged();
+    /// Leaving the frame ends an edit still in progress (its listeners hear controlEndEdit).
+    bool removed(CView* parent) override;
 
 protected:
     /// Offers a click with modifiers to the listener; true when it took the click.

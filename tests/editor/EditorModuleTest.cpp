@@ -1,7 +1,9 @@
 // The built bundle's editor, reached through the VST3 interfaces as a host reaches it: the view by
-// name, and a hundred openings in a real X11 window with the host's run loop (needs DISPLAY).
+// name, a hundred openings in a real X11 window with the host's run loop (needs DISPLAY), and the
+// XEmbed atom a host looks up before embedding, on an X server of the test's own.
 #include "host/PluginModule.h"
 #include "host/window/X11RunLoop.h"
+#include "tests/support/Process.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -10,8 +12,14 @@
 
 #include <X11/Xlib.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -150,6 +158,90 @@ TEST(EditorModule, OpensAndClosesAHundredTimesInAWindowOnTheHostsRunLoop) {
     EXPECT_GE(plugFrame.resizes, 100);
     XDestroyWindow(display, window);
     XCloseDisplay(display);
+}
+
+/// An Xvfb server of the test's own, so that nothing has interned an atom on it yet; DISPLAY
+/// names it while the object lives. It resets when its last client leaves, as servers started
+/// without -noreset do.
+class FreshXServer {
+public:
+    FreshXServer() : scratch(std::filesystem::temp_directory_path() / ("cobalt-xserver-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(scratch);
+        // A display number no other server holds (its lock file is free).
+        int number = 90 + getpid() % 400;
+        while (number < 990 && std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+        name = ":" + std::to_string(number);
+        if (const char* old = std::getenv("DISPLAY")) oldDisplay = old;
+        setenv("DISPLAY", name.c_str(), 1);
+        const std::string program = onPath("Xvfb");
+        if (program.empty()) return;
+        server =
+            std::make_unique<testprocess::Child>(program, std::vector<std::string>{name, "-nolisten", "tcp"}, scratch);
+        // Ready once it listens; no client connects before the test says so.
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (int attempt = 0; attempt < 200 && !std::filesystem::exists(socket); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~FreshXServer() {
+        if (oldDisplay.empty()) unsetenv("DISPLAY");
+        else setenv("DISPLAY", oldDisplay.c_str(), 1);
+        if (display) XCloseDisplay(display);
+        if (server) {
+            server->signal(SIGTERM);
+            server->wait(10.);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+    /// The test's connection, made at the first call (null when the server does not answer).
+    Display* connection() {
+        for (int attempt = 0; attempt < 100 && display == nullptr && server; ++attempt) {
+            display = XOpenDisplay(name.c_str());
+            if (display == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return display;
+    }
+
+private:
+    /// The program's path in a folder of PATH, or empty.
+    static std::string onPath(const std::string& program) {
+        const char* path = std::getenv("PATH");
+        const std::string folders = path ? path : "/usr/bin";
+        for (size_t start = 0; start <= folders.size();) {
+            const size_t end = std::min(folders.find(':', start), folders.size());
+            const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / program;
+            if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+            start = end + 1;
+        }
+        return {};
+    }
+
+    std::filesystem::path scratch;
+    std::string name;
+    std::string oldDisplay;
+    std::unique_ptr<testprocess::Child> server;
+    Display* display = nullptr;
+};
+
+TEST(EditorModule, TheXEmbedAtomExistsOnceTheViewIsCreatedForHostsThatLookItUpBeforeEmbedding) {
+    // As such a host asks: only if the atom exists, never making it.
+    auto atomExists = [](Display* display) { return XInternAtom(display, "_XEMBED_INFO", True) != 0; };
+    for (const bool hostConnectsFirst : {true, false}) {
+        SCOPED_TRACE(hostConnectsFirst ? "the host connected before the view was created"
+                                       : "the view created before the host connects (its first client)");
+        FreshXServer server;
+        if (hostConnectsFirst) {
+            ASSERT_NE(server.connection(), nullptr) << "Xvfb did not start (scripts/setup installs it)";
+            ASSERT_FALSE(atomExists(server.connection())) << "the server is not fresh";
+        }
+        PluginModule module(COBALT_BUNDLE);
+        PluginInstance instance(module, module.firstAudioClass());
+        IPlugView* view = instance.controller()->createView(ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(server.connection(), nullptr) << "Xvfb did not start, or refused the host";
+        EXPECT_TRUE(atomExists(server.connection()));
+        view->release();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "host/PluginModule.h"
 #include "host/window/PlugViewWindow.h"
 #include "parameters/AmpParameterTable.h"
+#include "tests/editor/PointerScript.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -11,52 +12,20 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace cobalt::host;
 using namespace Steinberg;
+using EditorTest::Pointer;
 
 constexpr ParamID viewID = 39;
 /// The normalised value of page `index` of VIEW.
 constexpr double pageNormalized(int index) { return index / static_cast<double>(listEntryCount(viewPageEntries) - 1); }
 constexpr ParamID stage1GainID = 17;  // "Stage 1 Gain L" on the page "Stage 1L"
-
-pid_t spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
-}
-
-/// Runs xdotool and reports, tick by tick, whether it has finished.
-class Pointer {
-public:
-    bool start(const std::vector<std::string>& script) {
-        std::vector<std::string> arguments{"xdotool"};
-        arguments.insert(arguments.end(), script.begin(), script.end());
-        child = spawn(arguments);
-        return child > 0;
-    }
-    bool finished() {
-        if (child > 0 && waitpid(child, nullptr, WNOHANG) == child) child = 0;
-        return child == 0;
-    }
-    ~Pointer() {
-        if (child > 0) waitpid(child, nullptr, 0);
-    }
-
-private:
-    pid_t child = 0;
-};
 
 TEST(EditorWindow, APageButtonClickAndAKnobDragChangeTheControllersParameters) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";

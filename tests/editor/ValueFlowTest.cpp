@@ -3,6 +3,7 @@
 // "Write Preset".
 #include "parameters/ExtensionParameterTable.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/EditLog.h"
 
 #include "editor/XYPad.h"
 #include "shell/PluginBase.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 namespace EditorTest {
 namespace {
@@ -69,6 +71,34 @@ TEST(ValueFlow, UserEditsOfEachControlReachCoreControllerAndHost) {
         EXPECT_NEAR(plugin.edits.back().second, row.normalized, 1e-6);
         EXPECT_NEAR(plugin.controllerNormalized(row.id), row.normalized, 1e-6);
         EXPECT_NEAR(plugin.corePlain(row.id), row.plain, 1e-5);
+    }
+}
+
+TEST(ValueFlow, AGestureCutShortStillEndsForTheHost) {
+    struct Row {
+        const char* what;
+        std::function<void(PluginWithEditor&)> cut;
+    };
+    const Row rows[] = {
+        {"the view is removed (the window closes)", [](PluginWithEditor& p) { p.close(); }},
+        {"the host shows another page", [](PluginWithEditor& p) { p.showPage(page::MainL); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PluginWithEditor plugin;
+        plugin.showPage(page::Stage1L);
+        plugin.open();
+        std::ostringstream calls;
+        plugin.handler->setCallLog(&calls);
+        const CPoint centre = plugin.windowCentreOf(plugin.find<CAnimKnob>(static_cast<int32_t>(id::LS1Push)));
+        press(plugin.frame(), centre);
+        drag(plugin.frame(), CPoint(centre.x, centre.y - 20));
+        row.cut(plugin);
+        // The button comes up afterwards, wherever the pointer is: nothing more for the host.
+        if (plugin.frame()) release(plugin.frame(), CPoint(centre.x, centre.y - 40));
+        plugin.handler->setCallLog(nullptr);
+        const std::vector<std::string> shape{"beginEdit 17", "performEdit 17 x1", "endEdit 17"};
+        EXPECT_EQ(editlog::shape(editlog::lines(calls.str())), shape) << calls.str();
     }
 }
 
@@ -251,11 +281,20 @@ TEST(ValueFlow, ATwoTagPadDrivesTwoParameters) {
     EXPECT_FLOAT_EQ(pad->getX(), 0.2f);
     EXPECT_FLOAT_EQ(pad->getY(), 0.6f);
 
+    // One gesture of the pad is one gesture of each of its parameters for the host.
+    std::ostringstream calls;
+    plugin.handler->setCallLog(&calls);
     pad->beginEdit();
     pad->setPosition(0.25f, 0.75f);
     pad->valueChanged();
+    pad->setPosition(0.375f, 0.75f);
+    pad->valueChanged();
     pad->endEdit();
-    ASSERT_EQ(plugin.edits.size(), 2u);
+    plugin.handler->setCallLog(nullptr);
+    EXPECT_EQ(calls.str(),
+              "beginEdit 1\nbeginEdit 2\nperformEdit 1 0.25\nperformEdit 2 0.75\nperformEdit 1 0.375\n"
+              "performEdit 2 0.75\nendEdit 1\nendEdit 2\n");
+    ASSERT_EQ(plugin.edits.size(), 4u);
     EXPECT_EQ(plugin.edits[0].first, id::Bass);
     EXPECT_FLOAT_EQ(static_cast<float>(plugin.edits[0].second), 0.25f);
     EXPECT_EQ(plugin.edits[1].first, id::Treble);

@@ -96,6 +96,9 @@ TEST(ValueReadout, ShowsForAMomentAfterTheWheelAndWhenThePointerRests) {
     plugin.frame()->onWheel(centre, kMouseWheelAxisY, 1.f, CButtonState());
     EXPECT_TRUE(bubble->isShown());
     EXPECT_EQ(bubble->getText(), hostText(plugin, id::Bass));
+    tick(editor, ValueReadouts::kLingerTicks);
+    EXPECT_TRUE(bubble->isShown()) << "the wheel has not rested yet";
+    bass->endWheelBurst();  // as the knob's pause timer does
     tick(editor, ValueReadouts::kLingerTicks - 1);
     EXPECT_TRUE(bubble->isShown());
     tick(editor, 1);

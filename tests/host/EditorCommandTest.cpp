@@ -1,6 +1,8 @@
 // `cobalt-host editor` as a user runs it under an X display: the size of its screenshots at a stored
 // "Scale GUI", after a host change of it and at a HiDPI content scale; and, as strict as the
-// strictest hosts, a failure for views that break the VST3 view contract (the probe plug-ins).
+// strictest hosts, a failure for views that break the VST3 view contract (the probe plug-ins); the
+// log of the plug-in's component-handler calls.
+#include "tests/support/EditLog.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,23 @@ TEST_F(EditorCommand, ScreenshotsHaveTheSizeOfGuiSizeAndOfTheContentScale) {
         EXPECT_EQ(outcome.err.find("cobalt-host"), std::string::npos) << outcome.err;
         EXPECT_EQ(pictureSize(screenshot()), std::make_pair(row.width, row.height));
     }
+}
+
+TEST_F(EditorCommand, LogEditsWritesALinePerComponentHandlerCall) {
+    // The host moves the cabinet mode while the editor is open: the latency changes, and the plug-in
+    // tells the host with restartComponent(kLatencyChanged = 8) from its user-interface thread.
+    const std::string log = (folder / "edits.log").string();
+    const Outcome outcome = run({COBALT_BUNDLE, "--log-edits", log, "--change", "ToneMode=ZLCrude", "--change",
+                                 "ToneMode=Norm", "--after", "2500"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const auto lines = editlog::lines(testprocess::readText(log));
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(line, "restartComponent 8");
+
+    const std::string unwritable = (folder / "no-such-folder" / "edits.log").string();
+    const Outcome refused = run({COBALT_BUNDLE, "--log-edits", unwritable, "--after", "100"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("cannot write the edit log"), std::string::npos) << refused.err;
 }
 
 TEST_F(EditorCommand, FailsAViewThatBreaksTheViewContract) {

@@ -91,6 +91,7 @@ TEST_P(ControlInput, KnobWheelAndResetGestures) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        ScopedRunLoop scope;
         FixtureFrame fixture(zoom());
         auto* knob = fixture.find<CAnimKnob>(17);
         ASSERT_NE(knob, nullptr);
@@ -98,7 +99,61 @@ TEST_P(ControlInput, KnobWheelAndResetGestures) {
         row.gesture(*this, fixture, window(fixture.centreOf(knob)));
         EXPECT_NEAR(knob->getValue(), row.after, 1e-5);
         EXPECT_TRUE(allEditing(fixture.controller));
+        // A wheel step's edit lasts until the wheel rests (the pause timer).
+        scope.loop->fireTimers();
         EXPECT_FALSE(knob->isEditing());
+    }
+}
+
+TEST_P(ControlInput, AWheelBurstIsOneEditEndedByThePauseAClickOrRemoval) {
+    struct Row {
+        const char* name;
+        /// Ends the burst after its steps.
+        std::function<void(ControlInput&, FixtureFrame&, ManualRunLoop&, CAnimKnob&)> end;
+        std::vector<std::string> callsAfterSteps;
+    };
+    const std::vector<std::string> burst{"beginEdit 17", "valueChanged 17", "valueChanged 17", "valueChanged 17"};
+    const Row rows[] = {
+        {"the wheel rests",
+         [](ControlInput&, FixtureFrame&, ManualRunLoop& loop, CAnimKnob&) { loop.fireTimers(); },
+         {"endEdit 17"}},
+        {"a click on the knob",
+         [](ControlInput& t, FixtureFrame& f, ManualRunLoop&, CAnimKnob& knob) {
+             const CPoint at = t.window(f.centreOf(&knob));
+             t.down(f, at);
+             t.up(f, at);
+         },
+         {"endEdit 17", "beginEdit 17", "endEdit 17"}},
+        {"the knob leaves the frame",
+         [](ControlInput&, FixtureFrame&, ManualRunLoop&, CAnimKnob& knob) {
+             knob.getParentView()->removeView(&knob, false);
+         },
+         {"endEdit 17"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedRunLoop scope;
+        FixtureFrame fixture(zoom());
+        SharedPointer<CAnimKnob> knob = fixture.find<CAnimKnob>(17);
+        ASSERT_NE(knob, nullptr);
+        knob->setValue(0.2f);
+        const CPoint at = window(fixture.centreOf(knob));
+        fixture.controller.calls.clear();
+        for (int step = 0; step < 3; ++step) {
+            fixture.frame->onWheel(at, kMouseWheelAxisY, 1.f, CButtonState());
+            EXPECT_TRUE(knob->isEditing());
+            // Each step starts the pause anew.
+            ASSERT_EQ(scope.loop->timers.size(), 1u);
+            EXPECT_EQ(scope.loop->timers.begin()->second, CAnimKnob::kWheelPauseMs);
+        }
+        EXPECT_EQ(fixture.controller.calls, burst);
+        row.end(*this, fixture, *scope.loop, *knob);
+        std::vector<std::string> expected = burst;
+        expected.insert(expected.end(), row.callsAfterSteps.begin(), row.callsAfterSteps.end());
+        EXPECT_EQ(fixture.controller.calls, expected);
+        EXPECT_FALSE(knob->isEditing());
+        EXPECT_EQ(scope.loop->fireTimers(), 0) << "the pause timer stopped";
+        EXPECT_NEAR(knob->getValue(), 0.5f, 1e-5);
     }
 }
 

@@ -380,5 +380,21 @@ std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame& frame, uintptr_t par
     return std::make_unique<X11Frame>(frame, display, window, runLoop, width, height);
 }
 
+std::shared_ptr<void> announceXEmbed() {
+    static std::weak_ptr<Display> shared;
+    if (std::shared_ptr<Display> held = shared.lock()) return held;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return nullptr;
+    char infoName[] = "_XEMBED_INFO";
+    char messageName[] = "_XEMBED";
+    char* names[] = {infoName, messageName};
+    Atom atoms[2] = {None, None};
+    XInternAtoms(display, names, 2, False, atoms);
+    XSync(display, False);
+    std::shared_ptr<Display> held(display, XCloseDisplay);
+    shared = held;
+    return held;
+}
+
 }  // namespace X11
 }  // namespace VSTGUI
