@@ -15,12 +15,12 @@
 /// between samples); `reset` clears the state; `processSample` allocates nothing.
 class NoiseGate {
 public:
-    static constexpr double hysteresisDb = 6.0;      ///< closes this far below the threshold
-    static constexpr double holdMs = 50.0;           ///< below the closing level this long first
-    static constexpr double windowMs = 10.0;         ///< the closing level's RMS window
-    static constexpr double peakAllowanceDb = 10.0;  ///< a peak this far above the threshold opens at once
-    static constexpr double silentGain = 1e-6;       ///< −120 dB: a releasing gain below it is 0
-    static constexpr int windowBlocks = 10;          ///< the RMS window in blocks of about 1 ms
+    static constexpr double hysteresisDb = 6.0;     ///< closes this far below the threshold
+    static constexpr double holdMs = 50.0;          ///< below the closing level this long first
+    static constexpr double windowMs = 10.0;        ///< the closing level's RMS window
+    static constexpr double peakAllowanceDb = 6.0;  ///< a peak this far above the threshold opens at once
+    static constexpr double silentGain = 1e-6;      ///< −120 dB: a releasing gain below it is 0
+    static constexpr int windowBlocks = 10;         ///< the RMS window in blocks of about 1 ms
 
     NoiseGate() noexcept;
 
@@ -41,18 +41,18 @@ private:
     void blockEnded() noexcept;
 
     // coefficients
-    double openPeak = 0.0056;      ///< a magnitude that opens at once
-    double openSquare = 1e-6;      ///< a block's mean square that opens
-    double closeSquare = 2.5e-7;   ///< the window's mean square under which the hold runs
-    double releaseFactor = 0.99;   ///< per-sample factor of the gain's fall
-    long blockSamples = 48;        ///< samples per block
-    long holdBlocks = 50;          ///< blocks below the closing level before closing
+    double openPeak = 0.0056;     ///< a magnitude that opens at once
+    double openSquare = 1e-6;     ///< a block's mean square that opens
+    double closeSquare = 2.5e-7;  ///< the window's mean square under which the hold runs
+    double releaseFactor = 0.99;  ///< per-sample factor of the gain's fall
+    long blockSamples = 48;       ///< samples per block
+    long holdBlocks = 50;         ///< blocks below the closing level before closing
 
     // state
-    double blockSum = 0.0;                    ///< sum of squares of the current block
-    double blockSums[windowBlocks] = {};      ///< the last blocks' sums of squares
+    double blockSum = 0.0;                ///< sum of squares of the current block
+    double blockSums[windowBlocks] = {};  ///< the last blocks' sums of squares
     int newestBlock = 0;
-    long blockFill = 0;                       ///< samples in the current block
+    long blockFill = 0;  ///< samples in the current block
     long belowBlocks = 0;
     double currentGain = 0.0;
     bool open = false;

@@ -53,7 +53,8 @@ void PitchDetector::prepare(double rate) {
     // Each ring holds a search window and the measuring windows of the longest period it measures.
     const auto measured = [](double streamRate, double lowest) {
         const double period = streamRate / lowest;
-        return static_cast<std::uint64_t>(std::ceil((measuringPeriods(lowest) + hopPeriods(lowest) + 1.0) * period)) + 4;
+        return static_cast<std::uint64_t>(std::ceil((measuringPeriods(lowest) + hopPeriods(lowest) + 1.0) * period)) +
+               4;
     };
     const std::uint64_t fastSize =
         std::max<std::uint64_t>(static_cast<std::uint64_t>(2 * fastLongest + 2), measured(fast.rate, slowBelowHz));
@@ -105,15 +106,25 @@ void PitchDetector::analyse() noexcept {
     for (std::int64_t i = fast.count - recent; i < fast.count; ++i) peak = std::max(peak, std::fabs(fast.at(i)));
 
     if (peak >= silenceLevel && fast.count >= 2 * fastLongest + 2) {
-        // The fast search first; a low note's short fragment that it takes for a period carries no
-        // fundamental there, and the slow search finds the note.
-        const double fastPeriod = yinPeriod(fast, fastLongest, fastShortest);
-        if (fastPeriod > 0.0) found = measure(fast.rate / fastPeriod);
-        // (A period shorter than the highest pitch's shows nothing.)
-        if (found == 0.0 && fastPeriod >= 0.0 && slow.count >= 2 * slowLongest + 2) {
+        // The fast search first, unless the last reading was a low note: then the slow one, which
+        // finds it at once. A low note's short fragment that the fast search takes for a period
+        // carries no fundamental there, and the slow search finds the note; a period shorter than
+        // the highest pitch's shows nothing.
+        const bool lowFirst = runLength > 0 && run[(runLength - 1) % runCapacity] < splitHz;
+        double fastPeriod = 0.0;
+        bool slowSearched = false;
+        const auto searchSlow = [&] {
+            slowSearched = true;
+            if (slow.count < 2 * slowLongest + 2) return 0.0;
             const double slowPeriod = yinPeriod(slow, slowLongest, slowShortest);
-            if (slowPeriod > 0.0) found = measure(slow.rate / slowPeriod);
+            return slowPeriod > 0.0 ? measure(slow.rate / slowPeriod) : 0.0;
+        };
+        if (lowFirst) found = searchSlow();
+        if (found == 0.0) {
+            fastPeriod = yinPeriod(fast, fastLongest, fastShortest);
+            if (fastPeriod > 0.0) found = measure(fast.rate / fastPeriod);
         }
+        if (found == 0.0 && fastPeriod >= 0.0 && !slowSearched) found = searchSlow();
     }
 
     // A run of readings each within the agreement of the one before shows the mean of its latest
@@ -123,6 +134,7 @@ void PitchDetector::analyse() noexcept {
         found > 0.0 && previousHz > 0.0 && std::fabs(1200.0 * std::log2(found / previousHz)) < agreementCents;
     if (!agree) runLength = 0;
     if (found > 0.0) run[runLength++ % runCapacity] = found;
+    if (runLength == 2 * runCapacity) runLength = runCapacity;  // the same place in the ring
     if (runLength < 2) {
         shownHz = 0.0;
         return;
@@ -198,7 +210,15 @@ double PitchDetector::partialFrequency(const Stream& stream, double hz) noexcept
     double c = 1.0, s = 0.0;    // e^{−jωi} as (c, −s)
     double wc = 1.0, ws = 0.0;  // cos, sin of 2πi/length
     double re[3] = {0.0, 0.0, 0.0}, im[3] = {0.0, 0.0, 0.0};
-    double power = 0.0;
+    double power = 0.0, firstQuarter = 0.0, lastQuarter = 0.0;
+    // (whole periods, at least one, so that a waveform's shape does not sway them)
+    const auto quarter =
+        static_cast<std::int64_t>(std::lround(std::max(1.0, std::floor(measuringPeriods(hz) / 4.0)) * period));
+    for (std::int64_t i = 0; i < quarter; ++i) {
+        const double a = stream.at(first + i), d = stream.at(first + hop + length - quarter + i);
+        firstQuarter += a * a;
+        lastQuarter += d * d;
+    }
     for (std::int64_t i = 0; i < length; ++i) {
         const double w = 0.5 - 0.5 * wc;
         const double a = w * static_cast<double>(stream.at(first + i));
@@ -224,6 +244,9 @@ double PitchDetector::partialFrequency(const Stream& stream, double hz) noexcept
     const double fundamental = 8.0 * (re[2] * re[2] + im[2] * im[2]) / (n * n);
     const double total = power / (0.375 * n);
     if (!(total > 0.0) || fundamental < fundamentalShare * total) return 0.0;
+    // A note that starts or stops within the span changes its level by far more than a decay does:
+    // the span's first and last quarter windows would not hold the same tone.
+    if (firstQuarter * levelChange < lastQuarter || lastQuarter * levelChange < firstQuarter) return 0.0;
 
     // The phase advanced from the first window to a later one beyond what `from` predicts, within
     // half a turn: over one period first (no doubt which turn it is), then over the whole hop.
@@ -231,8 +254,8 @@ double PitchDetector::partialFrequency(const Stream& stream, double hz) noexcept
         const double advanced =
             std::atan2(im[later] * re[0] - re[later] * im[0], re[later] * re[0] + im[later] * im[0]);
         const double expected = 2.0 * pi * from * static_cast<double>(samples) / stream.rate;
-        return from + std::remainder(advanced - expected, 2.0 * pi) * stream.rate /
-                          (2.0 * pi * static_cast<double>(samples));
+        return from +
+               std::remainder(advanced - expected, 2.0 * pi) * stream.rate / (2.0 * pi * static_cast<double>(samples));
     };
     return advancedFrom(2, hop, advancedFrom(1, shortHop, hz));
 }

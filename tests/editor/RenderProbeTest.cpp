@@ -3,8 +3,8 @@
 // from the picture painted at twice the resolution.
 #include "core/PlayerTools.h"
 #include "editor/TunerStrip.h"
-#include "parameters/ExtensionParameterTable.h"
 #include "host/PluginModule.h"
+#include "parameters/ExtensionParameterTable.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -154,8 +154,10 @@ int inkRows(const CBitmap& image, const CView* view, double scale) {
     const CPoint origin = originOf(view);
     const CRect box = view->getViewSize();
     int rows = 0;
-    const auto top = static_cast<int32_t>(origin.y * scale), bottom = static_cast<int32_t>((origin.y + box.getHeight()) * scale);
-    const auto left = static_cast<int32_t>(origin.x * scale), right = static_cast<int32_t>((origin.x + box.getWidth()) * scale);
+    const auto top = static_cast<int32_t>(origin.y * scale),
+               bottom = static_cast<int32_t>((origin.y + box.getHeight()) * scale);
+    const auto left = static_cast<int32_t>(origin.x * scale),
+               right = static_cast<int32_t>((origin.x + box.getWidth()) * scale);
     for (int32_t y = top; y < bottom; ++y)
         for (int32_t x = left; x < right; ++x) {
             const CColor c = image.getPixel(x, y);
@@ -181,7 +183,7 @@ TEST(RenderedPages, TheNoteIsLargeAtEveryZoomWithTheNeedleBesideIt) {
         ASSERT_TRUE(note && frequency && strip);
         plugin.setFromHost(controlID::m_uTunerNote, 57 / noteSteps);  // G#4
         plugin.setFromHost(controlID::m_dTunerFrequency, 415.3 / 2000.0);
-        ASSERT_EQ(note->getText().getString(), "G#4");
+        ASSERT_EQ(note->getText(), "G#4");
         const SharedPointer<CBitmap> image = plugin.frame()->renderOffscreen();
         const double scale = image->getWidth() / 890.0;
         const int noteInk = inkRows(*image, note, scale);
@@ -219,7 +221,7 @@ TEST(RenderedPages, TheNoteShownIsTheNoteTheProcessorNamesForEveryNoteAndOffset)
             String128 hostText{};
             ASSERT_EQ(plugin.plugin->getParamStringByValue(controlID::m_uTunerNote, normalized, hostText), kResultOk);
             const std::string logged = cobalt::host::toUtf8(hostText);
-            ASSERT_EQ(label->getText().getString(), expected) << hz << " Hz";
+            ASSERT_EQ(label->getText(), expected) << hz << " Hz";
             ASSERT_EQ(logged, expected) << hz << " Hz";
             ++shown;
         }
