@@ -10,12 +10,12 @@
 
 /// Modes (the ToneMode list): 0 "ZLCrude" a direct engine of its own on the first 128 impulse
 /// samples at the band rates, and at any other rate up to 96 kHz on as many as cover the same time
-/// at the band its table comes from (`crudeTaps`), so that it keeps that band's response; no latency; 1 "Norm" a block engine on the first 2048, lagging 127 samples; 2 "ZLNorm" the direct
-/// engine plus a block engine on samples 128 ... 2175, no latency. Above 96 kHz every geometry is
-/// scaled by a power of two (`scale`), so the engines cover at least the duration they cover at
-/// 96 kHz. Everything is sized at construction for the highest accepted rate.
-/// Threads: `process`, `selectImpulses`, the queries and `clear` on the audio thread (or while
-/// processing is stopped); `reset` only while processing is stopped.
+/// at the band its table comes from (`crudeTaps`), so that it keeps that band's response; no latency; 1 "Norm" a block
+/// engine on the first 2048, lagging 127 samples; 2 "ZLNorm" the direct engine plus a block engine on samples 128 ...
+/// 2175, no latency. Above 96 kHz every geometry is scaled by a power of two (`scale`), so the engines cover at least
+/// the duration they cover at 96 kHz. Everything is sized at construction for the highest accepted rate. Threads:
+/// `process`, `selectImpulses`, the queries and `clear` on the audio thread (or while processing is stopped); `reset`
+/// only while processing is stopped.
 class Cabinet {
 public:
     static constexpr int zeroLatencyCrude = 0;
@@ -78,7 +78,7 @@ private:
     int scale_ = 1;
     // tables and engines
     ResampledImpulses resampled_;
-    DirectConvolver crudeConvolver_;  ///< "ZLCrude"
+    DirectConvolver crudeConvolver_;   ///< "ZLCrude"
     DirectConvolver directConvolver_;  ///< the head of "ZLNorm"
     BlockConvolver blockConvolver_;
     BlockConvolver tailConvolver_;

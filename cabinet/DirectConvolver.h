@@ -71,7 +71,7 @@ private:
     int largestScale_;
     int taps_;
     int start_;
-    int end_;  ///< start + taps
+    int end_;                     ///< start + taps
     double lastTapWeight_ = 1.0;  ///< the last coefficient's share of its impulse sample
     SimdLevel simdLevel_;
     // impulses and coefficients

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <complex>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -104,11 +104,12 @@ TEST(Cabinet, EveryModeIsANaiveConvolutionOfTheTableAtItsRate) {
             cabinet.clear();
             const Output out = run(cabinet, mode.mode, left, right);
             const bool crude = mode.mode == Cabinet::zeroLatencyCrude;
-            EXPECT_LT(maxDifference(out.left, naiveConvolution(left, crude ? leftCrude : leftTable, mode.count, mode.lag)),
-                      1e-9);
             EXPECT_LT(
-                maxDifference(out.right, naiveConvolution(right, crude ? rightCrude : rightTable, mode.count, mode.lag)),
+                maxDifference(out.left, naiveConvolution(left, crude ? leftCrude : leftTable, mode.count, mode.lag)),
                 1e-9);
+            EXPECT_LT(maxDifference(out.right,
+                                    naiveConvolution(right, crude ? rightCrude : rightTable, mode.count, mode.lag)),
+                      1e-9);
             EXPECT_EQ(cabinet.latency(mode.mode), mode.lag);
             EXPECT_EQ(cabinet.tail(mode.mode), mode.lag + mode.count);
         }
@@ -165,8 +166,8 @@ TEST(Cabinet, ZeroLatencyCrudeKeepsItsBandsResponseAtEveryRate) {
         EXPECT_EQ(Cabinet::crudeTaps(rate), 128) << rate;
         EXPECT_EQ(Cabinet::crudeLastTapWeight(rate), 1.0) << rate;
     }
-    const int rates[] = {8000, 11025, 16000, 22050, 24000, 32000, 37800, 46000, 64000, 72000, 92000, 120000, 176400,
-                         192000, 250000, 384000};
+    const int rates[] = {8000,  11025, 16000, 22050,  24000,  32000,  37800,  46000,
+                         64000, 72000, 92000, 120000, 176400, 192000, 250000, 384000};
     std::printf("  rate     taps  worst third-octave difference (dB)\n");
     for (const int rate : rates) {
         const int bandRate = ImpulseLibrary::bandRates[static_cast<std::size_t>(ResampledImpulses::sourceBand(rate))];
@@ -190,8 +191,7 @@ TEST(Cabinet, ZeroLatencyCrudeKeepsItsBandsResponseAtEveryRate) {
             for (const double v : there) energy += v * v;
             if (energy < 1e-12) continue;  // a cabinet whose sound starts after 128 samples: silent in this mode
             for (const double centre : spectrumCentres(std::min(5000.0, rate / 4.0))) {
-                const double difference =
-                    thirdOctaveDb(here, rate, centre) - thirdOctaveDb(there, bandRate, centre);
+                const double difference = thirdOctaveDb(here, rate, centre) - thirdOctaveDb(there, bandRate, centre);
                 EXPECT_NEAR(difference, 0.0, 1.0) << centre << " Hz";
                 worst = std::max(worst, std::fabs(difference));
             }

@@ -91,10 +91,10 @@ TEST(NoiseGate, ClosesOnHissTenDbUnderItsThresholdWithTheSameHoldAndReleaseAtEve
     std::printf("  note peak  opened after (samples)  closed after (ms)  -60 dB after close (ms)\n");
     for (const double levelDb : {-6.0, -20.0, -30.0, -40.0, -48.0}) {
         SCOPED_TRACE(levelDb);
-        const std::size_t onset = static_cast<std::size_t>(0.6 * rate), stop = onset + static_cast<std::size_t>(0.4 * rate);
+        const std::size_t onset = static_cast<std::size_t>(0.6 * rate),
+                          stop = onset + static_cast<std::size_t>(0.4 * rate);
         std::vector<double> in = signals::noise(static_cast<std::size_t>(1.6 * rate), 11, hissAmplitude);
-        const std::vector<double> note =
-            signals::harmonicPluck(146.83, rate, 0.4, std::pow(10.0, levelDb / 20.0), 12);
+        const std::vector<double> note = signals::harmonicPluck(146.83, rate, 0.4, std::pow(10.0, levelDb / 20.0), 12);
         for (std::size_t n = 0; n < note.size(); ++n) in[onset + n] += note[n];
 
         NoiseGate g;

@@ -99,9 +99,9 @@ TEST(PitchDetector, FollowsTheFundamentalOfStiffStringsInNoiseWithinOneCent) {
         std::initializer_list<double> offsets;
     };
     const Case cases[] = {
-        {0.0, 0.0, 48000.0, {-31.0, 44.0}},    {1e-4, 30.0, 48000.0, {-12.0, 17.0}},
-        {5e-4, 0.0, 48000.0, {-44.0, 0.0}},    {5e-4, 30.0, 48000.0, {-31.0, 0.0, 17.0, 44.0}},
-        {5e-4, 30.0, 44100.0, {-23.0, 9.0}},   {5e-4, 30.0, 96000.0, {-9.0, 23.0}},
+        {0.0, 0.0, 48000.0, {-31.0, 44.0}},  {1e-4, 30.0, 48000.0, {-12.0, 17.0}},
+        {5e-4, 0.0, 48000.0, {-44.0, 0.0}},  {5e-4, 30.0, 48000.0, {-31.0, 0.0, 17.0, 44.0}},
+        {5e-4, 30.0, 44100.0, {-23.0, 9.0}}, {5e-4, 30.0, 96000.0, {-9.0, 23.0}},
     };
     std::printf("  note  worst cents: plain | B 1e-4 noise | B 5e-4 | B 5e-4 noise | at 44.1 | at 96 kHz\n");
     for (const Note& note : notes) {
@@ -168,7 +168,8 @@ TEST(PitchDetector, ShowsNoPitchOutsideItsRangeForChordsAndAPitchOnlyOfTheNoteDe
     for (const Note& note : notes) {
         SCOPED_TRACE(note.name);
         std::vector<double> string = signals::stiffPluck(note.hz, 2e-4, rate, 2.5, 0.3, 57);
-        for (std::size_t n = 0; n < string.size(); ++n) string[n] *= std::pow(10.0, -3.0 * static_cast<double>(n) / rate);
+        for (std::size_t n = 0; n < string.size(); ++n)
+            string[n] *= std::pow(10.0, -3.0 * static_cast<double>(n) / rate);
         string = withNoise(string, rate, 40.0, 58);
         PitchDetector detector;
         detector.prepare(rate);
