@@ -69,6 +69,7 @@ bool Cabinet::reset(int leftModel, int rightModel, int sampleRate) {
         heldTail_ = {};
         scale_ = scale;
     }
+    crudeShared_ = crudeTaps(sampleRate) == directTaps * scale && crudeLastTapWeight(sampleRate) == 1.0;
     if (crudeTaps(sampleRate) != crudeConvolver_.taps() ||
         crudeLastTapWeight(sampleRate) != crudeConvolver_.lastTapWeight())
         crudeConvolver_.setTaps(crudeTaps(sampleRate), crudeLastTapWeight(sampleRate));
@@ -107,7 +108,7 @@ void Cabinet::useSimdLevel(SimdLevel level) noexcept {
 bool Cabinet::processBlock(int mode, double* left, double* right, int count) noexcept {
     switch (mode) {
         case zeroLatencyCrude:
-            crudeConvolver_.processBlock(left, right, count);
+            crude().processBlock(left, right, count);
             return true;
         case normal:
             blockConvolver_.processBlock(left, right, count);
@@ -140,7 +141,7 @@ int Cabinet::latency(int mode) const noexcept { return mode == normal ? blockCon
 int Cabinet::tail(int mode) const noexcept {
     switch (mode) {
         case zeroLatencyCrude:
-            return crudeConvolver_.taps();
+            return crude().taps();
         case normal:
             return blockConvolver_.latency() + blockConvolver_.coveredLength();
         case zeroLatencyNormal:

@@ -73,12 +73,18 @@ public:
     int rate() const noexcept { return rate_; }
 
 private:
+    /// The engine of "ZLCrude": the head of "ZLNorm" where the stretches agree (the band rates and
+    /// above 96 kHz: one history for both modes, as it always was), else its own.
+    DirectConvolver& crude() noexcept { return crudeShared_ ? directConvolver_ : crudeConvolver_; }
+    const DirectConvolver& crude() const noexcept { return crudeShared_ ? directConvolver_ : crudeConvolver_; }
+
     // settings
+    bool crudeShared_ = true;
     int rate_;
     int scale_ = 1;
     // tables and engines
     ResampledImpulses resampled_;
-    DirectConvolver crudeConvolver_;   ///< "ZLCrude"
+    DirectConvolver crudeConvolver_;   ///< "ZLCrude" where it covers another stretch than the head of "ZLNorm"
     DirectConvolver directConvolver_;  ///< the head of "ZLNorm"
     BlockConvolver blockConvolver_;
     BlockConvolver tailConvolver_;
@@ -94,9 +100,9 @@ private:
 inline bool Cabinet::process(int mode, double& left, double& right) noexcept {
     switch (mode) {
         case zeroLatencyCrude:
-            crudeConvolver_.process(left, right);
-            left = crudeConvolver_.leftOutput();
-            right = crudeConvolver_.rightOutput();
+            crude().process(left, right);
+            left = crude().leftOutput();
+            right = crude().rightOutput();
             return true;
         case normal:
             blockConvolver_.process(left, right);

@@ -52,6 +52,21 @@ double PluginCore::playerInput(int side, double x) noexcept {
     return gated;
 }
 
+void PluginCore::playerInputs(double* left, double* right, int count) noexcept {
+    if (m_uTuner.load(std::memory_order_relaxed) != 0)
+        for (int i = 0; i < count; ++i) tools.tuner.push(left[i]);
+    if (m_uGate.load(std::memory_order_relaxed) == 0) return;
+    double* signals[2] = {left, right};
+    for (int side = 0; side < 2; ++side) {
+        NoiseGate& gate = tools.gates[side];
+        double* x = signals[side];
+        for (int i = 0; i < count; ++i) {
+            x[i] = gate.processSample(x[i]);
+            tools.gateOpened = tools.gateOpened || gate.isOpen();
+        }
+    }
+}
+
 void PluginCore::muteOutput(FrameRecord& frame) noexcept {
     const bool muted =
         m_uTuner.load(std::memory_order_relaxed) != 0 && m_uTunerMute.load(std::memory_order_relaxed) != 0;
