@@ -288,7 +288,7 @@ Page gateTunerPage() {
     option("Mute", 470, 270), onOff(570, 270, idOf("TunerMute"));
     // the note large, the needle beside it
     page.add({ViewKind::label, 600, 222, 110, 60, "-", idOf("TunerNote")});
-    page.add({ViewKind::label, 600, 290, 110, 16, "", idOf("TunerFrequency")});
+    page.add({ViewKind::label, 595, 290, 120, 16, "", idOf("TunerFrequency")});
     page.add({ViewKind::other, 720, 236, 160, 30, "", -1});  // the needle; a plain view without the editor
     page.add({ViewKind::label, 740, 272, 120, 16, "", idOf("TunerCents")});
     // the oversampling factor in a group of its own, titled like the page
@@ -464,7 +464,7 @@ TEST(Description, EveryViewOfAKindCarriesTheAttributesOfItsKind) {
         {"knob group", "CViewContainer", {"85, 96"}, {{"transparent", "true"}}, {"bitmap"}},
         {"output readout",
          "CTextLabel",
-         {"110, 60", "110, 16", "120, 16"},
+         {"110, 60", "120, 16"},
          {{"font-color", "~ WhiteCColor"}, {"text-alignment", "center"}, {"transparent", "true"}},
          {"custom-view-name"}},
         {"tuner needle", "CView", {"160, 30"}, {{"custom-view-name", "TunerStrip"}}, {}},
