@@ -287,10 +287,10 @@ Page gateTunerPage() {
     option("Tuner", 470, 235), onOff(570, 235, idOf("Tuner"));
     option("Mute", 470, 270), onOff(570, 270, idOf("TunerMute"));
     // the note large, the needle beside it
-    page.add({ViewKind::label, 600, 222, 110, 60, "-", idOf("TunerNote")});
-    page.add({ViewKind::label, 595, 290, 120, 16, "", idOf("TunerFrequency")});
-    page.add({ViewKind::other, 720, 236, 160, 30, "", -1});  // the needle; a plain view without the editor
-    page.add({ViewKind::label, 740, 272, 120, 16, "", idOf("TunerCents")});
+    page.add({ViewKind::label, 590, 222, 110, 60, "-", idOf("TunerNote")});
+    page.add({ViewKind::label, 585, 290, 120, 16, "", idOf("TunerFrequency")});
+    page.add({ViewKind::other, 705, 236, 140, 30, "", -1});  // the needle; a plain view without the editor
+    page.add({ViewKind::label, 715, 272, 120, 16, "", idOf("TunerCents")});
     // the oversampling factor in a group of its own, titled like the page
     page.add({ViewKind::container, 500, 375, 300, 50, "", -1});
     page.title("Oversampling", 500, 385);
@@ -467,7 +467,7 @@ TEST(Description, EveryViewOfAKindCarriesTheAttributesOfItsKind) {
          {"110, 60", "120, 16"},
          {{"font-color", "~ WhiteCColor"}, {"text-alignment", "center"}, {"transparent", "true"}},
          {"custom-view-name"}},
-        {"tuner needle", "CView", {"160, 30"}, {{"custom-view-name", "TunerStrip"}}, {}},
+        {"tuner needle", "CView", {"140, 30"}, {{"custom-view-name", "TunerStrip"}}, {}},
     };
 
     // The extension pages draw controls of their own kinds; their own tests check them.
