@@ -1,6 +1,7 @@
 #include "cabinet/Cabinet.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -16,12 +17,14 @@ static_assert(2 * Cabinet::blockSize - 1 + 1 == Cabinet::directTaps,
 Cabinet::Cabinet(int leftModel, int rightModel, int sampleRate)
     : rate_(sampleRate),
       resampled_(impulseLength * largestScale),
+      crudeConvolver_(leftModel, rightModel, sampleRate, impulseLength, directTaps, 0, largestScale),
       directConvolver_(leftModel, rightModel, sampleRate, impulseLength, directTaps, 0, largestScale),
       blockConvolver_(leftModel, rightModel, sampleRate, impulseLength, blockCoverage, blockSize, 0, largestScale),
       tailConvolver_(leftModel, rightModel, sampleRate, impulseLength, blockCoverage, blockSize, directTaps,
                      largestScale) {
     tailLeft_.assign(chunkFrames, 0.0);
     tailRight_.assign(chunkFrames, 0.0);
+    crudeConvolver_.useResampledTables(&resampled_);
     directConvolver_.useResampledTables(&resampled_);
     blockConvolver_.useResampledTables(&resampled_);
     tailConvolver_.useResampledTables(&resampled_);
@@ -31,6 +34,27 @@ int Cabinet::scaleForRate(int sampleRate) noexcept {
     int scale = 1;
     while (scale < largestScale && sampleRate > 96000 * scale) scale *= 2;
     return scale;
+}
+
+namespace {
+
+/// The impulse samples (fractional) that cover at a rate what 128 cover at the rate's band.
+/// Above 96 kHz the scaled geometry already covers the band's stretch closely enough and stays.
+double crudeStretch(int sampleRate) noexcept {
+    if (sampleRate > 96000) return Cabinet::directTaps * Cabinet::scaleForRate(sampleRate);
+    if (ResampledImpulses::isBandRate(sampleRate)) return Cabinet::directTaps;
+    const int bandRate = ImpulseLibrary::bandRates[static_cast<std::size_t>(ResampledImpulses::sourceBand(sampleRate))];
+    return std::clamp(static_cast<double>(Cabinet::directTaps) * sampleRate / bandRate, 1.0,
+                      static_cast<double>(Cabinet::directTaps * largestScale));
+}
+
+}  // namespace
+
+int Cabinet::crudeTaps(int sampleRate) noexcept { return static_cast<int>(std::ceil(crudeStretch(sampleRate) - 1e-9)); }
+
+double Cabinet::crudeLastTapWeight(int sampleRate) noexcept {
+    const double stretch = crudeStretch(sampleRate);
+    return stretch - (crudeTaps(sampleRate) - 1);
 }
 
 bool Cabinet::acceptsRate(int sampleRate) noexcept { return sampleRate >= lowestRate && sampleRate <= highestRate; }
@@ -45,9 +69,14 @@ bool Cabinet::reset(int leftModel, int rightModel, int sampleRate) {
         heldTail_ = {};
         scale_ = scale;
     }
+    crudeShared_ = crudeTaps(sampleRate) == directTaps * scale && crudeLastTapWeight(sampleRate) == 1.0;
+    if (crudeTaps(sampleRate) != crudeConvolver_.taps() ||
+        crudeLastTapWeight(sampleRate) != crudeConvolver_.lastTapWeight())
+        crudeConvolver_.setTaps(crudeTaps(sampleRate), crudeLastTapWeight(sampleRate));
     // A failed resampling leaves the band tables bound (zero past their end): the cabinet still plays.
     resampled_.prepare(sampleRate, impulseLength * scale);
     rate_ = sampleRate;
+    crudeConvolver_.reset(leftModel, rightModel, sampleRate);
     directConvolver_.reset(leftModel, rightModel, sampleRate);
     blockConvolver_.reset(leftModel, rightModel, sampleRate);
     tailConvolver_.reset(leftModel, rightModel, sampleRate);
@@ -55,12 +84,14 @@ bool Cabinet::reset(int leftModel, int rightModel, int sampleRate) {
 }
 
 void Cabinet::selectImpulses(int leftModel, int rightModel) noexcept {
+    crudeConvolver_.selectImpulses(leftModel, rightModel, rate_);
     directConvolver_.selectImpulses(leftModel, rightModel, rate_);
     blockConvolver_.selectImpulses(leftModel, rightModel, rate_);
     tailConvolver_.selectImpulses(leftModel, rightModel, rate_);
 }
 
 void Cabinet::clear() noexcept {
+    crudeConvolver_.clear();
     directConvolver_.clear();
     blockConvolver_.clear();
     tailConvolver_.clear();
@@ -68,6 +99,7 @@ void Cabinet::clear() noexcept {
 }
 
 void Cabinet::useSimdLevel(SimdLevel level) noexcept {
+    crudeConvolver_.useSimdLevel(level);
     directConvolver_.useSimdLevel(level);
     blockConvolver_.useSimdLevel(level);
     tailConvolver_.useSimdLevel(level);
@@ -76,7 +108,7 @@ void Cabinet::useSimdLevel(SimdLevel level) noexcept {
 bool Cabinet::processBlock(int mode, double* left, double* right, int count) noexcept {
     switch (mode) {
         case zeroLatencyCrude:
-            directConvolver_.processBlock(left, right, count);
+            crude().processBlock(left, right, count);
             return true;
         case normal:
             blockConvolver_.processBlock(left, right, count);
@@ -109,7 +141,7 @@ int Cabinet::latency(int mode) const noexcept { return mode == normal ? blockCon
 int Cabinet::tail(int mode) const noexcept {
     switch (mode) {
         case zeroLatencyCrude:
-            return directConvolver_.taps();
+            return crude().taps();
         case normal:
             return blockConvolver_.latency() + blockConvolver_.coveredLength();
         case zeroLatencyNormal:

@@ -8,13 +8,14 @@
 
 #include <vector>
 
-/// Modes (the ToneMode list): 0 "ZLCrude" the direct engine on the first 128 impulse samples, no
-/// latency; 1 "Norm" a block engine on the first 2048, lagging 127 samples; 2 "ZLNorm" the direct
-/// engine plus a block engine on samples 128 ... 2175, no latency. Above 96 kHz every geometry is
-/// scaled by a power of two (`scale`), so the engines cover at least the duration they cover at
-/// 96 kHz. Everything is sized at construction for the highest accepted rate.
-/// Threads: `process`, `selectImpulses`, the queries and `clear` on the audio thread (or while
-/// processing is stopped); `reset` only while processing is stopped.
+/// Modes (the ToneMode list): 0 "ZLCrude" a direct engine of its own on the first 128 impulse
+/// samples at the band rates, and at any other rate up to 96 kHz on as many as cover the same time
+/// at the band its table comes from (`crudeTaps`), so that it keeps that band's response; no latency; 1 "Norm" a block
+/// engine on the first 2048, lagging 127 samples; 2 "ZLNorm" the direct engine plus a block engine on samples 128 ...
+/// 2175, no latency. Above 96 kHz every geometry is scaled by a power of two (`scale`), so the engines cover at least
+/// the duration they cover at 96 kHz. Everything is sized at construction for the highest accepted rate. Threads:
+/// `process`, `selectImpulses`, the queries and `clear` on the audio thread (or while processing is stopped); `reset`
+/// only while processing is stopped.
 class Cabinet {
 public:
     static constexpr int zeroLatencyCrude = 0;
@@ -32,6 +33,13 @@ public:
 
     /// The geometry scale for a rate: 1 up to 96 kHz, then 2, 4, 8 up to 192, 384, 768 kHz.
     static int scaleForRate(int sampleRate) noexcept;
+    /// The impulse samples "ZLCrude" covers at a rate: 128 at a band rate, 128 times the scale above
+    /// 96 kHz, elsewhere 128 times the rate over the rate of the band its table is resampled from,
+    /// rounded up; the last one is weighted by `crudeLastTapWeight`, so that the stretch ends where
+    /// it ends at the band.
+    static int crudeTaps(int sampleRate) noexcept;
+    /// The weight of the last "ZLCrude" tap at a rate: 1 at a band rate, else the fraction of it the stretch covers.
+    static double crudeLastTapWeight(int sampleRate) noexcept;
     /// Whether a whole-hertz rate is one the cabinet serves (lowestRate ... highestRate).
     static bool acceptsRate(int sampleRate) noexcept;
 
@@ -65,12 +73,19 @@ public:
     int rate() const noexcept { return rate_; }
 
 private:
+    /// The engine of "ZLCrude": the head of "ZLNorm" where the stretches agree (the band rates and
+    /// above 96 kHz: one history for both modes, as it always was), else its own.
+    DirectConvolver& crude() noexcept { return crudeShared_ ? directConvolver_ : crudeConvolver_; }
+    const DirectConvolver& crude() const noexcept { return crudeShared_ ? directConvolver_ : crudeConvolver_; }
+
     // settings
+    bool crudeShared_ = true;
     int rate_;
     int scale_ = 1;
     // tables and engines
     ResampledImpulses resampled_;
-    DirectConvolver directConvolver_;
+    DirectConvolver crudeConvolver_;   ///< "ZLCrude" where it covers another stretch than the head of "ZLNorm"
+    DirectConvolver directConvolver_;  ///< the head of "ZLNorm"
     BlockConvolver blockConvolver_;
     BlockConvolver tailConvolver_;
     // state
@@ -85,9 +100,9 @@ private:
 inline bool Cabinet::process(int mode, double& left, double& right) noexcept {
     switch (mode) {
         case zeroLatencyCrude:
-            directConvolver_.process(left, right);
-            left = directConvolver_.leftOutput();
-            right = directConvolver_.rightOutput();
+            crude().process(left, right);
+            left = crude().leftOutput();
+            right = crude().rightOutput();
             return true;
         case normal:
             blockConvolver_.process(left, right);

@@ -35,7 +35,20 @@ DirectConvolver::DirectConvolver(int leftModel, int rightModel, int sampleRate, 
 bool DirectConvolver::setScale(int scale) noexcept {
     if (scale < 1 || scale > largestScale_) return false;
     taps_ = baseTaps_ * scale;
+    lastTapWeight_ = 1.0;
     start_ = baseStart_ * scale;
+    end_ = start_ + taps_;
+    std::fill(leftCoefficients_.begin(), leftCoefficients_.end(), 0.0);
+    std::fill(rightCoefficients_.begin(), rightCoefficients_.end(), 0.0);
+    clear();
+    return true;
+}
+
+bool DirectConvolver::setTaps(int taps, double lastTapWeight) noexcept {
+    if (taps < 1 || taps > baseTaps_ * largestScale_) return false;
+    taps_ = taps;
+    lastTapWeight_ = lastTapWeight;
+    start_ = baseStart_;
     end_ = start_ + taps_;
     std::fill(leftCoefficients_.begin(), leftCoefficients_.end(), 0.0);
     std::fill(rightCoefficients_.begin(), rightCoefficients_.end(), 0.0);
@@ -58,6 +71,10 @@ void DirectConvolver::selectImpulses(int leftModel, int rightModel, int sampleRa
     for (int i = start_; i < end_; ++i) {
         leftCoefficients_[i - start_] = scaledSample(leftImpulse_, i);
         rightCoefficients_[i - start_] = scaledSample(rightImpulse_, i);
+    }
+    if (lastTapWeight_ != 1.0) {
+        leftCoefficients_[taps_ - 1] *= lastTapWeight_;
+        rightCoefficients_[taps_ - 1] *= lastTapWeight_;
     }
 }
 

@@ -27,6 +27,11 @@ public:
     /// 1 ... largestScale) and forgets the history; the caller rebinds the impulses. False (nothing
     /// changed) for a scale outside that range.
     bool setScale(int scale) noexcept;
+    /// Processing stopped: covers the first `taps` samples from the constructed start (1 ... largestScale
+    /// times the constructed taps, the start not scaled), the last of them weighted by `lastTapWeight`
+    /// (a stretch that ends between two samples), and forgets the history; the caller rebinds the
+    /// impulses. False (nothing changed) for a count outside that range.
+    bool setTaps(int taps, double lastTapWeight = 1.0) noexcept;
     /// Processing stopped: impulses come from `tables` at the rate it was prepared for (and from the
     /// library's bands at any other rate); null for the library only. Not owned.
     void useResampledTables(const ResampledImpulses* tables) noexcept { resampled_ = tables; }
@@ -53,6 +58,8 @@ public:
     double rightOutput() const noexcept { return rightOutput_; }
     /// Number of impulse samples the engine covers at its current scale.
     int taps() const noexcept { return taps_; }
+    /// The weight of the last coefficient (see setTaps).
+    double lastTapWeight() const noexcept { return lastTapWeight_; }
 
 private:
     /// Makes room for `count` more samples after the newest taps-1 (moves them to the front if needed).
@@ -64,7 +71,8 @@ private:
     int largestScale_;
     int taps_;
     int start_;
-    int end_;  ///< start + taps
+    int end_;                     ///< start + taps
+    double lastTapWeight_ = 1.0;  ///< the last coefficient's share of its impulse sample
     SimdLevel simdLevel_;
     // impulses and coefficients
     const ResampledImpulses* resampled_ = nullptr;

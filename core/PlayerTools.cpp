@@ -4,6 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
+TunerReading tunerReading(double hz) noexcept {
+    TunerReading reading;
+    if (!(hz > 0.0)) return reading;
+    const double midi = 69.0 + 12.0 * std::log2(hz / 440.0);
+    const double nearest = std::round(midi);
+    const auto entry = static_cast<int>(nearest) - tunerFirstMidiNote + 1;
+    if (entry >= 1 && entry <= static_cast<int>(listEntryCount(tunerNoteEntries)) - 1) {
+        reading.note = entry;
+        reading.cents = 100.0 * (midi - nearest);
+    }
+    return reading;
+}
+
 void PlayerTools::prepare(double rate) {
     tuner.prepare(rate);
     for (NoiseGate& gate : gates) gate.reset();
@@ -39,6 +52,21 @@ double PluginCore::playerInput(int side, double x) noexcept {
     return gated;
 }
 
+void PluginCore::playerInputs(double* left, double* right, int count) noexcept {
+    if (m_uTuner.load(std::memory_order_relaxed) != 0)
+        for (int i = 0; i < count; ++i) tools.tuner.push(left[i]);
+    if (m_uGate.load(std::memory_order_relaxed) == 0) return;
+    double* signals[2] = {left, right};
+    for (int side = 0; side < 2; ++side) {
+        NoiseGate& gate = tools.gates[side];
+        double* x = signals[side];
+        for (int i = 0; i < count; ++i) {
+            x[i] = gate.processSample(x[i]);
+            tools.gateOpened = tools.gateOpened || gate.isOpen();
+        }
+    }
+}
+
 void PluginCore::muteOutput(FrameRecord& frame) noexcept {
     const bool muted =
         m_uTuner.load(std::memory_order_relaxed) != 0 && m_uTunerMute.load(std::memory_order_relaxed) != 0;
@@ -69,18 +97,8 @@ void PluginCore::publishPlayerOutputs() noexcept {
     tools.gateOpened = false;
 
     const double hz = m_uTuner.load(std::memory_order_relaxed) != 0 ? tools.tuner.frequency() : 0.0;
-    std::int32_t note = 0;
-    double cents = 0.0;
-    if (hz > 0.0) {
-        const double midi = 69.0 + 12.0 * std::log2(hz / 440.0);
-        const double nearest = std::round(midi);
-        const auto entry = static_cast<std::int32_t>(nearest) - tunerFirstMidiNote + 1;
-        if (entry >= 1 && entry <= static_cast<std::int32_t>(listEntryCount(tunerNoteEntries)) - 1) {
-            note = entry;
-            cents = 100.0 * (midi - nearest);
-        }
-    }
-    m_dTunerFrequency.store(note != 0 ? hz : 0.0, std::memory_order_relaxed);
-    m_uTunerNote.store(note, std::memory_order_relaxed);
-    m_dTunerCents.store(cents, std::memory_order_relaxed);
+    const TunerReading reading = tunerReading(hz);
+    m_dTunerFrequency.store(reading.note != 0 ? hz : 0.0, std::memory_order_relaxed);
+    m_uTunerNote.store(reading.note, std::memory_order_relaxed);
+    m_dTunerCents.store(reading.cents, std::memory_order_relaxed);
 }

@@ -5,6 +5,17 @@
 #include "dsp/NoiseGate.h"
 #include "dsp/PitchDetector.h"
 
+/// What the tuner shows for a pitch: the entry of `tunerNoteEntries` (0 "-" for none) and the
+/// deviation from that note in cents (−50 … +50).
+struct TunerReading {
+    int note = 0;
+    double cents = 0.0;
+};
+
+/// The note nearest `hz` (0 or less: none) and the deviation from it; a pitch outside the list's
+/// notes shows none.
+TunerReading tunerReading(double hz) noexcept;
+
 /// The DSP objects of the gate and the tuner with the little state the core keeps for them. The
 /// core owns one, cooks it from the extension controls and calls it around its frame chain.
 struct PlayerTools {

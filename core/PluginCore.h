@@ -225,6 +225,8 @@ private:
     // switch is off, so the default sound is the amplifier's alone.
     /// Audio thread: the tuner hears a side's input (the left one), the side's gate passes it on.
     double playerInput(int side, double x) noexcept;
+    /// Audio thread: playerInput on `count` samples of both sides in place, the switches read once.
+    void playerInputs(double* left, double* right, int count) noexcept;
     /// Audio thread: the tuner's mute on the output frame.
     void muteOutput(FrameRecord& frame) noexcept;
     /// Audio thread: whether the gate or the tuner is on (playerInput changes or hears something).

@@ -105,11 +105,7 @@ void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t fi
         right[i] = inputSample(buffer, rightChannel, first + i);
     }
 
-    if (playerToolsOn())
-        for (int i = 0; i < count; ++i) {
-            left[i] = playerInput(0, left[i]);
-            right[i] = playerInput(1, right[i]);
-        }
+    if (playerToolsOn()) playerInputs(left, right, count);
     runSides(left, right, count);
     runCabinet(left, right, count);
 

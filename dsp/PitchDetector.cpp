@@ -20,211 +20,242 @@ double vertexOffset(double a, double b, double c) {
     return std::clamp(0.5 * (a - c) / curvature, -1.0, 1.0);
 }
 
+/// The value at the vertex of that parabola (b when it opens downwards).
+double vertexValue(double a, double b, double c) {
+    const double curvature = a - 2.0 * b + c;
+    if (!(curvature > 0.0)) return b;
+    return std::min(b, b - (a - c) * (a - c) / (8.0 * curvature));
+}
+
+/// Whole periods of `hz` in a measuring window.
+double measuringPeriods(double hz) {
+    return std::max<double>(PitchDetector::windowPeriods, std::ceil(PitchDetector::windowSeconds * hz));
+}
+
+/// Whole periods of `hz` between the two measuring windows.
+double hopPeriods(double hz) { return std::max(1.0, std::ceil(PitchDetector::hopSeconds * hz)); }
+
 }  // namespace
 
 PitchDetector::PitchDetector() { prepare(48000.0); }
 
-void PitchDetector::prepare(double sampleRate) {
-    rate = sampleRate;
-    decimation = std::max(1, static_cast<int>(std::lround(rate / coarseRateHz)));
-    const double coarseRate = rate / decimation;
-    coarseLongest = static_cast<int>(std::ceil(coarseRate / lowestHz)) + 1;
-    coarseShortest = std::max(2, static_cast<int>(std::floor(coarseRate / highestHz)));
-    hopCoarse = std::max(1, static_cast<int>(std::lround(analysisSeconds * coarseRate)));
+void PitchDetector::prepare(double rate) {
+    decimation = std::max(1, static_cast<int>(std::lround(rate / fastRateHz)));
+    fastScale = 1.0 / decimation;
+    fast.rate = rate / decimation;
+    slow.rate = fast.rate / slowFactor;
+    fastLongest = static_cast<int>(std::ceil(fast.rate / splitHz)) + 1;
+    fastShortest = static_cast<int>(std::floor(fast.rate / highestHz));
+    slowLongest = static_cast<int>(std::ceil(slow.rate / lowestHz)) + 2;
+    slowShortest = 2;
+    hopFast = std::max(1, static_cast<int>(std::lround(analysisSeconds * fast.rate)));
 
-    // Fourth-order Butterworth low-pass at 0.3 of the coarse rate (two sections, Q 0.541 and 1.307).
-    const double cutoff = 2.0 * pi * 0.3 * coarseRate;
-    for (auto [filter, q] : {std::pair{&lowpass1, 0.5411961}, std::pair{&lowpass2, 1.3065630}})
-        filter->designAnalog(0.0, 0.0, cutoff * cutoff, 1.0, cutoff / q, cutoff * cutoff, rate);
-
-    // The coarse window: the longest lag plus a window as long, and one more sample.
-    const int frameLength = 2 * coarseLongest + 1;
-    coarseRing.assign(powerOfTwoAtLeast(static_cast<std::uint64_t>(frameLength)), 0.0);
-    coarseMask = coarseRing.size() - 1;
-    // The fine window spans the same time at the full rate, with room for the interpolation.
-    fineRing.assign(powerOfTwoAtLeast(static_cast<std::uint64_t>((frameLength + 2) * decimation + 8)), 0.0);
-    fineMask = fineRing.size() - 1;
-    frame.assign(static_cast<std::size_t>(frameLength), 0.0);
-    difference.assign(static_cast<std::size_t>(coarseLongest) + 1, 0.0);
+    // Each ring holds a search window and the measuring windows of the longest period it measures.
+    const auto measured = [](double streamRate, double lowest) {
+        const double period = streamRate / lowest;
+        return static_cast<std::uint64_t>(std::ceil((measuringPeriods(lowest) + hopPeriods(lowest) + 1.0) * period)) +
+               4;
+    };
+    const std::uint64_t fastSize =
+        std::max<std::uint64_t>(static_cast<std::uint64_t>(2 * fastLongest + 2), measured(fast.rate, slowBelowHz));
+    const std::uint64_t slowSize =
+        std::max<std::uint64_t>(static_cast<std::uint64_t>(2 * slowLongest + 2), measured(slow.rate, lowestHz));
+    for (auto [stream, size] : {std::pair{&fast, fastSize}, std::pair{&slow, slowSize}}) {
+        stream->ring.assign(powerOfTwoAtLeast(size), 0.0f);
+        stream->mask = stream->ring.size() - 1;
+    }
+    frame.assign(static_cast<std::size_t>(2 * std::max(fastLongest, slowLongest) + 2), 0.0f);
+    difference.assign(static_cast<std::size_t>(std::max(fastLongest, slowLongest)) + 2, 0.0);
     reset();
 }
 
 void PitchDetector::reset() noexcept {
-    lowpass1.reset();
-    lowpass2.reset();
-    std::fill(fineRing.begin(), fineRing.end(), 0.0);
-    std::fill(coarseRing.begin(), coarseRing.end(), 0.0);
-    fineCount = 0;
-    coarseCount = 0;
-    previousHz = 0.0;
+    sum = 0.0;
+    phase = 0;
+    slowNow = slowNext = 0.0;
+    slowPhase = 0;
+    for (Stream* stream : {&fast, &slow}) {
+        std::fill(stream->ring.begin(), stream->ring.end(), 0.0f);
+        stream->count = 0;
+    }
+    runLength = 0;
     shownHz = 0.0;
     analysisCount = 0;
 }
 
-void PitchDetector::push(double x) noexcept {
-    const double y = lowpass2.processSample(lowpass1.processSample(x));
-    fineRing[static_cast<std::uint64_t>(fineCount) & fineMask] = y;
-    ++fineCount;
-    if (fineCount % decimation != 0) return;
-    coarseRing[static_cast<std::uint64_t>(coarseCount) & coarseMask] = y;
-    ++coarseCount;
-    if (coarseCount >= static_cast<std::int64_t>(frame.size()) && coarseCount % hopCoarse == 0) analyse();
+void PitchDetector::pushFast(double x) noexcept {
+    fast.write(static_cast<float>(x));
+    // The slow stream: a triangle over seven fast samples, every fourth.
+    slowNow += (slowPhase + 1) * x;
+    slowNext += (slowFactor - 1 - slowPhase) * x;
+    if (++slowPhase == slowFactor) {
+        slow.write(static_cast<float>(slowNow * (1.0 / (slowFactor * slowFactor))));
+        slowNow = slowNext;
+        slowNext = 0.0;
+        slowPhase = 0;
+    }
+    if (fast.count % hopFast == 0) analyse();
 }
 
 void PitchDetector::analyse() noexcept {
     ++analysisCount;
-    const auto length = static_cast<std::int64_t>(frame.size());
-    double peak = 0.0;
-    for (std::int64_t i = 0; i < length; ++i) {
-        const double v = coarseRing[static_cast<std::uint64_t>(coarseCount - length + i) & coarseMask];
-        frame[static_cast<std::size_t>(i)] = v;
-        peak = std::max(peak, std::fabs(v));
-    }
-    // The fine window starts at the full-rate sample of the coarse window's first sample.
-    fineWindowStart = fineCount - length * decimation;
-
     double found = 0.0;
-    if (peak >= silenceLevel) {
-        const double coarse = coarsePeriod();
-        if (coarse > 0.0) {
-            const double period = finePeriod(coarse * decimation);
-            if (period > 0.0) found = rate / period;
+
+    float peak = 0.0f;
+    const std::int64_t recent = std::min<std::int64_t>(fast.count, hopFast);
+    for (std::int64_t i = fast.count - recent; i < fast.count; ++i) peak = std::max(peak, std::fabs(fast.at(i)));
+
+    if (peak >= silenceLevel && fast.count >= 2 * fastLongest + 2) {
+        // The fast search first, unless the last reading was a low note: then the slow one, which
+        // finds it at once. A low note's short fragment that the fast search takes for a period
+        // carries no fundamental there, and the slow search finds the note; a period shorter than
+        // the highest pitch's shows nothing.
+        const bool lowFirst = runLength > 0 && run[(runLength - 1) % runCapacity] < splitHz;
+        double fastPeriod = 0.0;
+        bool slowSearched = false;
+        const auto searchSlow = [&] {
+            slowSearched = true;
+            if (slow.count < 2 * slowLongest + 2) return 0.0;
+            const double slowPeriod = yinPeriod(slow, slowLongest, slowShortest);
+            return slowPeriod > 0.0 ? measure(slow.rate / slowPeriod) : 0.0;
+        };
+        if (lowFirst) found = searchSlow();
+        if (found == 0.0) {
+            fastPeriod = yinPeriod(fast, fastLongest, fastShortest);
+            if (fastPeriod > 0.0) found = measure(fast.rate / fastPeriod);
         }
+        if (found == 0.0 && fastPeriod >= 0.0 && !slowSearched) found = searchSlow();
     }
 
+    // A run of readings each within the agreement of the one before shows the mean of its latest
+    // ones from the second on; a reading that breaks the run starts a new one.
+    const double previousHz = runLength > 0 ? run[(runLength - 1) % runCapacity] : 0.0;
     const bool agree =
         found > 0.0 && previousHz > 0.0 && std::fabs(1200.0 * std::log2(found / previousHz)) < agreementCents;
-    shownHz = agree ? 0.5 * (found + previousHz) : 0.0;
-    previousHz = found;
+    if (!agree) runLength = 0;
+    if (found > 0.0) run[runLength++ % runCapacity] = found;
+    if (runLength == 2 * runCapacity) runLength = runCapacity;  // the same place in the ring
+    if (runLength < 2) {
+        shownHz = 0.0;
+        return;
+    }
+    const int count = std::min(runLength, runCapacity);
+    double sumHz = 0.0;
+    for (int i = 0; i < count; ++i) sumHz += run[i];
+    shownHz = sumHz / count;
 }
 
-double PitchDetector::coarsePeriod() noexcept {
-    const int window = coarseLongest;
-    const double* x = frame.data();
+double PitchDetector::measure(double hz) noexcept {
+    if (!(hz >= 0.97 * lowestHz && hz <= 1.03 * highestHz)) return 0.0;
+    const double measured = partialFrequency(hz < slowBelowHz ? slow : fast, hz);
+    const bool consistent = measured > 0.0 && std::fabs(1200.0 * std::log2(measured / hz)) < consistencyCents;
+    return consistent && measured >= lowestHz && measured < highestHz ? measured : 0.0;
+}
+
+double PitchDetector::yinPeriod(const Stream& stream, int longest, int shortest) noexcept {
+    const int window = longest;
+    const int length = 2 * longest + 1;
+    for (int i = 0; i < length; ++i) frame[static_cast<std::size_t>(i)] = stream.at(stream.count - length + i);
+    const float* x = frame.data();
     // Four partial sums, so that the compiler runs the inner loop on vector lanes; then the rest.
     const int whole = window - window % 4;
-    for (int lag = 1; lag <= coarseLongest; ++lag) {
-        const double* y = x + lag;
-        double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int lag = 1; lag <= longest; ++lag) {
+        const float* y = x + lag;
+        float partial[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int j = 0; j < whole; j += 4)
             for (int k = 0; k < 4; ++k) {
-                const double d = x[j + k] - y[j + k];
-                sum[k] += d * d;
+                const float d = x[j + k] - y[j + k];
+                partial[k] += d * d;
             }
-        double total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-        for (int j = whole; j < window; ++j) total += (x[j] - y[j]) * (x[j] - y[j]);
+        double total = static_cast<double>((partial[0] + partial[1]) + (partial[2] + partial[3]));
+        for (int j = whole; j < window; ++j) total += static_cast<double>((x[j] - y[j]) * (x[j] - y[j]));
         difference[static_cast<std::size_t>(lag)] = total;
     }
 
-    // Cumulative-mean normalisation; the first dip below the threshold, followed to its bottom.
-    double cumulative = 0.0;
-    int chosen = 0;
-    double chosenValue = 1.0;
-    int deepest = 0;
-    double deepestValue = 1e300;
-    double previous = 1.0;
-    for (int lag = 1; lag < coarseLongest; ++lag) {
-        cumulative += difference[static_cast<std::size_t>(lag)];
-        const double normalised = cumulative > 0.0 ? difference[static_cast<std::size_t>(lag)] * lag / cumulative : 1.0;
-        if (lag >= coarseShortest) {
-            if (chosen == 0 && normalised < dipThreshold) {
-                chosen = lag;
-                chosenValue = normalised;
-            } else if (chosen == lag - 1 && normalised < chosenValue) {
-                chosen = lag;
-                chosenValue = normalised;
-            }
-            if (normalised < deepestValue) {
-                deepestValue = normalised;
-                deepest = lag;
-            }
-        }
-        previous = normalised;
-    }
-    (void)previous;
-    if (chosen == 0) {
-        if (deepestValue > periodicityLimit) return 0.0;
-        chosen = deepest;
-    }
-    if (chosen < 1 || chosen + 1 > coarseLongest) return 0.0;
+    // Cumulative-mean normalisation in place of d; the first local minimum below the threshold.
     const auto at = [this](int lag) { return difference[static_cast<std::size_t>(lag)]; };
-    return chosen + vertexOffset(at(chosen - 1), at(chosen), at(chosen + 1));
-}
-
-double PitchDetector::fineSample(std::int64_t index) const noexcept {
-    return fineRing[static_cast<std::uint64_t>(index) & fineMask];
-}
-
-double PitchDetector::fineDifference(double lag) const noexcept {
-    const double whole = std::floor(lag);
-    const double t = lag - whole;
-    // Four-point Lagrange weights for the fraction t between samples 0 and 1 of (−1, 0, 1, 2).
-    const double wm1 = -t * (t - 1.0) * (t - 2.0) / 6.0;
-    const double w0 = (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0;
-    const double w1 = -(t + 1.0) * t * (t - 2.0) / 2.0;
-    const double w2 = (t + 1.0) * t * (t - 1.0) / 6.0;
-    const auto shift = static_cast<std::int64_t>(whole);
-    double sum = 0.0;
-    for (int k = 0; k < fineGridPoints; ++k) {
-        const std::int64_t i = fineWindowStart + static_cast<std::int64_t>(k) * decimation;
-        const std::int64_t j = i + shift;
-        const double delayed =
-            wm1 * fineSample(j - 1) + w0 * fineSample(j) + w1 * fineSample(j + 1) + w2 * fineSample(j + 2);
-        const double d = fineSample(i) - delayed;
-        sum += d * d;
+    double cumulative = 0.0;
+    double normalised[3] = {1.0, 1.0, 1.0};  // d' at lag − 2, lag − 1, lag
+    for (int lag = 1; lag <= longest; ++lag) {
+        cumulative += at(lag);
+        normalised[0] = normalised[1];
+        normalised[1] = normalised[2];
+        normalised[2] = cumulative > 0.0 ? at(lag) * lag / cumulative : 1.0;
+        // Is lag − 1 a local minimum deep enough?
+        const int candidate = lag - 1;
+        if (candidate < 2) continue;
+        if (!(normalised[1] <= normalised[0] && normalised[1] <= normalised[2])) continue;
+        if (vertexValue(normalised[0], normalised[1], normalised[2]) >= dipThreshold) continue;
+        if (candidate < shortest) return -1.0;
+        return candidate + vertexOffset(at(candidate - 1), at(candidate), at(candidate + 1));
     }
-    return sum;
+    return 0.0;
 }
 
-double PitchDetector::refineAround(double estimate, int reach) const noexcept {
-    const auto centre = static_cast<int>(std::lround(estimate));
-    const int lowest = std::max(2, centre - reach);
-    const int highest = std::min(coarseLongest * decimation, centre + reach);
-    int best = lowest;
-    double bestValue = 1e300;
-    for (int lag = lowest; lag <= highest; ++lag) {
-        const double value = fineDifference(lag);
-        if (value < bestValue) {
-            bestValue = value;
-            best = lag;
-        }
-    }
-    double period = best + vertexOffset(fineDifference(best - 1.0), bestValue, fineDifference(best + 1.0));
-    // Once more, five times closer: the difference is a parabola to within a fraction of a cent there.
-    constexpr double step = 0.2;
-    period += step * vertexOffset(fineDifference(period - step), fineDifference(period), fineDifference(period + step));
-    return period;
-}
+double PitchDetector::partialFrequency(const Stream& stream, double hz) noexcept {
+    const double period = stream.rate / hz;
+    const auto length = static_cast<std::int64_t>(std::lround(measuringPeriods(hz) * period));
+    const auto hop = static_cast<std::int64_t>(std::lround(hopPeriods(hz) * period));
+    const auto shortHop = static_cast<std::int64_t>(std::lround(period));
+    if (length < 8 || length + hop > static_cast<std::int64_t>(stream.ring.size()) || length + hop > stream.count)
+        return 0.0;
 
-double PitchDetector::normalisedDifference(double lag) const noexcept {
-    double energy = 0.0;
-    for (int k = 0; k < fineGridPoints; ++k) {
-        const std::int64_t i = fineWindowStart + static_cast<std::int64_t>(k) * decimation;
-        const double a = fineSample(i);
-        const double b = fineSample(i + static_cast<std::int64_t>(std::lround(lag)));
-        energy += a * a + b * b;
+    // Fourier sums at hz of three Hann windows: the last ending at the latest sample, the first a
+    // hop before it and the middle one a period after the first.
+    const std::int64_t first = stream.count - length - hop;
+    const double omega = 2.0 * pi * hz / stream.rate;
+    const double stepCos = std::cos(omega), stepSin = std::sin(omega);
+    const double windowStep = 2.0 * pi / static_cast<double>(length);
+    const double windowCos = std::cos(windowStep), windowSin = std::sin(windowStep);
+    double c = 1.0, s = 0.0;    // e^{−jωi} as (c, −s)
+    double wc = 1.0, ws = 0.0;  // cos, sin of 2πi/length
+    double re[3] = {0.0, 0.0, 0.0}, im[3] = {0.0, 0.0, 0.0};
+    double power = 0.0, firstQuarter = 0.0, lastQuarter = 0.0;
+    // (whole periods, at least one, so that a waveform's shape does not sway them)
+    const auto quarter =
+        static_cast<std::int64_t>(std::lround(std::max(1.0, std::floor(measuringPeriods(hz) / 4.0)) * period));
+    for (std::int64_t i = 0; i < quarter; ++i) {
+        const double a = stream.at(first + i), d = stream.at(first + hop + length - quarter + i);
+        firstQuarter += a * a;
+        lastQuarter += d * d;
     }
-    return energy > 0.0 ? fineDifference(lag) / energy : 1.0;
-}
-
-double PitchDetector::finePeriod(double estimate) noexcept {
-    // The window holds a whole number of periods, so that the partials' cross terms cancel.
-    const double span = static_cast<double>(coarseLongest) * decimation;
-    const double periods = std::max(1.0, std::floor(span / estimate));
-    fineGridPoints = std::clamp(static_cast<int>(std::lround(periods * estimate / decimation)), 8, coarseLongest);
-
-    // Whole lags around the estimate (the coarse period is good to about one coarse sample).
-    double period = refineAround(estimate, decimation + 1);
-    // The refinement stays with the coarse period, or the reading is not trusted.
-    if (!(std::fabs(1200.0 * std::log2(estimate / period)) < 50.0)) return 0.0;
-    // Few coarse samples per period can make the coarse search land on twice or three times the
-    // period: a lag a half or a third as long that matches as well is the period.
-    const double shortest = rate / highestHz;
-    for (const int divisor : {3, 2}) {
-        const double candidate = period / divisor;
-        if (candidate < shortest) continue;
-        const double refined = refineAround(candidate, 2);
-        if (normalisedDifference(refined) < 0.05) return refined;
+    for (std::int64_t i = 0; i < length; ++i) {
+        const double w = 0.5 - 0.5 * wc;
+        const double a = w * static_cast<double>(stream.at(first + i));
+        const double b = w * static_cast<double>(stream.at(first + shortHop + i));
+        const double d = w * static_cast<double>(stream.at(first + hop + i));
+        re[0] += a * c;
+        im[0] -= a * s;
+        re[1] += b * c;
+        im[1] -= b * s;
+        re[2] += d * c;
+        im[2] -= d * s;
+        power += d * d;
+        const double nc = c * stepCos - s * stepSin;
+        s = s * stepCos + c * stepSin;
+        c = nc;
+        const double nwc = wc * windowCos - ws * windowSin;
+        ws = ws * windowCos + wc * windowSin;
+        wc = nwc;
     }
-    return period;
+    // The fundamental's power against the window's: a sinusoid of amplitude A sums to A·L/4 and
+    // has power A²/2; the Hann window's squares sum to 3L/8.
+    const auto n = static_cast<double>(length);
+    const double fundamental = 8.0 * (re[2] * re[2] + im[2] * im[2]) / (n * n);
+    const double total = power / (0.375 * n);
+    if (!(total > 0.0) || fundamental < fundamentalShare * total) return 0.0;
+    // A note that starts or stops within the span changes its level by far more than a decay does:
+    // the span's first and last quarter windows would not hold the same tone.
+    if (firstQuarter * levelChange < lastQuarter || lastQuarter * levelChange < firstQuarter) return 0.0;
+
+    // The phase advanced from the first window to a later one beyond what `from` predicts, within
+    // half a turn: over one period first (no doubt which turn it is), then over the whole hop.
+    const auto advancedFrom = [&](int later, std::int64_t samples, double from) {
+        const double advanced =
+            std::atan2(im[later] * re[0] - re[later] * im[0], re[later] * re[0] + im[later] * im[0]);
+        const double expected = 2.0 * pi * from * static_cast<double>(samples) / stream.rate;
+        return from +
+               std::remainder(advanced - expected, 2.0 * pi) * stream.rate / (2.0 * pi * static_cast<double>(samples));
+    };
+    return advancedFrom(2, hop, advancedFrom(1, shortHop, hz));
 }

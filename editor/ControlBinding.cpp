@@ -6,6 +6,7 @@
 #include "ui/ParamDisplay.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace VSTGUI {
 
@@ -19,7 +20,16 @@ ControlBinding::~ControlBinding() = default;
 float ControlBinding::toPlain(float normalized) const {
     if (exactDefault && normalized == static_cast<float>(getNormalizedDefault()))
         return static_cast<float>(getDefault());
-    return static_cast<float>(tapers::toPlain(getTaper(), normalized, getMin(), getMax()));
+    const double plain = tapers::toPlain(getTaper(), normalized, getMin(), getMax());
+    if (getKind() == kindStringList) {
+        // A list's normalised value arrives as a float: entry n of a long list (the tuner's 109
+        // notes) may come back a millionth below n, which the entry's truncation would show as
+        // n - 1. Values that far from an entry only come from that rounding; a value between two
+        // entries keeps its truncation.
+        const double nearest = std::round(plain);
+        if (std::fabs(plain - nearest) < listSnap) return static_cast<float>(nearest);
+    }
+    return static_cast<float>(plain);
 }
 
 void ControlBinding::applyNormalizedValue(float normalized, CControl* source) {

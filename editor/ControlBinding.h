@@ -35,7 +35,11 @@ public:
 
     /// True when the binding was made from a plug-in parameter (the exact-default switch).
     bool hasParameter() const { return exactDefault; }
-    /// A normalised value as plain: the default itself when the value is the default's position.
+    /// A list's plain value this close to an entry is that entry (the float's rounding).
+    static constexpr double listSnap = 1e-3;
+
+    /// A normalised value as plain: the default itself when the value is the default's position;
+    /// for a list, the entry it stands for.
     float toPlain(float normalized) const;
     /// Stores `plain` and shows it on every bound control but `source`. From the plug-in side
     /// (`source` null) nothing happens while the user holds one of the controls.

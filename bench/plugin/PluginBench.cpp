@@ -97,6 +97,9 @@ void Defaults(benchmark::State& state) { runConfigured(state, {}); }
 void TunerOn(benchmark::State& state) { runConfigured(state, {{"Tuner", 1}}); }
 void GateOn(benchmark::State& state) { runConfigured(state, {{"Gate", 1}}); }
 void GateAndTunerOn(benchmark::State& state) { runConfigured(state, {{"Gate", 1}, {"Tuner", 1}}); }
+/// The tuner's cost against "Norm": paired with ToneModeNorm, run interleaved
+/// (--benchmark_filter='ToneModeNorm$|NormTunerOn' --benchmark_enable_random_interleaving=true).
+void NormTunerOn(benchmark::State& state) { runConfigured(state, {{"ToneMode", 1}, {"Tuner", 1}}); }
 void Oversampling2x(benchmark::State& state) { runConfigured(state, {{"Oversampling", 1}}); }
 void Oversampling4x(benchmark::State& state) { runConfigured(state, {{"Oversampling", 2}}); }
 void Oversampling8x(benchmark::State& state) { runConfigured(state, {{"Oversampling", 3}}); }
@@ -180,6 +183,7 @@ BENCHMARK(Defaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TunerOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GateOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GateAndTunerOn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NormTunerOn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Oversampling2x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Oversampling4x)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Oversampling8x)->Unit(benchmark::kMicrosecond);

@@ -10,9 +10,17 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <vector>
 
 namespace {
+
+/// The standard third-octave centres from 80 Hz up to `highest`.
+std::vector<double> spectrumCentres(double highest) {
+    std::vector<double> centres;
+    for (int k = 19; std::pow(10.0, k / 10.0) <= highest * 1.01; ++k) centres.push_back(std::pow(10.0, k / 10.0));
+    return centres;
+}
 
 constexpr int length = ImpulseLibrary::impulseLength;
 
@@ -38,6 +46,13 @@ std::vector<double> tableAt(int model, int rate, int count) {
     return table;
 }
 
+/// The table "ZLCrude" plays at a rate: its taps, the last one weighted.
+std::vector<double> crudeTableAt(int model, int rate) {
+    std::vector<double> table = tableAt(model, rate, Cabinet::crudeTaps(rate));
+    table.back() *= Cabinet::crudeLastTapWeight(rate);
+    return table;
+}
+
 struct Output {
     std::vector<double> left, right;
 };
@@ -60,7 +75,8 @@ double maxDifference(const std::vector<double>& a, const std::vector<double>& b)
 }
 
 // "ZLNorm" puts every impulse sample at its own lag: the whole impulse at lag 0. "Norm" is its first
-// 2048 (times the scale) samples at the block latency, "ZLCrude" its first 128 (times the scale).
+// 2048 (times the scale) samples at the block latency, "ZLCrude" its first 128 at a band rate and
+// as many as cover the same time at its band elsewhere.
 TEST(Cabinet, EveryModeIsANaiveConvolutionOfTheTableAtItsRate) {
     struct Row {
         int rate, scale;
@@ -75,18 +91,25 @@ TEST(Cabinet, EveryModeIsANaiveConvolutionOfTheTableAtItsRate) {
         const auto right = signals::noise(left.size(), 4, 0.8);
         const auto leftTable = tableAt(7, row.rate, impulse);
         const auto rightTable = tableAt(36, row.rate, impulse);
+        const auto leftCrude = crudeTableAt(7, row.rate);
+        const auto rightCrude = crudeTableAt(36, row.rate);
         struct Mode {
             int mode, count, lag;
         };
-        const Mode modes[] = {{Cabinet::zeroLatencyCrude, 128 * row.scale, 0},
+        const Mode modes[] = {{Cabinet::zeroLatencyCrude, Cabinet::crudeTaps(row.rate), 0},
                               {Cabinet::normal, 2048 * row.scale, 128 * row.scale - 1},
                               {Cabinet::zeroLatencyNormal, impulse, 0}};
         for (const Mode& mode : modes) {
             SCOPED_TRACE(testing::Message() << row.rate << " Hz, mode " << mode.mode);
             cabinet.clear();
             const Output out = run(cabinet, mode.mode, left, right);
-            EXPECT_LT(maxDifference(out.left, naiveConvolution(left, leftTable, mode.count, mode.lag)), 1e-9);
-            EXPECT_LT(maxDifference(out.right, naiveConvolution(right, rightTable, mode.count, mode.lag)), 1e-9);
+            const bool crude = mode.mode == Cabinet::zeroLatencyCrude;
+            EXPECT_LT(
+                maxDifference(out.left, naiveConvolution(left, crude ? leftCrude : leftTable, mode.count, mode.lag)),
+                1e-9);
+            EXPECT_LT(maxDifference(out.right,
+                                    naiveConvolution(right, crude ? rightCrude : rightTable, mode.count, mode.lag)),
+                      1e-9);
             EXPECT_EQ(cabinet.latency(mode.mode), mode.lag);
             EXPECT_EQ(cabinet.tail(mode.mode), mode.lag + mode.count);
         }
@@ -115,8 +138,66 @@ TEST(Cabinet, AModelChangeAtAResampledRateTakesTheNewTable) {
     cabinet.selectImpulses(0, 40);
     const auto left = signals::noise(200, 8), right = signals::noise(200, 9);
     const Output out = run(cabinet, Cabinet::zeroLatencyCrude, left, right);
-    EXPECT_LT(maxDifference(out.left, naiveConvolution(left, tableAt(0, 32000, 128), 128, 0)), 1e-12);
-    EXPECT_LT(maxDifference(out.right, naiveConvolution(right, tableAt(40, 32000, 128), 128, 0)), 1e-12);
+    const int taps = Cabinet::crudeTaps(32000);
+    EXPECT_LT(maxDifference(out.left, naiveConvolution(left, crudeTableAt(0, 32000), taps, 0)), 1e-12);
+    EXPECT_LT(maxDifference(out.right, naiveConvolution(right, crudeTableAt(40, 32000), taps, 0)), 1e-12);
+}
+
+/// Power of a short impulse response averaged over the third-octave band around `centre`, in dB.
+double thirdOctaveDb(const std::vector<double>& response, double rate, double centre) {
+    const double low = centre / std::pow(2.0, 1.0 / 6.0), high = centre * std::pow(2.0, 1.0 / 6.0);
+    constexpr int points = 24;
+    double power = 0.0;
+    for (int k = 0; k < points; ++k) {
+        const double hz = low * std::pow(high / low, (k + 0.5) / points);
+        std::complex<double> sum;
+        for (std::size_t n = 0; n < response.size(); ++n)
+            sum += response[n] * std::polar(1.0, -2.0 * 3.141592653589793 * hz * static_cast<double>(n) / rate);
+        power += std::norm(sum);
+    }
+    return 10.0 * std::log10(power / points);
+}
+
+// "ZLCrude" off the band rates keeps the response it has at the band its table comes from: the
+// same stretch of time of the same continuous response, within 1 dB in every third-octave band from
+// 80 Hz to 5 kHz (or a quarter of the rate). At the band rates it stays the first 128 samples.
+TEST(Cabinet, ZeroLatencyCrudeKeepsItsBandsResponseAtEveryRate) {
+    for (const int rate : {44100, 48000, 88200, 96000}) {
+        EXPECT_EQ(Cabinet::crudeTaps(rate), 128) << rate;
+        EXPECT_EQ(Cabinet::crudeLastTapWeight(rate), 1.0) << rate;
+    }
+    const int rates[] = {8000,  11025, 16000, 22050,  24000,  32000,  37800,  46000,
+                         64000, 72000, 92000, 120000, 176400, 192000, 250000, 384000};
+    std::printf("  rate     taps  worst third-octave difference (dB)\n");
+    for (const int rate : rates) {
+        const int bandRate = ImpulseLibrary::bandRates[static_cast<std::size_t>(ResampledImpulses::sourceBand(rate))];
+        Cabinet cabinet(0, 0, 44100);
+        Cabinet band(0, 0, 44100);
+        ASSERT_TRUE(band.reset(0, 0, bandRate));
+        ASSERT_TRUE(cabinet.reset(0, 0, rate));
+        double worst = 0.0;
+        for (const int model : {0, 5, 16, 27, 36, 40}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, model " << model);
+            const auto response = [model](Cabinet& c, int count) {
+                c.selectImpulses(model, model);
+                c.clear();
+                std::vector<double> impulse(static_cast<std::size_t>(count), 0.0);
+                impulse[0] = 1.0;
+                return run(c, Cabinet::zeroLatencyCrude, impulse, impulse).left;
+            };
+            const auto here = response(cabinet, cabinet.tail(Cabinet::zeroLatencyCrude) + 8);
+            const auto there = response(band, 128 + 8);
+            double energy = 0.0;
+            for (const double v : there) energy += v * v;
+            if (energy < 1e-12) continue;  // a cabinet whose sound starts after 128 samples: silent in this mode
+            for (const double centre : spectrumCentres(std::min(5000.0, rate / 4.0))) {
+                const double difference = thirdOctaveDb(here, rate, centre) - thirdOctaveDb(there, bandRate, centre);
+                EXPECT_NEAR(difference, 0.0, 1.0) << centre << " Hz";
+                worst = std::max(worst, std::fabs(difference));
+            }
+        }
+        std::printf("  %6d  %4d  %.2f\n", rate, Cabinet::crudeTaps(rate), worst);
+    }
 }
 
 TEST(ResampledImpulses, TheNearestBandIsResampledAndBandRatesNeedNothing) {

@@ -1,7 +1,9 @@
 // The editor's frame rendered off-screen after the host set values: knobs show the strip frame of
 // their value, LEDs their state, the page buttons the page shown; on a HiDPI screen knobs draw
 // from the picture painted at twice the resolution.
+#include "core/PlayerTools.h"
 #include "editor/TunerStrip.h"
+#include "host/PluginModule.h"
 #include "parameters/ExtensionParameterTable.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -144,6 +146,86 @@ TEST(RenderedPages, TheTunerShowsItsNeedleOnlyForANoteGreenInTuneAndTheGateItsOp
         ASSERT_NE(open, nullptr);
         EXPECT_EQ(closestPicture(*image, originOf(open), *led, 16, 2), row.openLight);
     }
+}
+
+/// Rows of the rendered image within a view's box (frame coordinates, scaled to the image) that hold
+/// near-white pixels: the height of its text's ink.
+int inkRows(const CBitmap& image, const CView* view, double scale) {
+    const CPoint origin = originOf(view);
+    const CRect box = view->getViewSize();
+    int rows = 0;
+    const auto top = static_cast<int32_t>(origin.y * scale),
+               bottom = static_cast<int32_t>((origin.y + box.getHeight()) * scale);
+    const auto left = static_cast<int32_t>(origin.x * scale),
+               right = static_cast<int32_t>((origin.x + box.getWidth()) * scale);
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) {
+            const CColor c = image.getPixel(x, y);
+            if (c.red > 200 && c.green > 200 && c.blue > 200) {
+                ++rows;
+                break;
+            }
+        }
+    return rows;
+}
+
+TEST(RenderedPages, TheNoteIsLargeAtEveryZoomWithTheNeedleBesideIt) {
+    const double noteSteps = listEntryCount(tunerNoteEntries) - 1.0;
+    for (const double scaleIndex : {0.0, 3.0, 5.0}) {  // "Tiny", "Normal", "Giant"
+        SCOPED_TRACE(scaleIndex);
+        PluginWithEditor plugin;
+        plugin.setFromHost(id::ScaleGUI, scaleIndex / 5.0);
+        plugin.showPage(page::GateTuner);
+        plugin.open();
+        auto* note = plugin.find<CTextLabel>(static_cast<int32_t>(controlID::m_uTunerNote));
+        auto* frequency = plugin.find<CTextLabel>(static_cast<int32_t>(controlID::m_dTunerFrequency));
+        auto* strip = plugin.find<CTunerStrip>(static_cast<int32_t>(controlID::m_dTunerCents));
+        ASSERT_TRUE(note && frequency && strip);
+        plugin.setFromHost(controlID::m_uTunerNote, 57 / noteSteps);  // G#4
+        plugin.setFromHost(controlID::m_dTunerFrequency, 415.3 / 2000.0);
+        ASSERT_EQ(note->getText(), "G#4");
+        const SharedPointer<CBitmap> image = plugin.frame()->renderOffscreen();
+        const double scale = image->getWidth() / 890.0;
+        const int noteInk = inkRows(*image, note, scale);
+        const int labelInk = inkRows(*image, frequency, scale);
+        std::printf("  zoom %.2f: note %d px high, a label %d px\n", scale, noteInk, labelInk);
+        EXPECT_GE(noteInk, 3 * labelInk);
+        EXPECT_GE(noteInk, 20) << "readable at the smallest zoom";
+        EXPECT_GE(note->getFont()->getSize(), 3.0 * frequency->getFont()->getSize());
+        // The needle beside the note: to its right, level with it.
+        const CPoint noteAt = originOf(note), stripAt = originOf(strip);
+        EXPECT_GE(stripAt.x, noteAt.x + note->getViewSize().getWidth());
+        EXPECT_LT(stripAt.y, noteAt.y + note->getViewSize().getHeight());
+        EXPECT_GT(stripAt.y + strip->getViewSize().getHeight(), noteAt.y);
+    }
+}
+
+TEST(RenderedPages, TheNoteShownIsTheNoteTheProcessorNamesForEveryNoteAndOffset) {
+    PluginWithEditor plugin;
+    plugin.showPage(page::GateTuner);
+    plugin.open();
+    auto* label = plugin.find<CTextLabel>(static_cast<int32_t>(controlID::m_uTunerNote));
+    ASSERT_NE(label, nullptr);
+    const double noteSteps = listEntryCount(tunerNoteEntries) - 1.0;
+    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    int shown = 0;
+    // B0 (MIDI 23) to E6 (MIDI 88), each from 49 cents flat to 49 cents sharp.
+    for (int midi = 23; midi <= 88; ++midi)
+        for (const double offset : {-49.0, -33.0, -17.5, -9.4, -1.0, 0.0, 0.7, 8.0, 21.0, 38.0, 49.0}) {
+            const double hz = 440.0 * std::pow(2.0, (midi - 69 + offset / 100.0) / 12.0);
+            const TunerReading reading = tunerReading(hz);
+            const std::string expected = names[midi % 12] + std::to_string(midi / 12 - 1);
+            // The value the processor sends for its note output, as the host forwards it.
+            const double normalized = reading.note / noteSteps;
+            plugin.setFromHost(controlID::m_uTunerNote, normalized);
+            String128 hostText{};
+            ASSERT_EQ(plugin.plugin->getParamStringByValue(controlID::m_uTunerNote, normalized, hostText), kResultOk);
+            const std::string logged = cobalt::host::toUtf8(hostText);
+            ASSERT_EQ(label->getText(), expected) << hz << " Hz";
+            ASSERT_EQ(logged, expected) << hz << " Hz";
+            ++shown;
+        }
+    EXPECT_EQ(shown, 66 * 11);
 }
 
 /// Mean difference per channel between the rendered square at `origin` (window pixels) and a

@@ -343,6 +343,103 @@ TEST_F(CobaltHostCommand, RenderLogsTheTunersReadingOfAPluckedStringInItsOutputs
     EXPECT_GT(cents, 10);
 }
 
+// What a player reads off the outputs log: stiff strings from B0 to E6 with hiss 30 dB under them
+// show their note and the fundamental partial's cents within one cent from 300 ms on; tones outside
+// B0..E6, a chord and hiss show "-"; a note dying into hiss shows that note or "-".
+TEST_F(CobaltHostCommand, RenderLogsTheRightNoteOrNoneForStringsChordsAndTonesOutOfRange) {
+    constexpr double rate = 48000.0;
+    const auto hissed = [&](std::vector<double> signal, double belowDb, std::uint32_t seed) {
+        const std::vector<double> head(signal.begin(), signal.begin() + static_cast<std::ptrdiff_t>(0.5 * rate));
+        const double amplitude = signals::rms(head) * std::pow(10.0, -belowDb / 20.0) * std::sqrt(3.0);
+        const std::vector<double> hiss = signals::noise(signal.size(), seed, amplitude);
+        for (std::size_t n = 0; n < signal.size(); ++n) signal[n] += hiss[n];
+        return signal;
+    };
+    const auto chord = [&](std::initializer_list<double> pitches) {
+        std::vector<double> sum(static_cast<std::size_t>(1.2 * rate), 0.0);
+        std::uint32_t seed = 80;
+        for (const double hz : pitches) {
+            const std::vector<double> note = signals::stiffPluck(hz, 1e-4, rate, 1.2, 0.08, ++seed);
+            for (std::size_t n = 0; n < sum.size(); ++n) sum[n] += note[n];
+        }
+        return sum;
+    };
+    std::vector<double> dying = signals::stiffPluck(1318.51, 2e-4, rate, 2.0, 0.3, 71);
+    for (std::size_t n = 0; n < dying.size(); ++n) dying[n] *= std::pow(10.0, -3.0 * static_cast<double>(n) / rate);
+    dying = hissed(dying, 40.0, 72);
+
+    struct Row {
+        const char* what;
+        std::vector<double> signal;
+        const char* note;  ///< the note shown ("-": none may show)
+        double cents;      ///< the fundamental partial's deviation from the note
+        bool mustShow;     ///< the note shows from 300 ms on
+    };
+    const auto stiff = [&](double hz, double offset, double inharmonicity, std::uint32_t seed) {
+        return hissed(signals::stiffPluck(hz * std::pow(2.0, offset / 1200.0), inharmonicity, rate, 1.2, 0.3, seed),
+                      30.0, seed + 1);
+    };
+    const auto partialCents = [](double offset, double inharmonicity) {
+        return offset + 1200.0 * std::log2(std::sqrt(1.0 + inharmonicity));
+    };
+    const Row rows[] = {
+        {"B0 bass string", stiff(30.87, 4.0, 5e-4, 10), "B0", partialCents(4.0, 5e-4), true},
+        {"E1 bass string", stiff(41.20, -9.4, 5e-4, 12), "E1", partialCents(-9.4, 5e-4), true},
+        {"E2 a little flat", stiff(82.41, -9.4, 1e-4, 14), "E2", partialCents(-9.4, 1e-4), true},
+        {"A4", stiff(440.0, 0.0, 1e-4, 16), "A4", partialCents(0.0, 1e-4), true},
+        {"E6", stiff(1318.51, 12.0, 2e-4, 18), "E6", partialCents(12.0, 2e-4), true},
+        {"A0 (27.5 Hz)", stiff(27.5, 0.0, 5e-4, 20), "-", 0.0, false},
+        {"1800 Hz", stiff(1800.0, 0.0, 1e-4, 22), "-", 0.0, false},
+        {"E major open chord", chord({82.41, 123.47, 164.81, 207.65, 246.94, 329.63}), "-", 0.0, false},
+        {"hiss", signals::noise(static_cast<std::size_t>(rate), 24, 0.01), "-", 0.0, false},
+        {"silence", std::vector<double>(static_cast<std::size_t>(rate), 0.0), "-", 0.0, false},
+        {"E6 dying into hiss", dying, "E6", 0.0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Audio input;
+        input.sampleRate = rate;
+        input.channels = {std::vector<float>(row.signal.begin(), row.signal.end())};
+        cobalt::host::writeWavFloat(file("tone.wav").string(), input);
+        const Outcome outcome =
+            run({"render", COBALT_BUNDLE, "--in", file("tone.wav").string(), "--out", file("out.wav").string(), "--set",
+                 "Tuner=On", "--outputs-log", file("log.csv").string()});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        std::istringstream log(readText(file("log.csv")));
+        std::string line;
+        std::getline(log, line);
+        std::string shown = "-";
+        double lastCents = 0.0;
+        int centsAfterSettling = 0;
+        double shownFrom = -1.0;
+        while (std::getline(log, line)) {
+            const std::vector<std::string> fields = csvFields(line);
+            ASSERT_EQ(fields.size(), 5u) << line;
+            const double seconds = std::stod(fields[0]);
+            if (fields[2] == "Tuner Note") {
+                shown = fields[4];
+                if (shown != "-") {
+                    EXPECT_EQ(shown, row.note) << line;
+                    if (shownFrom < 0.0) shownFrom = seconds;
+                } else if (seconds >= 0.3 && seconds < 1.1) {
+                    EXPECT_FALSE(row.mustShow) << "the note went at " << line;
+                }
+            } else if (fields[2] == "Tuner Cents") {
+                lastCents = std::stod(fields[3]);
+                if (row.mustShow && seconds >= 0.3 && seconds < 1.1) {
+                    EXPECT_NEAR(lastCents, row.cents, 1.0) << line;
+                    ++centsAfterSettling;
+                }
+            }
+        }
+        if (row.mustShow) {
+            EXPECT_GE(shownFrom, 0.0);
+            EXPECT_LE(shownFrom, 0.3);
+            EXPECT_GT(centsAfterSettling, 5);
+        }
+    }
+}
+
 TEST_F(CobaltHostCommand, FailuresGiveOneLineAndANonZeroStatus) {
     const std::string input = shortInput();
     std::ofstream(file("notaudio.wav")) << "not a sound file\n";

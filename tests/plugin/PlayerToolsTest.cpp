@@ -156,6 +156,75 @@ TEST(NoiseGate, ASlowlyDecayingNoteOpensAndClosesItOnce) {
     EXPECT_EQ(closings, 1);
 }
 
+TEST(NoiseGate, AtItsDefaultThresholdClosesOnHissAndHoldsAndReleasesAlikeAtEveryNoteLevel) {
+    // Notes at -10, -25 and -40 dBFS that stop at once after 0.5 s, 1.2 s apart, over white hiss at
+    // -70 dBFS RMS; the gate at its defaults (-60 dBFS RMS, 100 ms release).
+    const double hissAmplitude = std::pow(10.0, -70.0 / 20.0) * std::sqrt(3.0);
+    std::vector<double> signal = signals::noise(frames(4.2), 31, hissAmplitude);
+    const double onsets[] = {0.4, 1.6, 2.8};
+    const double levels[] = {-10.0, -25.0, -40.0};
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<double> note =
+            signals::harmonicPluck(110.0, rate, 0.5, std::pow(10.0, levels[i] / 20.0), 32u + i);
+        for (std::size_t n = 0; n < note.size(); ++n) signal[frames(onsets[i]) + n] += note[n];
+    }
+    const Rendered open = render(signal, {{"Gain", 0.6}});
+    const Rendered gated = render(signal, {{"Gain", 0.6}, {"Gate", 1.0}});
+    const std::vector<OutputPoint>& states = gated.changes.at(idOf("Gate State"));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(levels[i]);
+        // The hiss after the release, until the next onset.
+        const std::size_t from = frames(onsets[i] + 0.5 + 0.3) + open.latency;
+        const std::size_t to = frames(onsets[i] + 1.2) - frames(0.05);
+        const double noiseGated = noisePower(gated, from, to);
+        const double attenuationDb =
+            noiseGated > 0.0 ? 10.0 * std::log10(noisePower(open, from, to) / noiseGated) : 999.0;
+        // The first 5 ms of the note as without the gate.
+        const std::size_t onset = frames(onsets[i]) + open.latency;
+        const double onsetDb =
+            10.0 * std::log10(power(gated, onset, onset + frames(0.005)) / power(open, onset, onset + frames(0.005)));
+        // The state's change to closed after the note stopped (the state shows per 256-frame block).
+        double closedAfterMs = -1.0;
+        for (const OutputPoint& point : states)
+            if (point.plain == 1.0 && point.frame > frames(onsets[i] + 0.5)) {
+                closedAfterMs = 1000.0 * (static_cast<double>(point.frame) / rate - (onsets[i] + 0.5));
+                break;
+            }
+        std::printf("  note at %+.0f dBFS: hiss after it down %.1f dB, onset %+.4f dB, closed %.1f ms after it\n",
+                    levels[i], attenuationDb, onsetDb, closedAfterMs);
+        EXPECT_GE(attenuationDb, 60.0);
+        EXPECT_NEAR(onsetDb, 0.0, 0.1);
+        // 10 ms of RMS window and 50 ms of hold, then at most a block until the state shows it.
+        EXPECT_GE(closedAfterMs, 60.0 - 10.0);
+        EXPECT_LE(closedAfterMs, 60.0 + 10.0);
+    }
+}
+
+TEST(NoiseGate, DecayingNotesWithHissRidingOnThemOpenAndCloseItOnce) {
+    const double hissAmplitude = std::pow(10.0, -70.0 / 20.0) * std::sqrt(3.0);
+    for (const double levelDb : {-10.0, -30.0}) {
+        for (const double hz : {41.2, 659.26}) {
+            SCOPED_TRACE(std::to_string(levelDb) + " dBFS, " + std::to_string(hz) + " Hz");
+            // Falling 60 dB in 3 s through the threshold, hiss all along.
+            std::vector<double> signal = signals::noise(frames(4.0), 33, hissAmplitude);
+            for (std::size_t n = frames(0.2); n < signal.size(); ++n) {
+                const double t = static_cast<double>(n) / rate - 0.2;
+                signal[n] += std::pow(10.0, levelDb / 20.0) * std::pow(10.0, -t) * std::sin(2.0 * M_PI * hz * t);
+            }
+            const Rendered r = render(signal, {{"Gate", 1.0}});
+            int openings = 0, closings = 0;
+            double previous = 0.0;
+            for (const OutputPoint& point : r.changes.at(idOf("Gate State"))) {
+                if (point.plain == 2.0 && previous != 2.0) ++openings;
+                if (point.plain == 1.0 && previous == 2.0) ++closings;
+                previous = point.plain;
+            }
+            EXPECT_EQ(openings, 1);
+            EXPECT_EQ(closings, 1);
+        }
+    }
+}
+
 TEST(Tuner, ReadsPluckedNotesInItsOutputParameters) {
     struct Case {
         double hz;

@@ -286,10 +286,11 @@ Page gateTunerPage() {
     page.group("Threshold", 245, 228, idOf("GateThreshold")).group("Release", 345, 228, idOf("GateRelease"));
     option("Tuner", 470, 235), onOff(570, 235, idOf("Tuner"));
     option("Mute", 470, 270), onOff(570, 270, idOf("TunerMute"));
-    page.add({ViewKind::label, 640, 225, 120, 30, "-", idOf("TunerNote")});
-    page.add({ViewKind::label, 640, 262, 120, 16, "", idOf("TunerFrequency")});
-    page.add({ViewKind::other, 520, 300, 300, 24, "", -1});  // the needle; a plain view without the editor
-    page.add({ViewKind::label, 610, 330, 120, 16, "", idOf("TunerCents")});
+    // the note large, the needle beside it
+    page.add({ViewKind::label, 590, 222, 110, 60, "-", idOf("TunerNote")});
+    page.add({ViewKind::label, 585, 290, 120, 16, "", idOf("TunerFrequency")});
+    page.add({ViewKind::other, 705, 236, 140, 30, "", -1});  // the needle; a plain view without the editor
+    page.add({ViewKind::label, 715, 272, 120, 16, "", idOf("TunerCents")});
     // the oversampling factor in a group of its own, titled like the page
     page.add({ViewKind::container, 500, 375, 300, 50, "", -1});
     page.title("Oversampling", 500, 385);
@@ -463,10 +464,10 @@ TEST(Description, EveryViewOfAKindCarriesTheAttributesOfItsKind) {
         {"knob group", "CViewContainer", {"85, 96"}, {{"transparent", "true"}}, {"bitmap"}},
         {"output readout",
          "CTextLabel",
-         {"120, 30", "120, 16"},
+         {"110, 60", "120, 16"},
          {{"font-color", "~ WhiteCColor"}, {"text-alignment", "center"}, {"transparent", "true"}},
          {"custom-view-name"}},
-        {"tuner needle", "CView", {"300, 24"}, {{"custom-view-name", "TunerStrip"}}, {}},
+        {"tuner needle", "CView", {"140, 30"}, {{"custom-view-name", "TunerStrip"}}, {}},
     };
 
     // The extension pages draw controls of their own kinds; their own tests check them.

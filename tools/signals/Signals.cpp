@@ -97,15 +97,22 @@ std::vector<double> guitarRiff(double rateHz, double seconds, double peakLevel, 
 
 std::vector<double> harmonicPluck(double frequencyHz, double rateHz, double seconds, double amplitude,
                                   std::uint32_t seed) {
+    return stiffPluck(frequencyHz, 0.0, rateHz, seconds, amplitude, seed);
+}
+
+std::vector<double> stiffPluck(double frequencyHz, double inharmonicity, double rateHz, double seconds,
+                               double amplitude, std::uint32_t seed) {
     const auto length = static_cast<std::size_t>(seconds * rateHz);
     Xorshift random(seed);
     std::vector<double> out(length, 0.0);
-    for (int k = 1; k * frequencyHz < 0.45 * rateHz && k <= 40; ++k) {
+    for (int k = 1; k <= 40; ++k) {
+        const double partialHz = k * frequencyHz * std::sqrt(1.0 + inharmonicity * k * k);
+        if (partialHz >= 0.45 * rateHz) break;
         const double level = (1.0 + 0.3 * random.next()) / k;
         const double phase = kTwoPi * random.next();
         // The k-th partial loses 60 dB in 3 s / sqrt(k).
         const double decayPerSample = std::exp(-6.9 * std::sqrt(static_cast<double>(k)) / (3.0 * rateHz));
-        const double step = kTwoPi * k * frequencyHz / rateHz;
+        const double step = kTwoPi * partialHz / rateHz;
         double envelope = level;
         for (std::size_t n = 0; n < length; ++n) {
             out[n] += envelope * std::sin(step * static_cast<double>(n) + phase);

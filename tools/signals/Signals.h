@@ -26,6 +26,12 @@ std::vector<double> pluckedNote(double frequencyHz, double rateHz, double second
 std::vector<double> harmonicPluck(double frequencyHz, double rateHz, double seconds, double amplitude,
                                   std::uint32_t seed);
 
+/// A plucked stiff string: as `harmonicPluck`, but the k-th partial at k·f·sqrt(1 + B·k²) for the
+/// inharmonicity B (about 1e-4 for a plain guitar string, up to 5e-4 for a wound bass string); its
+/// first partial is at f·sqrt(1 + B).
+std::vector<double> stiffPluck(double frequencyHz, double inharmonicity, double rateHz, double seconds,
+                               double amplitude, std::uint32_t seed);
+
 /// A short riff of plucked notes and chords, normalised to `peak` (e.g. 0.25 for about -12 dBFS).
 std::vector<double> guitarRiff(double rateHz, double seconds, double peak, std::uint32_t seed = 1);
 
