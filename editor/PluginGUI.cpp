@@ -125,6 +125,7 @@ bool PluginGUI::open(const std::string& name, void* parent, const std::vector<Pl
 }
 
 void PluginGUI::close() {
+    if (presetDialog) presetDialog->cancel();
     if (connector) connector->editorClosing();
     if (frame == nullptr) return;
     frame->unregisterMouseObserver(this);

@@ -1,5 +1,6 @@
 // When the editor shows a knob's value in a bubble beside it: while it is dragged, for a moment
-// after the wheel turned it, and after the pointer rested on it (user-interface thread).
+// after the wheel turned it, and after the pointer rested on it; and the whole text of a label drawn
+// shortened, after the pointer rested on it (user-interface thread).
 #pragma once
 
 #include "ui/VSTGUI.h"
@@ -26,7 +27,8 @@ public:
     /// The bubble while attached, else null.
     const CValueReadout* bubble() const { return readout.get(); }
 
-    /// True for the controls that get a bubble: knobs.
+    /// True for the views that get a bubble: knobs, and labels drawn shortened (the bubble holds their
+    /// whole text).
     static bool showsValue(const CView* view);
 
     // what the editor hears

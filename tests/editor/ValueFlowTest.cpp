@@ -301,6 +301,7 @@ TEST(ValueFlow, WritePresetSavesTheSettingsAsPresetSourceText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        TurnedRunLoop loop;
         PluginWithEditor plugin;
         plugin.showPage(page::Options);
         plugin.setFromHost(id::Bass, 0.75);
@@ -317,14 +318,18 @@ TEST(ValueFlow, WritePresetSavesTheSettingsAsPresetSourceText) {
         release(plugin.frame(), centre);
 
         EXPECT_EQ(button->getValue(), 0.f);
+        // The dialog runs beside the editor (its arguments, the last one being the file name, arrive as it
+        // starts) and answers through the run loop.
+        EXPECT_TRUE(loop.turnUntil([&] { return zenity.arguments().find("Preset_X.txt\n") != std::string::npos; }));
         EXPECT_TRUE(plugin.edits.empty());  // nothing is forwarded
         EXPECT_NE(zenity.arguments().find("Save Preset File"), std::string::npos);
         EXPECT_NE(zenity.arguments().find("Preset_X.txt"), std::string::npos);
         if (row.presetName.empty()) {
+            loop.turnUntil([] { return false; }, 0.3);
             EXPECT_EQ(readFile(path), "");
             continue;
         }
-        EXPECT_EQ(readFile(path), golden(row.presetName));
+        EXPECT_TRUE(loop.turnUntil([&] { return readFile(path) == golden(row.presetName); })) << readFile(path);
     }
 }
 
@@ -333,6 +338,7 @@ TEST(ValueFlow, WritePresetListsAnExtensionControlOnlyAwayFromItsDefault) {
     for (const ExtensionParameterRow& row : extensionParameterRows())
         if (std::string(row.name) == "CabinetR") cabinetR = row.controlID;
     ASSERT_NE(cabinetR, 0u);
+    TurnedRunLoop loop;
     PluginWithEditor plugin;
     plugin.showPage(page::Options);
     plugin.setFromHost(cabinetR, 1.0);
@@ -343,6 +349,8 @@ TEST(ValueFlow, WritePresetListsAnExtensionControlOnlyAwayFromItsDefault) {
     const CPoint centre = plugin.windowCentreOf(button);
     press(plugin.frame(), centre);
     release(plugin.frame(), centre);
+    EXPECT_TRUE(
+        loop.turnUntil([&] { return readFile(zenity.folder() + "/Ext.txt").find("Ext") != std::string::npos; }));
 
     const std::string text = readFile(zenity.folder() + "/Ext.txt");
     EXPECT_NE(
