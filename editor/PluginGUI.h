@@ -76,8 +76,9 @@ public:
     /// Reads the controller's current value of `tag` into its binding and controls.
     void syncFromController(int32_t tag);
     /// "Write Preset": asks for a file (the dialog answers through the run loop; nothing new while one
-    /// is open) and writes the current settings into it as preset source text.
-    void writePresetFile();
+    /// is open) and writes the current settings into it as preset source text. Without a dialog
+    /// program a note beside `button` (when given) says so.
+    void writePresetFile(const CControl* button = nullptr);
     /// Writes the current settings into `path` as preset source text.
     void writePresetFileTo(const std::string& path);
 

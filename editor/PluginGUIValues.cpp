@@ -151,7 +151,7 @@ void PluginGUI::valueChanged(CControl* control) {
         return;
     }
     if (tag == writePresetTag) {
-        writePresetFile();
+        writePresetFile(control);
         control->setValue(0.f);
         return;
     }
@@ -211,8 +211,12 @@ bool PluginGUI::readTextEntry(CTextLabel& entry, ControlBinding& binding, double
     return true;
 }
 
-void PluginGUI::writePresetFile() {
+void PluginGUI::writePresetFile(const CControl* button) {
     if (connector == nullptr || (presetDialog && presetDialog->isRunning())) return;
+    if (!CNewFileSelector::programAvailable()) {
+        if (button) readouts.showNote(*button, std::string("No file dialog: install ") + CNewFileSelector::kProgram);
+        return;
+    }
     presetDialog = owned(CNewFileSelector::create(frame, CNewFileSelector::kSelectSaveFile));
     presetDialog->setTitle("Save Preset File");
     presetDialog->setDefaultSaveName("Preset_X.txt");

@@ -36,6 +36,12 @@ void ValueReadouts::show(const CControl& control) {
     else readout->showFor(control, textOf(control));
 }
 
+void ValueReadouts::showNote(const CControl& control, const std::string& text) {
+    if (!readout) return;
+    readout->showFor(control, text);
+    lingerTicks = kLingerTicks;
+}
+
 void ValueReadouts::hide() {
     lingerTicks = 0;
     if (readout) readout->hide();

@@ -40,6 +40,8 @@ public:
     void pointerExited(CView* view);
     /// A view left the frame (a page switch): its bubble goes.
     void viewRemoved(CView* view);
+    /// A note for the user beside `control` (e.g. why a button did nothing), gone a moment later.
+    void showNote(const CControl& control, const std::string& text);
     /// The host or a preset changed a value: a bubble showing it follows.
     void valueShown(const CControl& control);
     /// One tick of the editor's timer.

@@ -4,12 +4,14 @@
 #include "parameters/ExtensionParameterTable.h"
 #include "tests/editor/EditorTestSupport.h"
 
+#include "editor/ValueReadouts.h"
 #include "editor/XYPad.h"
 #include "shell/PluginBase.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace EditorTest {
 namespace {
@@ -357,6 +359,28 @@ TEST(ValueFlow, WritePresetListsAnExtensionControlOnlyAwayFromItsDefault) {
         text.find("setPresetParameter(Ext->presetParameters, " + std::to_string(cabinetR) + ", 1);\t// --- CabinetR\n"),
         std::string::npos);
     EXPECT_EQ(text.find("// --- CabinetL"), std::string::npos);
+}
+
+TEST(ValueFlow, WritePresetWithoutADialogProgramSaysSo) {
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (::testing::TempDir() + "cobalt-no-dialog-program").c_str(), 1);
+    PluginWithEditor plugin;
+    plugin.showPage(page::Options);
+    PluginEditor& editor = plugin.open();
+    auto* button = plugin.find<CTextButton>(static_cast<int32_t>(id::WritePreset));
+    ASSERT_NE(button, nullptr);
+    const CPoint centre = plugin.windowCentreOf(button);
+    press(plugin.frame(), centre);
+    release(plugin.frame(), centre);
+    setenv("PATH", oldPath.c_str(), 1);
+
+    const CValueReadout* bubble = editor.getValueReadout();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(bubble->isShown());
+    EXPECT_EQ(bubble->getTarget(), button);
+    EXPECT_EQ(bubble->getText(), "No file dialog: install zenity");
+    for (int i = 0; i < ValueReadouts::kLingerTicks; ++i) editor.refreshFromTimer();
+    EXPECT_FALSE(bubble->isShown()) << "the note goes a moment later";
 }
 
 }  // namespace
