@@ -51,9 +51,20 @@ std::string PluginCore::loadCabinetImpulse(int side, const std::string& path) {
 std::string PluginCore::stepCabinetImpulse(int side, int direction) {
     const auto impulse = userCabinets.impulse(side);
     if (!impulse || impulse->path.empty()) return "No impulse file to step from";
-    const std::string next = steppedAudioFile(impulse->path, direction);
-    if (next.empty()) return "No audio files beside " + impulse->name;
-    return userCabinets.loadFile(side, next);
+    // Files that fail to load are passed over (and named), so one bad file never blocks the rest.
+    std::string skipped;
+    for (const std::string& file : audioFilesAhead(impulse->path, direction)) {
+        const std::string problem = userCabinets.loadFile(side, file);
+        if (problem.empty()) {
+            if (!skipped.empty()) userCabinets.setMessage(side, "Skipped " + skipped);
+            return {};
+        }
+        skipped += (skipped.empty() ? "" : "; ") + problem;
+    }
+    std::string end = direction > 0 ? "Last audio file of the folder" : "First audio file of the folder";
+    if (!skipped.empty()) end += "; skipped " + skipped;
+    userCabinets.setMessage(side, end);
+    return end;
 }
 
 CabinetImpulseView PluginCore::cabinetImpulseView(int side) const {

@@ -127,6 +127,7 @@ bool PluginGUI::open(const std::string& name, void* parent, const std::vector<Pl
 void PluginGUI::close() {
     // A gesture cut short (the window closes mid-drag) still ends for the host.
     while (!openGestures.empty()) finishGesture(openGestures.front().first);
+    if (presetDialog) presetDialog->cancel();
     if (connector) connector->editorClosing();
     if (frame == nullptr) return;
     frame->unregisterMouseObserver(this);

@@ -75,8 +75,12 @@ public:
     static double zoomOfEntry(int32_t index);
     /// Reads the controller's current value of `tag` into its binding and controls.
     void syncFromController(int32_t tag);
-    /// "Write Preset": asks for a file and writes the current settings into it as preset source text.
-    void writePresetFile();
+    /// "Write Preset": asks for a file (the dialog answers through the run loop; nothing new while one
+    /// is open) and writes the current settings into it as preset source text. Without a dialog
+    /// program a note beside `button` (when given) says so.
+    void writePresetFile(const CControl* button = nullptr);
+    /// Writes the current settings into `path` as preset source text.
+    void writePresetFileTo(const std::string& path);
 
     // ---- state, for the view and for tests -------------------------------------------------------
     bool hasDescription() const { return description != nullptr; }
@@ -192,6 +196,7 @@ private:
     std::unique_ptr<ScaleGuiFollower> scaleGuiFollower;
     ValueReadouts readouts;
     SharedPointer<CVSTGUITimer> refreshTimer;
+    SharedPointer<CNewFileSelector> presetDialog;
     CPoint templateSize{400., 200.};
     IGUIWindowFrame* windowFrame = nullptr;
     int32_t knobMode = kLinearMode;

@@ -204,7 +204,7 @@ void PluginGUI::valueChanged(CControl* control) {
         return;
     }
     if (tag == writePresetTag) {
-        writePresetFile();
+        writePresetFile(control);
         control->setValue(0.f);
         return;
     }
@@ -265,13 +265,22 @@ bool PluginGUI::readTextEntry(CTextLabel& entry, ControlBinding& binding, double
     return true;
 }
 
-void PluginGUI::writePresetFile() {
+void PluginGUI::writePresetFile(const CControl* button) {
+    if (connector == nullptr || (presetDialog && presetDialog->isRunning())) return;
+    if (!CNewFileSelector::programAvailable()) {
+        if (button) readouts.showNote(*button, std::string("No file dialog: install ") + CNewFileSelector::kProgram);
+        return;
+    }
+    presetDialog = owned(CNewFileSelector::create(frame, CNewFileSelector::kSelectSaveFile));
+    presetDialog->setTitle("Save Preset File");
+    presetDialog->setDefaultSaveName("Preset_X.txt");
+    presetDialog->run([this](CNewFileSelector* selector) {
+        if (selector->getNumSelectedFiles() > 0) writePresetFileTo(selector->getSelectedFile(0));
+    });
+}
+
+void PluginGUI::writePresetFileTo(const std::string& path) {
     if (connector == nullptr) return;
-    const auto selector = owned(CNewFileSelector::create(frame, CNewFileSelector::kSelectSaveFile));
-    selector->setTitle("Save Preset File");
-    selector->setDefaultSaveName("Preset_X.txt");
-    if (!selector->runModal() || selector->getNumSelectedFiles() == 0) return;
-    const std::string path = selector->getSelectedFile(0);
 
     // Every copy but the last, the "Preset" entry of the button itself. An extension's control joins
     // only when set away from its default, so the text of a sound made with the original controls

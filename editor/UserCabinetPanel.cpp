@@ -1,10 +1,13 @@
 #include "editor/UserCabinetPanel.h"
 
+#include "parameters/AmpParameterTable.h"
 #include "parameters/ControlIds.h"
 #include "ui/FileSelector.h"
+#include "ui/ShortenedLabel.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace VSTGUI {
 
@@ -22,7 +25,7 @@ SharedPointer<CGradient> flatFill(const CColor& color) {
 }
 
 CTextLabel* makeLabel(const CRect& size, const CColor& color, const char* font) {
-    auto* label = new CTextLabel(size);
+    auto* label = new CShortenedLabel(size);
     label->setFont(getPredefinedFont(font));
     label->setFontColor(color);
     label->setHoriAlign(kLeftText);
@@ -38,7 +41,24 @@ std::string secondsText(double seconds) {
     return text;
 }
 
+/// The entry `index` of the built-in cabinets' list ("BR60", ...).
+std::string cabinetModelName(int index) {
+    const std::string entries = cabinetModelEntries;
+    size_t start = 0;
+    for (int i = 0; i < index && start != std::string::npos; ++i) {
+        start = entries.find(',', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return "?";
+    return entries.substr(start, entries.find(',', start) - start);
+}
+
+constexpr std::uint32_t choiceIDs[2] = {controlID::m_uCabinetL, controlID::m_uCabinetR};
+constexpr std::uint32_t modelIDs[2] = {controlID::m_uToneL, controlID::m_uToneR};
+
 }  // namespace
+
+std::string UserCabinetPanel::lastFolder;
 
 UserCabinetPanel::UserCabinetPanel(const CRect& size, int panelSide, IGUIPluginConnector* editorConnector)
     : CViewContainer(size), side(panelSide), connector(editorConnector) {
@@ -66,7 +86,40 @@ UserCabinetPanel::UserCabinetPanel(const CRect& size, int panelSide, IGUIPluginC
     addView(name);
     addView(note);
     addView(message);
-    name->setText("Built-in cabinet only: no impulse loaded");
+    name->setText("Built-in cabinet: no impulse loaded");
+}
+
+UserCabinetPanel::~UserCabinetPanel() {
+    if (dialog) dialog->cancel();
+}
+
+std::string UserCabinetPanel::noDialogText() {
+    return std::string("No file dialog: install ") + CNewFileSelector::kProgram + " to choose a file";
+}
+
+void UserCabinetPanel::openFileDialog() {
+    if (fileDialog()) return;
+    if (!CNewFileSelector::programAvailable()) {
+        message->setText(noDialogText());
+        invalid();
+        return;
+    }
+    dialog = owned(CNewFileSelector::create(getFrame(), CNewFileSelector::kSelectFile));
+    dialog->setTitle(side == 0 ? "Load Left Cabinet Impulse" : "Load Right Cabinet Impulse");
+    dialog->setFileFilter("Audio files", "*.wav *.WAV *.flac *.FLAC *.aif *.aiff *.AIF *.AIFF *.ogg *.OGG *.w64 *.caf");
+    const std::string current = impulses ? impulses->cabinetImpulseView(side).path : std::string();
+    const std::string folder = current.empty() ? lastFolder : std::filesystem::path(current).parent_path().string();
+    if (!folder.empty()) dialog->setInitialPath((folder + "/").c_str());
+    const bool started = dialog->run([this](CNewFileSelector* selector) {
+        if (selector->getNumSelectedFiles() == 0) return;
+        const std::string chosen = selector->getSelectedFile(0);
+        lastFolder = std::filesystem::path(chosen).parent_path().string();
+        load(chosen);
+    });
+    if (!started) {
+        message->setText(noDialogText());
+        invalid();
+    }
 }
 
 void UserCabinetPanel::deliverMessage(void* access) {
@@ -75,11 +128,20 @@ void UserCabinetPanel::deliverMessage(void* access) {
     refreshView();
 }
 
+int UserCabinetPanel::builtInModel() const {
+    if (!connector) return -1;
+    const bool user = connector->plainValueOf(choiceIDs[side]) >= 0.5;
+    if (user && impulses && impulses->cabinetImpulseView(side).loaded) return -1;
+    return static_cast<int>(std::lround(connector->plainValueOf(modelIDs[side])));
+}
+
 void UserCabinetPanel::refreshView() {
     if (!impulses) return;
     const std::uint32_t generation = impulses->cabinetImpulseGeneration();
-    if (shownOnce && generation == shownGeneration) return;
+    const int model = builtInModel();
+    if (shownOnce && generation == shownGeneration && model == shownModel) return;
     shownGeneration = generation;
+    shownModel = model;
     shownOnce = true;
     showView();
 }
@@ -96,7 +158,10 @@ std::string UserCabinetPanel::noteFor(const CabinetImpulseView& view) {
 
 void UserCabinetPanel::showView() {
     const CabinetImpulseView view = impulses->cabinetImpulseView(side);
-    name->setText(view.loaded ? view.name : "Built-in cabinet only: no impulse loaded");
+    const int model = builtInModel();
+    if (model < 0) name->setText(view.name);
+    else if (view.loaded) name->setText("Built-in cabinet " + cabinetModelName(model) + " (" + view.name + " loaded)");
+    else name->setText("Built-in cabinet " + cabinetModelName(model) + ": no impulse loaded");
     note->setText(noteFor(view));
     message->setText(view.message);
     invalid();
@@ -127,18 +192,9 @@ void UserCabinetPanel::valueChanged(CControl* control) {
     if (control == nullptr || control->getValue() < 0.5f) return;
     control->setValue(0.f);
     switch (control->getTag()) {
-        case loadButton: {
-            const auto selector = owned(CNewFileSelector::create(getFrame(), CNewFileSelector::kSelectFile));
-            selector->setTitle(side == 0 ? "Load Left Cabinet Impulse" : "Load Right Cabinet Impulse");
-            selector->setFileFilter("Audio files",
-                                    "*.wav *.WAV *.flac *.FLAC *.aif *.aiff *.AIF *.AIFF *.ogg *.OGG *.w64 *.caf");
-            if (impulses) {
-                const std::string current = impulses->cabinetImpulseView(side).path;
-                if (!current.empty()) selector->setInitialPath(current.c_str());
-            }
-            if (selector->runModal() && selector->getNumSelectedFiles() > 0) load(selector->getSelectedFile(0));
+        case loadButton:
+            openFileDialog();
             break;
-        }
         case previousButton:
             step(-1);
             break;

@@ -1,5 +1,7 @@
 #include "editor/ValueReadouts.h"
 
+#include "ui/ShortenedLabel.h"
+
 namespace VSTGUI {
 
 ValueReadouts::ValueReadouts(TextOf text) : textOf(std::move(text)) {}
@@ -22,10 +24,22 @@ void ValueReadouts::detach() {
     }
 }
 
-bool ValueReadouts::showsValue(const CView* view) { return dynamic_cast<const CAnimKnob*>(view) != nullptr; }
+bool ValueReadouts::showsValue(const CView* view) {
+    if (const auto* label = dynamic_cast<const CShortenedLabel*>(view)) return label->isShortened();
+    return dynamic_cast<const CAnimKnob*>(view) != nullptr;
+}
 
 void ValueReadouts::show(const CControl& control) {
-    if (readout) readout->showFor(control, textOf(control));
+    if (!readout) return;
+    // A label drawn shortened shows its whole text.
+    if (const auto* label = dynamic_cast<const CShortenedLabel*>(&control)) readout->showFor(control, label->getText());
+    else readout->showFor(control, textOf(control));
+}
+
+void ValueReadouts::showNote(const CControl& control, const std::string& text) {
+    if (!readout) return;
+    readout->showFor(control, text);
+    lingerTicks = kLingerTicks;
 }
 
 void ValueReadouts::hide() {

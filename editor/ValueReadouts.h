@@ -1,5 +1,6 @@
 // When the editor shows a knob's value in a bubble beside it: while it is dragged, for a moment
-// after the wheel turned it, and after the pointer rested on it (user-interface thread).
+// after the wheel turned it, and after the pointer rested on it; and the whole text of a label drawn
+// shortened, after the pointer rested on it (user-interface thread).
 #pragma once
 
 #include "ui/VSTGUI.h"
@@ -26,7 +27,8 @@ public:
     /// The bubble while attached, else null.
     const CValueReadout* bubble() const { return readout.get(); }
 
-    /// True for the controls that get a bubble: knobs.
+    /// True for the views that get a bubble: knobs, and labels drawn shortened (the bubble holds their
+    /// whole text).
     static bool showsValue(const CView* view);
 
     // what the editor hears
@@ -38,6 +40,8 @@ public:
     void pointerExited(CView* view);
     /// A view left the frame (a page switch): its bubble goes.
     void viewRemoved(CView* view);
+    /// A note for the user beside `control` (e.g. why a button did nothing), gone a moment later.
+    void showNote(const CControl& control, const std::string& text);
     /// The host or a preset changed a value: a bubble showing it follows.
     void valueShown(const CControl& control);
     /// One tick of the editor's timer.

@@ -1,5 +1,12 @@
 #include "host/CommandLine.h"
 
+#include <algorithm>
+#include <sstream>
+
+#ifndef COBALT_VERSION
+#define COBALT_VERSION "0"
+#endif
+
 namespace cobalt::host {
 namespace {
 
@@ -15,7 +22,9 @@ const char* const overview =
     "  validate  the conformance and stress battery\n"
     "  live      play through the plug-in in real time on a JACK server\n"
     "\n"
-    "'cobalt-host COMMAND --help' shows a command's options.\n";
+    "'cobalt-host COMMAND --help' shows a command's options; 'cobalt-host --version' the version.\n"
+    "An option's value follows it as the next argument or after '=': --rate 96000 or --rate=96000.\n"
+    "Parameter names are matched without regard to case and spaces.\n";
 
 const char* const infoUsage =
     "usage: cobalt-host info BUNDLE [--json] [--set NAME=VALUE ...] [--rate R]\n"
@@ -33,7 +42,7 @@ const char* const renderUsage =
     "Processes a sound file (anything libsndfile reads) into a 32-bit float WAV file.\n"
     "\n"
     "  --in FILE            the input sound\n"
-    "  --out FILE           the output WAV file\n"
+    "  --out FILE           the output WAV file; '-' writes it to standard output\n"
     "  --rate R             sample rate to process at (default: the input's)\n"
     "  --block N            block size in frames, 1..65536 (default 512)\n"
     "  --set NAME=VALUE     a parameter by title: a plain value, or the entry text of a list (repeatable)\n"
@@ -108,7 +117,70 @@ const char* const liveUsage =
     "3 no JACK server, the server refused the client, or it went away; 4 a port does not exist or a\n"
     "connection was refused; 5 the state file could not be read or written (an old file is then kept).\n";
 
+/// Options that take no value: "--quiet=yes" is a mistake, not a value.
+const char* const flagOptions[] = {"--json", "--bypass", "--quiet", "--no-editor", "--help", "--version"};
+
+/// One line of text as man(7) shows it verbatim: backslashes and minus signs escaped, a leading
+/// control character made plain.
+std::string roffLine(const std::string& line) {
+    std::string out;
+    if (!line.empty() && (line[0] == '.' || line[0] == '\'')) out += "\\&";
+    for (const char c : line) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    return out;
+}
+
+/// A usage text as a verbatim block of the manual.
+void appendVerbatim(std::ostringstream& page, const std::string& text) {
+    page << ".nf\n";
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) page << (line.empty() ? std::string(".sp") : roffLine(line)) << "\n";
+    page << ".fi\n";
+}
+
 }  // namespace
+
+std::string versionText() { return std::string("cobalt-host ") + COBALT_VERSION; }
+
+std::vector<std::string> splitOptionValues(const std::string& command, const std::vector<std::string>& arguments) {
+    std::vector<std::string> split;
+    for (const std::string& argument : arguments) {
+        const size_t equals = argument.find('=');
+        if (argument.rfind("--", 0) != 0 || equals == std::string::npos || equals <= 2) {
+            split.push_back(argument);
+            continue;
+        }
+        const std::string option = argument.substr(0, equals);
+        if (std::find(std::begin(flagOptions), std::end(flagOptions), option) != std::end(flagOptions))
+            throw UsageError(command + ": " + option + " takes no value");
+        split.push_back(option);
+        split.push_back(argument.substr(equals + 1));
+    }
+    return split;
+}
+
+std::string manualPage() {
+    std::ostringstream page;
+    page << ".TH COBALT\\-HOST 1 \"\" \"cobaltine " << COBALT_VERSION << "\" \"User Commands\"\n"
+         << ".SH NAME\n"
+         << "cobalt\\-host \\- a small command\\-line VST3 host\n"
+         << ".SH SYNOPSIS\n";
+    appendVerbatim(page, overview);
+    page << ".PP\n"
+         << "Every command prints its own part of this page with \\-\\-help.\n";
+    page << ".SH COMMANDS\n";
+    for (const char* command : {"info", "render", "editor", "validate", "live"}) {
+        page << ".SS " << command << "\n";
+        appendVerbatim(page, usageText(command));
+    }
+    page << ".SH EXIT STATUS\n"
+         << "0 success, 1 a failure, 2 a mistake in the command line; live documents 3 to 5 above.\n";
+    return page.str();
+}
 
 const char* usageText(const std::string& command) {
     if (command == "info") return infoUsage;

@@ -34,6 +34,16 @@ bool asksForHelp(const std::vector<std::string>& arguments);
 /// Throws the UsageError for an argument a command does not take: "unknown option" or "unexpected argument".
 [[noreturn]] void rejectArgument(const std::string& command, const std::string& argument);
 
+/// "cobalt-host VERSION": what `--version` prints (one line).
+std::string versionText();
+
+/// Splits every "--option=value" into "--option" and "value", so that each command reads both forms;
+/// a UsageError for a value given to an option that takes none ("--quiet=yes").
+std::vector<std::string> splitOptionValues(const std::string& command, const std::vector<std::string>& arguments);
+
+/// The manual page (man(7) markup) built from the overview and every command's usage text.
+std::string manualPage();
+
 /// The value after an option (advancing `index`), or a UsageError naming the option.
 const std::string& optionValue(const std::string& command, const std::vector<std::string>& arguments, size_t& index);
 

@@ -8,6 +8,20 @@
 #include <cstdlib>
 
 namespace cobalt::host {
+namespace {
+
+/// "A, B, C": the entry texts of a list parameter, in order.
+std::string listEntries(IEditController& controller, const ParameterInfo& info) {
+    std::string entries;
+    for (int32 step = 0; step <= info.stepCount; ++step) {
+        String128 shown{};
+        controller.getParamStringByValue(info.id, static_cast<ParamValue>(step) / info.stepCount, shown);
+        entries += (step == 0 ? "" : ", ") + toUtf8(shown);
+    }
+    return entries;
+}
+
+}  // namespace
 
 std::pair<std::string, std::string> splitSetting(const std::string& command, const std::string& setting) {
     const auto equals = setting.find('=');
@@ -38,8 +52,12 @@ ParamValue settingValue(PluginInstance& plugin, ParamID id, const std::string& n
     }
     char* end = nullptr;
     const double plain = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(plain))
+    if (text.empty() || *end != '\0' || !std::isfinite(plain)) {
+        if ((info.flags & ParameterInfo::kIsList) != 0 && info.stepCount > 0)
+            throw HostError(command + ": value '" + text + "' is not valid for " + name + "; it takes one of " +
+                            listEntries(*controller, info));
         throw HostError(command + ": value '" + text + "' is not valid for " + name);
+    }
     const double low = controller->normalizedParamToPlain(id, 0.0);
     const double high = controller->normalizedParamToPlain(id, 1.0);
     const double tolerance = 1e-6 * std::max(1.0, std::fabs(high - low));

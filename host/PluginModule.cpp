@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace cobalt::host {
@@ -176,9 +178,62 @@ std::vector<ParameterInfo> PluginInstance::parameterInfos() const {
     return infos;
 }
 
+namespace {
+
+/// A title as a user may type it: lower case, without spaces.
+std::string looseTitle(const std::string& title) {
+    std::string loose;
+    for (const char c : title)
+        if (c != ' ') loose += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return loose;
+}
+
+/// Edits (insertions, deletions, substitutions, swaps of neighbours) from `a` to `b`.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
 ParamID PluginInstance::parameterByTitle(const std::string& title) const {
-    for (const ParameterInfo& info : parameterInfos())
+    const std::vector<ParameterInfo> infos = parameterInfos();
+    for (const ParameterInfo& info : infos)
         if (toUtf8(info.title) == title) return info.id;
+    // Then regardless of case and spaces, when that names exactly one parameter.
+    const std::string loose = looseTitle(title);
+    std::vector<std::string> matches;
+    ParamID found = 0;
+    for (const ParameterInfo& info : infos)
+        if (looseTitle(toUtf8(info.title)) == loose) {
+            matches.push_back(toUtf8(info.title));
+            found = info.id;
+        }
+    if (matches.size() == 1) return found;
+    if (matches.size() > 1) {
+        std::string names;
+        for (const std::string& name : matches) names += (names.empty() ? "'" : ", '") + name + "'";
+        throw HostError("parameter '" + title + "' is ambiguous: " + names);
+    }
+    // A near miss: the closest title within a third of the name's length (at least one edit).
+    std::string nearest;
+    size_t best = std::max<size_t>(1, loose.size() / 3) + 1;
+    for (const ParameterInfo& info : infos) {
+        const size_t distance = editDistance(loose, looseTitle(toUtf8(info.title)));
+        if (distance < best) {
+            best = distance;
+            nearest = toUtf8(info.title);
+        }
+    }
+    if (!nearest.empty()) throw HostError("unknown parameter '" + title + "'; did you mean '" + nearest + "'?");
     throw HostError("unknown parameter '" + title + "'");
 }
 

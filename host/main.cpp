@@ -27,7 +27,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
-    const std::vector<std::string> arguments(argv + 2, argv + argc);
+    const std::vector<std::string> given(argv + 2, argv + argc);
+    if (command == "--version" || (!given.empty() && given.front() == "--version")) {
+        std::cout << versionText() << "\n";
+        return 0;
+    }
+    std::vector<std::string> arguments;
+    try {
+        arguments = splitOptionValues(command, given);
+    } catch (const UsageError& error) {
+        std::cerr << "cobalt-host: " << error.what() << "\n\n" << usageText(command);
+        return 2;
+    }
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << usageText(arguments.empty() ? "" : arguments.front());
         return 0;

@@ -22,9 +22,10 @@ public:
     /// Reads the file into `side` (0 left, 1 right); the message of the failure, or empty. Does not
     /// change which cabinet the side plays: the caller sets CabinetL/CabinetR to "User" on success.
     virtual std::string loadCabinetImpulse(int side, const std::string& path) = 0;
-    /// Loads the audio file `direction` places after (positive) or before (negative) the side's
-    /// impulse in the folder it came from, by name, wrapping at the ends; the message of the failure,
-    /// or empty. Like loadCabinetImpulse, it leaves the side's choice to the caller.
+    /// Loads the first audio file after (positive `direction`) or before (negative) the side's impulse
+    /// in the folder it came from, by name, that loads; the files that failed are named in the side's
+    /// message. At the folder's end (no file loaded) the message says so and is returned; empty on
+    /// success. Like loadCabinetImpulse, it leaves the side's choice to the caller.
     virtual std::string stepCabinetImpulse(int side, int direction) = 0;
     /// What the side holds now.
     virtual CabinetImpulseView cabinetImpulseView(int side) const = 0;

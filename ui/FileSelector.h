@@ -1,8 +1,13 @@
-// A file dialog run as a separate zenity process (no shell), modal for the caller.
+// A file dialog run as a separate zenity process (no shell): modal for the caller (runModal), or
+// answering through the run loop while the editor goes on drawing and answering (run).
 #pragma once
 
 #include "ui/Base.h"
+#include "ui/Timer.h"
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,17 @@ public:
     }
     /// Shows the dialog and waits for it; false when it was cancelled or could not run.
     bool runModal();
+    using DoneFunc = std::function<void(CNewFileSelector*)>;
+    /// Shows the dialog and returns at once; `done` is called from the run loop when it closes, with the
+    /// chosen file (none when cancelled). False (and no call) when the dialog program cannot be started
+    /// or a dialog of this selector is still open.
+    bool run(DoneFunc done);
+    /// Whether a dialog started with run() is open.
+    bool isRunning() const { return child > 0; }
+    /// Closes an open dialog without calling its `done`.
+    void cancel();
+    /// Whether the dialog program is on PATH.
+    static bool programAvailable();
     uint32_t getNumSelectedFiles() const { return static_cast<uint32_t>(selected.size()); }
     /// A chosen path, or null.
     UTF8StringPtr getSelectedFile(uint32_t index) const;
@@ -37,6 +53,11 @@ public:
 
 private:
     explicit CNewFileSelector(Style selectorStyle) : style(selectorStyle) {}
+    ~CNewFileSelector() override;
+    std::vector<std::string> programArguments() const;
+    /// The run loop's check of an open dialog: its output so far and whether it has ended.
+    void poll();
+    void takeAnswer(const std::string& output, int status);
 
     Style style;
     std::string title;
@@ -44,6 +65,13 @@ private:
     std::string initialPath;
     std::string filter;
     std::vector<std::string> selected;
+
+    // An open dialog of run().
+    pid_t child = 0;
+    int outputFd = -1;
+    std::string output;
+    DoneFunc onDone;
+    SharedPointer<CVSTGUITimer> pollTimer;
 };
 
 }  // namespace VSTGUI

@@ -45,24 +45,19 @@ std::vector<std::string> audioFilesBeside(const std::string& path) {
     return files;
 }
 
-std::string steppedAudioFile(const std::string& path, int step) {
+std::vector<std::string> audioFilesAhead(const std::string& path, int direction) {
     const std::vector<std::string> files = audioFilesBeside(path);
-    if (files.empty() || step == 0) return files.empty() ? std::string() : path;
     const std::string name = fs::path(path).filename().string();
-    const auto count = static_cast<long>(files.size());
-    const auto here = std::find(files.begin(), files.end(), (fs::path(path).parent_path() / name).string());
-    long index;
-    if (here != files.end()) {
-        index = (here - files.begin()) + step;
-    } else {
-        // the file is gone: step from where its name would sort
-        const auto after =
-            std::lower_bound(files.begin(), files.end(), name, [](const std::string& file, const std::string& n) {
-                return nameBefore(fs::path(file).filename().string(), n);
-            });
-        index = (after - files.begin()) + (step > 0 ? step - 1 : step);
-    }
-    index %= count;
-    if (index < 0) index += count;
-    return files[static_cast<std::size_t>(index)];
+    // The first file that sorts after `path` (itself excluded), and the last one before it.
+    const auto after =
+        std::upper_bound(files.begin(), files.end(), name, [](const std::string& n, const std::string& file) {
+            return nameBefore(n, fs::path(file).filename().string());
+        });
+    const auto before =
+        std::lower_bound(files.begin(), files.end(), name, [](const std::string& file, const std::string& n) {
+            return nameBefore(fs::path(file).filename().string(), n);
+        });
+    if (direction > 0) return {after, files.end()};
+    if (direction < 0) return {std::make_reverse_iterator(before), files.rend()};
+    return {};
 }

@@ -1,4 +1,4 @@
-// Stepping through the impulse files of a folder: the previous or next audio file by name.
+// Stepping through the impulse files of a folder: the audio files before or after one, by name.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 /// name (case-insensitive, then byte order), as full paths. Not on the audio thread.
 std::vector<std::string> audioFilesBeside(const std::string& path);
 
-/// The file `step` places after (positive) or before (negative) `path` among audioFilesBeside(path),
-/// wrapping around at either end; when `path` itself is gone, the first file after where its name
-/// would sort. Empty when the folder holds no audio file (or cannot be read).
-std::string steppedAudioFile(const std::string& path, int step);
+/// The audio files after (positive `direction`) or before (negative) `path` among audioFilesBeside(path),
+/// nearest first, up to the folder's end (no wrapping); when `path` itself is gone, from where its name
+/// would sort. Empty at the end, or when the folder holds no audio file (or cannot be read).
+std::vector<std::string> audioFilesAhead(const std::string& path, int direction);

@@ -61,6 +61,13 @@ std::string UserCabinets::setImpulse(int side, std::shared_ptr<const UserImpulse
     return problem;
 }
 
+void UserCabinets::setMessage(int side, const std::string& message) {
+    if (!validSide(side)) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    messages_[static_cast<std::size_t>(side)] = message;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void UserCabinets::dropImpulse(int side, const std::string& message) {
     if (!validSide(side)) return;
     std::lock_guard<std::mutex> guard(lock_);

@@ -31,6 +31,8 @@ public:
     std::shared_ptr<const UserImpulse> impulse(int side) const;
     /// The message of the side's last failure (empty when the last attempt worked).
     std::string message(int side) const;
+    /// Leaves `message` as the side's message; its impulse stays.
+    void setMessage(int side, const std::string& message);
     /// Removes the side's impulse (the side plays the built-in cabinet) and leaves `message`.
     void dropImpulse(int side, const std::string& message);
     /// Whether the side has an impulse (any thread).

@@ -64,7 +64,7 @@ UserImpulseResult readUserImpulseFile(const std::string& path) {
     SoundFile sound;
     sound.handle = sf_open(path.c_str(), SFM_READ, &info);
     if (sound.handle == nullptr)
-        return {nullptr, shown + ": not an audio file this plug-in reads (" + std::string(sf_strerror(nullptr)) + ")"};
+        return {nullptr, shown + ": not an audio file this plug-in reads (WAV, FLAC, AIFF, OGG and the like)"};
     if (info.samplerate < UserImpulseLimits::lowestRate || info.samplerate > UserImpulseLimits::highestRate)
         return {nullptr,
                 shown + ": its sample rate " + std::to_string(info.samplerate) + " Hz is outside " + rangeText()};
@@ -90,8 +90,7 @@ UserImpulseResult readUserImpulseFile(const std::string& path) {
             impulse->samples.push_back(frames[static_cast<std::size_t>(i) * channels]);
         read += got;
     }
-    if (sf_error(sound.handle) != SF_ERR_NO_ERROR)
-        return {nullptr, shown + ": reading failed (" + std::string(sf_strerror(sound.handle)) + ")"};
+    if (sf_error(sound.handle) != SF_ERR_NO_ERROR) return {nullptr, shown + ": damaged, reading stopped partway"};
     impulse->fileFrames = std::max<long long>(read, info.frames > 0 ? info.frames : 0);
 
     const std::string problem =

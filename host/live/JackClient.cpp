@@ -136,20 +136,22 @@ std::vector<std::string> JackClient::outputPortNames() const {
     return names;
 }
 
-std::uint32_t JackClient::roundTripLatency() const {
-    jack_nframes_t capture = 0;
-    jack_nframes_t playback = 0;
-    for (jack_port_t* port : inputPorts) {
-        jack_latency_range_t range{};
-        jack_port_get_latency_range(port, JackCaptureLatency, &range);
-        capture = std::max(capture, range.max);
-    }
-    for (jack_port_t* port : outputPorts) {
-        jack_latency_range_t range{};
-        jack_port_get_latency_range(port, JackPlaybackLatency, &range);
-        playback = std::max(playback, range.max);
-    }
-    return capture + pluginLatency.load() + playback;
+std::uint32_t JackClient::roundTripLatency(const std::vector<std::string>& sources,
+                                           const std::vector<std::string>& destinations) const {
+    // The far ends' latencies, not our ports': ours follow only once the server has gone through the new
+    // connections, which it does in its own time after jack_connect returns.
+    auto longest = [&](const std::vector<std::string>& names, jack_latency_callback_mode_t mode) {
+        jack_nframes_t frames = 0;
+        for (const std::string& name : names) {
+            jack_port_t* port = jack_port_by_name(client, name.c_str());
+            if (!port) continue;
+            jack_latency_range_t range{};
+            jack_port_get_latency_range(port, mode, &range);
+            frames = std::max(frames, range.max);
+        }
+        return frames;
+    };
+    return longest(sources, JackCaptureLatency) + pluginLatency.load() + longest(destinations, JackPlaybackLatency);
 }
 
 std::string JackClient::shutdownReason() const {

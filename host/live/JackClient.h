@@ -58,8 +58,10 @@ public:
     /// Full names of our ports ("client:in_1").
     std::vector<std::string> inputPortNames() const;
     std::vector<std::string> outputPortNames() const;
-    /// Frames of latency from the connected sources' capture to the connected destinations' playback, plug-in included.
-    std::uint32_t roundTripLatency() const;
+    /// Frames from the capture of `sources` to the playback of `destinations` (the ports' own latencies, which the
+    /// server fixes from their periods), the plug-in's latency included; 0 for a port that does not exist.
+    std::uint32_t roundTripLatency(const std::vector<std::string>& sources,
+                                   const std::vector<std::string>& destinations) const;
 
     /// Any thread: xruns the server reported since activation.
     std::uint64_t xruns() const { return xrunCount.load(); }

@@ -96,8 +96,29 @@ int32 LiveRun::busChannels(BusDirection direction) const {
     return 0;
 }
 
+/// Why the state cannot be saved at `path` (empty when it can): tried with a file of our own in its folder,
+/// removed at once, so that a run never plays what it could not keep.
+std::string whyStateNotWritable(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) return "the folder '" + folder + "' does not exist";
+    if (!S_ISDIR(info.st_mode)) return "'" + folder + "' is not a folder";
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return "it is a folder";
+    std::string probe = folder + "/.cobalt-host-probe.XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) return "the folder '" + folder + "' does not let files be written";
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
 void LiveRun::loadState() {
     if (options.statePath.empty()) return;
+    const std::string problem = whyStateNotWritable(options.statePath);
+    if (!problem.empty())
+        throw StatusError(kLiveStateFile, "live: cannot save the state to '" + options.statePath + "': " + problem +
+                                              "; nothing was played");
     newStateFile = !fileExists(options.statePath);
     if (newStateFile) return;
     try {
@@ -201,7 +222,7 @@ void LiveRun::printStart() const {
         std::cout << "\n";
     }
     if (!options.connectIn.empty() && !options.connectOut.empty()) {
-        const std::uint32_t latency = jack->roundTripLatency();
+        const std::uint32_t latency = jack->roundTripLatency(options.connectIn, options.connectOut);
         std::cout << "  latency from input to output: " << latency << " frames (" << milliseconds(latency, rate)
                   << ")\n";
     }
@@ -290,6 +311,7 @@ int LiveRun::run() {
         sendEdit(id, value);
     }
     engine->configure(jack->sampleRate(), jack->bufferSize());
+    engine->deliverQueuedEdits();
     jack->activate(*engine, plugin.processor()->getLatencySamples());
     installSignalHandlers();
     started = std::chrono::steady_clock::now();

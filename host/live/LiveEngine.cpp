@@ -63,6 +63,15 @@ void LiveEngine::forwardOutputChanges(ParameterChanges& changes) noexcept {
     }
 }
 
+void LiveEngine::deliverQueuedEdits() {
+    if (period <= 0) return;
+    std::vector<std::vector<float>> silence(static_cast<size_t>(std::max(inputs, outputs)),
+                                            std::vector<float>(static_cast<size_t>(period), 0.0f));
+    std::vector<float*> buffers;
+    for (auto& channel : silence) buffers.push_back(channel.data());
+    process(buffers.data(), buffers.data(), period, nullptr, 0);
+}
+
 void LiveEngine::process(const float* const* in, float* const* out, int32 frames, const MidiMessage* midi,
                          int32 midiCount) noexcept {
     inPeriod.store(true);

@@ -32,6 +32,9 @@ public:
 
     /// Control thread: (re)sets the plug-in up for this rate and period, audio held off meanwhile; throws HostError.
     void configure(double sampleRate, int32 periodFrames);
+    /// Control thread, configured and before the audio callbacks start: one period of silence, so the edits queued
+    /// so far reach the plug-in (its latency then answers for the starting settings).
+    void deliverQueuedEdits();
     /// Control thread: holds audio off for good and deactivates the plug-in.
     void stop();
 

@@ -6,10 +6,13 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace EditorTest {
 
@@ -186,6 +189,46 @@ std::string readFile(const std::string& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+}  // namespace EditorTest
+
+namespace EditorTest {
+
+class TurnedRunLoop::Loop : public ReferenceCounted<X11::IRunLoop> {
+public:
+    bool registerEventHandler(int, X11::IEventHandler*) override { return true; }
+    bool unregisterEventHandler(X11::IEventHandler*) override { return true; }
+    bool registerTimer(uint64_t, X11::ITimerHandler* handler) override {
+        timers.push_back(handler);
+        return true;
+    }
+    bool unregisterTimer(X11::ITimerHandler* handler) override {
+        timers.erase(std::remove(timers.begin(), timers.end(), handler), timers.end());
+        return true;
+    }
+    std::vector<X11::ITimerHandler*> timers;
+};
+
+TurnedRunLoop::TurnedRunLoop() : loop(VSTGUI::owned(new Loop)) { X11::RunLoop::init(loop); }
+
+TurnedRunLoop::~TurnedRunLoop() { X11::RunLoop::exit(); }
+
+void TurnedRunLoop::turn() {
+    // A timer's callback may stop others: fire only those still registered.
+    const std::vector<X11::ITimerHandler*> due = loop->timers;
+    for (X11::ITimerHandler* handler : due)
+        if (std::find(loop->timers.begin(), loop->timers.end(), handler) != loop->timers.end()) handler->onTimer();
+}
+
+bool TurnedRunLoop::turnUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 }  // namespace EditorTest

@@ -7,6 +7,7 @@
 #include "host/HostObjects.h"
 #include "parameters/AmpParameterTable.h"
 #include "shell/VST3Plugin.h"
+#include "ui/RunLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,24 @@ public:
 private:
     std::string directory;
     std::string oldPath;
+};
+
+/// A run loop the test turns by hand, the toolkit's current one while the object lives: the editor's
+/// timers and a file dialog's answer run only when it turns.
+class TurnedRunLoop {
+public:
+    TurnedRunLoop();
+    ~TurnedRunLoop();
+    TurnedRunLoop(const TurnedRunLoop&) = delete;
+    TurnedRunLoop& operator=(const TurnedRunLoop&) = delete;
+    /// Fires every registered timer once.
+    void turn();
+    /// Turns every 10 ms until `done` holds or `seconds` pass; whether it holds.
+    bool turnUntil(const std::function<bool()>& done, double seconds = 20.0);
+
+private:
+    class Loop;
+    SharedPointer<Loop> loop;
 };
 
 /// Success when `r` is (left, top, right, bottom), else a failure that shows it.

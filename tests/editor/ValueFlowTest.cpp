@@ -5,12 +5,14 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/EditLog.h"
 
+#include "editor/ValueReadouts.h"
 #include "editor/XYPad.h"
 #include "shell/PluginBase.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace EditorTest {
@@ -340,6 +342,7 @@ TEST(ValueFlow, WritePresetSavesTheSettingsAsPresetSourceText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        TurnedRunLoop loop;
         PluginWithEditor plugin;
         plugin.showPage(page::Options);
         plugin.setFromHost(id::Bass, 0.75);
@@ -356,14 +359,18 @@ TEST(ValueFlow, WritePresetSavesTheSettingsAsPresetSourceText) {
         release(plugin.frame(), centre);
 
         EXPECT_EQ(button->getValue(), 0.f);
+        // The dialog runs beside the editor (its arguments, the last one being the file name, arrive as it
+        // starts) and answers through the run loop.
+        EXPECT_TRUE(loop.turnUntil([&] { return zenity.arguments().find("Preset_X.txt\n") != std::string::npos; }));
         EXPECT_TRUE(plugin.edits.empty());  // nothing is forwarded
         EXPECT_NE(zenity.arguments().find("Save Preset File"), std::string::npos);
         EXPECT_NE(zenity.arguments().find("Preset_X.txt"), std::string::npos);
         if (row.presetName.empty()) {
+            loop.turnUntil([] { return false; }, 0.3);
             EXPECT_EQ(readFile(path), "");
             continue;
         }
-        EXPECT_EQ(readFile(path), golden(row.presetName));
+        EXPECT_TRUE(loop.turnUntil([&] { return readFile(path) == golden(row.presetName); })) << readFile(path);
     }
 }
 
@@ -372,6 +379,7 @@ TEST(ValueFlow, WritePresetListsAnExtensionControlOnlyAwayFromItsDefault) {
     for (const ExtensionParameterRow& row : extensionParameterRows())
         if (std::string(row.name) == "CabinetR") cabinetR = row.controlID;
     ASSERT_NE(cabinetR, 0u);
+    TurnedRunLoop loop;
     PluginWithEditor plugin;
     plugin.showPage(page::Options);
     plugin.setFromHost(cabinetR, 1.0);
@@ -382,12 +390,36 @@ TEST(ValueFlow, WritePresetListsAnExtensionControlOnlyAwayFromItsDefault) {
     const CPoint centre = plugin.windowCentreOf(button);
     press(plugin.frame(), centre);
     release(plugin.frame(), centre);
+    EXPECT_TRUE(
+        loop.turnUntil([&] { return readFile(zenity.folder() + "/Ext.txt").find("Ext") != std::string::npos; }));
 
     const std::string text = readFile(zenity.folder() + "/Ext.txt");
     EXPECT_NE(
         text.find("setPresetParameter(Ext->presetParameters, " + std::to_string(cabinetR) + ", 1);\t// --- CabinetR\n"),
         std::string::npos);
     EXPECT_EQ(text.find("// --- CabinetL"), std::string::npos);
+}
+
+TEST(ValueFlow, WritePresetWithoutADialogProgramSaysSo) {
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (::testing::TempDir() + "cobalt-no-dialog-program").c_str(), 1);
+    PluginWithEditor plugin;
+    plugin.showPage(page::Options);
+    PluginEditor& editor = plugin.open();
+    auto* button = plugin.find<CTextButton>(static_cast<int32_t>(id::WritePreset));
+    ASSERT_NE(button, nullptr);
+    const CPoint centre = plugin.windowCentreOf(button);
+    press(plugin.frame(), centre);
+    release(plugin.frame(), centre);
+    setenv("PATH", oldPath.c_str(), 1);
+
+    const CValueReadout* bubble = editor.getValueReadout();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(bubble->isShown());
+    EXPECT_EQ(bubble->getTarget(), button);
+    EXPECT_EQ(bubble->getText(), "No file dialog: install zenity");
+    for (int i = 0; i < ValueReadouts::kLingerTicks; ++i) editor.refreshFromTimer();
+    EXPECT_FALSE(bubble->isShown()) << "the note goes a moment later";
 }
 
 }  // namespace

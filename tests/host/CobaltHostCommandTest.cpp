@@ -575,6 +575,103 @@ TEST_F(CobaltHostCommand, HelpAndUsageForEveryCommand) {
     EXPECT_NE(unknownCommand.err.find("unknown command 'frobnicate'"), std::string::npos);
 }
 
+// The habits of command-line tools: a version, "--option=value" wherever "--option value" works,
+// parameter names regardless of case and spaces with a suggestion for a near miss, the valid entries
+// of a list named, and messages in this host's words.
+TEST_F(CobaltHostCommand, CommandLineFollowsTheCommonHabits) {
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("cobalt-host 1.", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << version.out;
+
+    const Outcome spaced =
+        run({"info", COBALT_BUNDLE, "--rate", "96000", "--set", "ToneMode=Norm", "--set", "Gain=0.4"});
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    const Outcome joined = run({"info", COBALT_BUNDLE, "--rate=96000", "--set=tone mode=Norm", "--set", "gain=0.4"});
+    EXPECT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(joined.out, spaced.out);
+
+    const std::string input = shortInput();
+    const std::string out = file("out.wav").string();
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;  ///< part of the one line on stderr
+    };
+    const Row rows[] = {
+        {"a value for a flag",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--quiet=yes"},
+         2,
+         "render: --quiet takes no value"},
+        {"a near miss",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Gian=0.4"},
+         1,
+         "unknown parameter 'Gian'; did you mean 'Gain'?"},
+        {"a near miss with spaces",
+         {"info", COBALT_BUNDLE, "--set", "gate treshold=-40"},
+         1,
+         "did you mean 'Gate Threshold'?"},
+        {"an entry a list lacks",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "ToneMode=Fast"},
+         1,
+         "value 'Fast' is not valid for ToneMode; it takes one of ZLCrude, Norm, ZLNorm"},
+        {"a missing input",
+         {"render", COBALT_BUNDLE, "--in=" + file("missing.wav").string(), "--out", out},
+         1,
+         "missing.wav': no such file"},
+        {"an output in a missing folder",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", file("nowhere/out.wav").string()},
+         1,
+         "nowhere/out.wav': the folder " + file("nowhere").string() + " does not exist"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome outcome = run(row.arguments);
+        EXPECT_EQ(outcome.status, row.status);
+        EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("System error"), std::string::npos) << outcome.err;
+        if (row.status == 1) {
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+        }
+        EXPECT_FALSE(fs::exists(out));
+    }
+
+    const Outcome toStdout = run({"render", COBALT_BUNDLE, "--in", input, "--out", "-", "--quiet"});
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out.rfind("RIFF", 0), 0u);
+    EXPECT_NE(run({"render", "--help"}).out.find("'-' writes it to standard output"), std::string::npos);
+}
+
+// The manual page is made from the help texts: every option a command prints with --help is in it,
+// and man(1) formats it without a warning.
+TEST_F(CobaltHostCommand, ManualPageHoldsEveryCommandsHelp) {
+    const std::string manual = readText(COBALT_MANUAL);
+    ASSERT_FALSE(manual.empty()) << COBALT_MANUAL;
+    EXPECT_EQ(manual.rfind(".TH COBALT\\-HOST 1", 0), 0u);
+    for (const std::string command : {"info", "render", "editor", "validate", "live"}) {
+        SCOPED_TRACE(command);
+        const Outcome help = run({command, "--help"});
+        std::istringstream words(help.out);
+        std::string word;
+        int options = 0;
+        while (words >> word) {
+            if (word.rfind("--", 0) != 0) continue;
+            word = word.substr(2, word.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", 2) - 2);
+            std::string marked = "\\-\\-";  // as the page writes minus signs
+            for (const char c : word) marked += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_NE(manual.find(marked), std::string::npos) << word;
+            ++options;
+        }
+        EXPECT_GT(options, 2);
+    }
+    if (::access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "no man(1) to format the page";
+    const Outcome formatted = testprocess::run(
+        "/bin/sh", {"-c", std::string("MANWIDTH=80 man --warnings -l ") + COBALT_MANUAL + " 2>&1 >/dev/null"}, folder);
+    EXPECT_EQ(formatted.status, 0);
+    EXPECT_EQ(formatted.out, "") << formatted.out;
+}
+
 // The progress bar is for a person watching a long render: on a terminal (here a pseudo-terminal from
 // script(1)), for inputs of five seconds or more, and not with --quiet.
 TEST_F(CobaltHostCommand, RenderShowsProgressOnlyOnATerminalForLongInputs) {

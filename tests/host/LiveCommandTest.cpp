@@ -342,6 +342,19 @@ TEST_F(LiveCommand, FailuresSayWhatAndKeepTheStateFile) {
         {"source given as destination", env, bundle, {"--connect-out", "system:capture_1"}, 4, "is not a destination"},
         {"bundle that does not load", env, file("Broken.vst3").string(), {}, 1, "cannot load plug-in"},
         {"damaged state file", env, bundle, {"--state", file("damaged.vstpreset").string()}, 5, "damaged preset file"},
+        {"state in a folder that does not exist",
+         env,
+         bundle,
+         {"--state", file("gone/song.vstpreset").string()},
+         5,
+         "cannot save the state to"},
+        {"state where no file can be written",
+         env,
+         bundle,
+         {"--state", "/proc/song.vstpreset"},
+         5,
+         "'/proc' does not let files be written; nothing was played"},
+        {"state that is a folder", env, bundle, {"--state", folder.string()}, 5, "it is a folder"},
         {"unknown parameter", env, bundle, {"--set", "Loudness=1"}, 1, "unknown parameter 'Loudness'"},
         {"unknown option", env, bundle, {"--loud"}, 2, "unknown option '--loud'"},
         {"client name JACK cannot take",
@@ -360,8 +373,31 @@ TEST_F(LiveCommand, FailuresSayWhatAndKeepTheStateFile) {
         EXPECT_EQ(outcome.status, row.status) << outcome.err;
         EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
         EXPECT_EQ(outcome.err.find("Cannot connect"), std::string::npos) << "the JACK library's own noise";
+        EXPECT_EQ(outcome.out.find("Stop with Ctrl-C"), std::string::npos) << "refused before playing";
     }
+    EXPECT_FALSE(fs::exists(file("gone")));
     EXPECT_EQ(testprocess::readText(file("damaged.vstpreset")), damaged);
+}
+
+// The printed round trip is the far ports' capture and playback latencies plus the plug-in's latency
+// for the starting settings: the same for identical runs, 127 frames more in the "Norm" cabinet mode.
+TEST_F(LiveCommand, PrintedRoundTripIsStableAndIncludesThePluginsLatency) {
+    jacktest::Server server(folder);
+    ASSERT_TRUE(server.ok()) << server.log();
+    auto roundTrip = [&](const std::string& mode) {
+        const Outcome outcome = runLive(server.environment(), {"--connect-in", "system:capture_1", "--connect-out",
+                                                               "system:playback_1,system:playback_2", "--set",
+                                                               "ToneMode=" + mode, "--seconds", "0.2"});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        const std::string label = "latency from input to output: ";
+        const size_t at = outcome.out.find(label);
+        EXPECT_NE(at, std::string::npos) << outcome.out;
+        return at == std::string::npos ? -1L : std::stol(outcome.out.substr(at + label.size()));
+    };
+    const long first = roundTrip("ZLCrude");
+    EXPECT_GE(first, 2 * 128) << "a period to capture and at least one to play";
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(roundTrip("ZLCrude"), first);
+    EXPECT_EQ(roundTrip("Norm"), first + 127);
 }
 
 // A state file that cannot be written is reported, and the old one stays as it was.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes the package with scripts/package, installs it with dpkg, checks that cobalt-host (from
-# /usr/bin) finds the plug-in in /usr/lib/vst3, and removes the package again, also when a check
-# fails. Usage: install-and-remove.sh SOURCE_DIR BUILD_DIR
+# Makes the package with scripts/package, checks what it holds and what lintian says of it, installs
+# it with dpkg, checks that cobalt-host (from /usr/bin) tells its version, has its manual page and
+# finds the plug-in in /usr/lib/vst3, and removes the package again, also when a check fails.
+# Usage: install-and-remove.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1
 build_dir=$2
@@ -85,6 +86,29 @@ echo "Depends: $depends"
 for library in libc6 libstdc++6 libcairo2 libx11-6 libsndfile1 libjack-jackd2-0; do
   check "depends on $library" grep -q "$library" <<<"$depends"
 done
+check "recommends the file dialog program" bash -c "dpkg-deb -f '$package' Recommends | grep -qw zenity"
+check "the package holds only what it ships" bash -c "
+  dpkg-deb -c '$package' | awk '{print \$6}' | grep -v '/\$' | sort >'$work/files' &&
+  diff -u - '$work/files' <<'EOF'
+./usr/bin/cobalt-host
+./usr/lib/vst3/Cobaltine.vst3/Contents/x86_64-linux/Cobaltine.so
+./usr/share/doc/cobaltine/README.md
+./usr/share/doc/cobaltine/changelog.gz
+./usr/share/doc/cobaltine/copyright
+./usr/share/man/man1/cobalt-host.1.gz
+EOF"
+# lintian: no error, and none of the warnings a package made this way used to get.
+if command -v lintian >/dev/null 2>&1; then
+  lintian --tag-display-limit 0 "$package" >"$work/lintian.out" 2>&1
+  sed 's/^/    lintian: /' "$work/lintian.out"
+  check "lintian reports no error" bash -c "! grep -q '^E:' '$work/lintian.out'"
+  check "lintian reports none of the fixed warnings" bash -c "! grep -Eq \
+    'no-changelog|no-copyright-file|unstripped-binary|hardening-no|extended-description-line-too-long|no-manual-page|binary-without-manpage' \
+    '$work/lintian.out'"
+else
+  echo "FAIL: lintian is not installed (scripts/setup installs it)"
+  failures=$((failures + 1))
+fi
 
 installed=1
 "${as_root[@]}" touch "$marker"
@@ -95,6 +119,8 @@ if ! dpkg_retry -i "$package" >"$work/install.log"; then
 fi
 check "the bundle is in /usr/lib/vst3" test -f /usr/lib/vst3/Cobaltine.vst3/Contents/x86_64-linux/Cobaltine.so
 check "cobalt-host is in /usr/bin" test -x /usr/bin/cobalt-host
+check "the installed cobalt-host tells its version" bash -c '/usr/bin/cobalt-host --version | grep -qx "cobalt-host [0-9.]*"'
+check "man finds the manual page" bash -c 'man -w cobalt-host | grep -q /usr/share/man/man1/cobalt-host.1.gz'
 check "cobalt-host info finds the installed plug-in" \
   bash -c '/usr/bin/cobalt-host info /usr/lib/vst3/Cobaltine.vst3 | grep "Class: \"CobaltMini\""'
 check "the installed cobalt-host renders through the installed plug-in" \
@@ -112,6 +138,7 @@ fi
 "${as_root[@]}" rm -f "$marker"
 check "removal takes the bundle away" test ! -e /usr/lib/vst3/Cobaltine.vst3
 check "removal takes cobalt-host away" test ! -e /usr/bin/cobalt-host
+check "removal takes the manual page away" test ! -e /usr/share/man/man1/cobalt-host.1.gz
 
 echo "$failures failed"
 [ "$failures" = 0 ]

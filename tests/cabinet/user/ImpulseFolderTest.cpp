@@ -1,4 +1,4 @@
-// Previous and next through a folder of impulse files: name order, audio files only, wrapping at
+// Previous and next through a folder of impulse files: name order, audio files only, stopping at
 // the ends, and a sensible step from a file that has gone.
 #include "cabinet/user/ImpulseFolder.h"
 
@@ -23,19 +23,26 @@ TEST(ImpulseFolder, StepsThroughTheAudioFilesInNameOrder) {
               (std::vector<std::string>{at("A 2x12.flac"), at("b 4x12.wav"), at("c.AIFF"), at("d.ogg")}));
     struct Case {
         const char* from;
-        int step;
-        const char* to;
+        int direction;
+        std::vector<std::string> ahead;
     };
     const Case cases[] = {
-        {"b 4x12.wav", 1, "c.AIFF"},       {"b 4x12.wav", -1, "A 2x12.flac"}, {"d.ogg", 1, "A 2x12.flac"},
-        {"A 2x12.flac", -1, "d.ogg"},      {"bb gone.wav", 1, "c.AIFF"},      {"bb gone.wav", -1, "b 4x12.wav"},
-        {"zz gone.wav", 1, "A 2x12.flac"},
+        {"b 4x12.wav", 1, {"c.AIFF", "d.ogg"}},
+        {"b 4x12.wav", -1, {"A 2x12.flac"}},
+        {"d.ogg", 1, {}},
+        {"A 2x12.flac", -1, {}},
+        {"bb gone.wav", 1, {"c.AIFF", "d.ogg"}},
+        {"bb gone.wav", -1, {"b 4x12.wav", "A 2x12.flac"}},
+        {"zz gone.wav", 1, {}},
+        {"zz gone.wav", -1, {"d.ogg", "c.AIFF", "b 4x12.wav", "A 2x12.flac"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.step));
-        EXPECT_EQ(steppedAudioFile(at(c.from), c.step), at(c.to));
+        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.direction));
+        std::vector<std::string> expected;
+        for (const std::string& name : c.ahead) expected.push_back(at(name.c_str()));
+        EXPECT_EQ(audioFilesAhead(at(c.from), c.direction), expected);
     }
-    EXPECT_EQ(steppedAudioFile((folder / "missing-folder" / "x.wav").string(), 1), "");
+    EXPECT_EQ(audioFilesAhead((folder / "missing-folder" / "x.wav").string(), 1), std::vector<std::string>{});
     fs::remove_all(folder);
 }
 
