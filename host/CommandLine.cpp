@@ -84,7 +84,7 @@ const char* const validateUsage =
     "\n"
     "  --strictness 1..10   how hard to push (default 5)\n"
     "  --seed N             seed of the random parts\n"
-    "  --only TEXT          only the checks whose name contains TEXT\n"
+    "  --only TEXT[,TEXT]   only the checks whose name contains one of the TEXTs\n"
     "  --timeout SECONDS    give up on a check that takes longer\n"
     "  --set NAME=VALUE     a parameter by title on every instance before its checks (repeatable)\n"
     "  --ir-left FILE       every instance loads this cabinet impulse for its left side, and the\n"

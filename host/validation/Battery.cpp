@@ -121,6 +121,18 @@ std::vector<Check> allChecks() {
     return checks;
 }
 
+bool selects(const std::string& only, const std::string& name) {
+    if (only.empty()) return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = only.find(',', start);
+        const std::string text = only.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!text.empty() && name.find(text) != std::string::npos) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
 namespace {
 
 struct Outcome {
@@ -215,7 +227,7 @@ int runBattery(const BatteryOptions& options, std::ostream& out) {
     int failed = 0;
     int skipped = 0;
     for (const Check& check : allChecks()) {
-        if (!options.only.empty() && std::string(check.name).find(options.only) == std::string::npos) continue;
+        if (!selects(options.only, check.name)) continue;
         Outcome outcome;
         if (check.minimumStrictness > options.strictness) {
             outcome = {CheckStatus::skipped,

@@ -21,7 +21,7 @@ struct BatteryOptions {
     std::string bundle;
     int strictness = 5;        ///< 1..10: 10 runs everything at full length, lower levels less
     std::uint32_t seed = 1;    ///< fixes every random choice of every check
-    std::string only;          ///< when set, only checks whose name contains this text
+    std::string only;          ///< when set, only checks whose name contains one of its comma-separated texts
     int timeoutSeconds = 900;  ///< a check still running after this long fails
     /// (side, file): cabinet impulses every new instance loads (LoadCabinetImpulse message)
     std::vector<std::pair<int, std::string>> impulses;
@@ -99,6 +99,10 @@ struct Check {
 
 /// Every check in battery order.
 std::vector<Check> allChecks();
+
+/// Whether a battery run with `--only only` runs the check `name`: every check when `only` is empty,
+/// otherwise those whose name contains one of its comma-separated texts.
+bool selects(const std::string& only, const std::string& name);
 
 /// Runs the battery and prints one line per check and a closing "N passed, M failed" line.
 /// Returns 0 when nothing failed, 1 otherwise.

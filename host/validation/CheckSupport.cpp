@@ -74,4 +74,10 @@ bool startOrFail(CheckContext& context, BlockDriver& driver, const DriverSetup& 
     return context.expect(problem.empty(), problem);
 }
 
+int roundsForChunk(int rounds, size_t bytes, int least) {
+    constexpr size_t full = 16384;
+    if (bytes <= full) return rounds;
+    return std::max(least, static_cast<int>(static_cast<double>(rounds) * full / static_cast<double>(bytes)));
+}
+
 }  // namespace cobalt::validation

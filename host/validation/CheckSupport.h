@@ -36,4 +36,10 @@ std::string runBlocks(BlockDriver& driver, int blocks, int32 frames, const Input
 /// Starts `driver` or records a failure; true when it runs.
 bool startOrFail(CheckContext& context, BlockDriver& driver, const DriverSetup& setup);
 
+/// How many of a check's `rounds` load a chunk of `bytes`: all of them up to 16 KB, proportionally
+/// fewer for a larger chunk, so that the bytes loaded stay those of a 16 KB chunk; never below
+/// `least`. A large chunk is mostly bulk data (a cabinet impulse, say) that every load prepares anew,
+/// and more cuts or damages inside it repeat the same cases.
+int roundsForChunk(int rounds, size_t bytes, int least);
+
 }  // namespace cobalt::validation

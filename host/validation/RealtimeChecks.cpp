@@ -37,8 +37,10 @@ void noAllocationInProcess(CheckContext& context) {
             if (block % 64 == 3) driver.process(0, noise);
             if (block % 64 == 5) driver.flush();
             // Impulses loaded again between blocks, as an editor does while audio runs: the
-            // hand-over and crossfade happen in the counted blocks that follow.
-            if (block % 97 == 40 && context.reloadImpulses(*instance)) ++impulseChanges;
+            // hand-over and crossfade happen in the counted blocks that follow. Four changes per
+            // block size, each within a crossfade of the one before at the small sizes; more would
+            // only repeat the same path (each load prepares both impulses anew).
+            if (block % 97 == 40 && block < 97 * 4 && context.reloadImpulses(*instance)) ++impulseChanges;
             driver.process(size, noise);
             calls += 1;
         }

@@ -195,7 +195,7 @@ void damagedChunks(CheckContext& context) {
     bases.push_back(stateOf(context, *instance, "after automation"));
     const std::vector<ParameterInfo> parameters = instance->parameterInfos();
 
-    const int chunks = context.scaled(3000, 100);
+    const int chunks = roundsForChunk(context.scaled(3000, 100), std::max(bases[0].size(), bases[1].size()), 100);
     for (int n = 0; n < chunks; ++n) {
         std::string kind;
         const std::vector<std::uint8_t> chunk = damagedChunk(context, bases[static_cast<size_t>(n % 2)], kind);
@@ -251,7 +251,7 @@ void shortChunks(CheckContext& context) {
     // Every cut of a small chunk; the ends and a random sample of a large one.
     const auto size = static_cast<int32>(fresh.size());
     std::vector<int32> lengths;
-    const int32 budget = context.scaled(400, 40);
+    const int32 budget = roundsForChunk(context.scaled(400, 40), fresh.size(), 40);
     for (int32 length = 0; length < size; ++length)
         if (size <= budget || length < 16 || length >= size - 16 || context.uniform() < double(budget) / size)
             lengths.push_back(length);

@@ -1,6 +1,8 @@
 // `cobalt-host validate` as CI runs it, on probe plug-ins that each carry one deliberate fault: the
 // battery must fail exactly the check that concerns the fault, pass the rest, and say so in its
 // exit status. A clean probe passes everything, its editor check included.
+#include "host/validation/Battery.h"
+#include "host/validation/CheckSupport.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,48 @@ TEST(ValidateCommand, TheSameSeedGivesTheSameReportAndLowStrictnessSkipsTheHeavy
     EXPECT_NE(first.out.find("SKIP  processing.in-place  skipped: runs from strictness 2"), std::string::npos)
         << first.out;
     EXPECT_EQ(first.status, 1);
+}
+
+TEST(ValidateCommand, OnlyRunsTheChecksWhoseNameHoldsOneOfItsTexts) {
+    const Outcome outcome = runHost(
+        {"validate", probe("ProbeKeepsNan"), "--strictness", "1", "--only", "state.round,midi.,,no-such-check"});
+    const Report report = parse(outcome.out);
+    std::set<std::string> ran = report.passed;
+    ran.insert(report.failed.begin(), report.failed.end());
+    ran.insert(report.skipped.begin(), report.skipped.end());
+    EXPECT_EQ(ran, (std::set<std::string>{"state.round-trip", "midi.mapping"})) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.status, 0);
+}
+
+// The test suite runs the battery on Cobaltine in parts (one test per part); together they must run
+// every check, each once.
+TEST(ValidateCommand, TheBatteryPartsOfTheTestSuiteTakeEveryCheckOnce) {
+    std::vector<std::string> parts;
+    std::istringstream list(COBALT_BATTERY_PARTS);
+    for (std::string part; std::getline(list, part, '|');) parts.push_back(part);
+    ASSERT_GE(parts.size(), 2u);
+    for (const cobalt::validation::Check& check : cobalt::validation::allChecks()) {
+        const auto taking = std::count_if(parts.begin(), parts.end(), [&check](const std::string& part) {
+            return cobalt::validation::selects(part, check.name);
+        });
+        EXPECT_EQ(taking, 1) << check.name;
+    }
+}
+
+// The state checks load large chunks (a plug-in's bulk data such as a cabinet impulse) fewer times:
+// the bytes loaded stay those of a 16 KB chunk, small chunks keep every round.
+TEST(ValidateCommand, StateChecksLoadALargeChunkFewerTimes) {
+    struct Row {
+        int rounds;
+        size_t bytes;
+        int least;
+        int expected;
+    };
+    const Row rows[] = {{400, 100, 40, 400},     {400, 16384, 40, 400},  {400, 32768, 40, 200},
+                        {3000, 98304, 100, 500}, {400, 1 << 24, 40, 40}, {3000, 1 << 24, 100, 100}};
+    for (const Row& row : rows)
+        EXPECT_EQ(cobalt::validation::roundsForChunk(row.rounds, row.bytes, row.least), row.expected)
+            << row.rounds << " rounds of " << row.bytes << " bytes";
 }
 
 // A bad value is one line and a non-zero status; a command line of the wrong shape (no bundle, an option
