@@ -195,6 +195,7 @@ bool PluginCore::processFrame(FrameRecord& frame) {
         runCabinet(left, right);
         frame.outputFrame[0] = static_cast<float>(leftVolume * sides[0].outputScale * left);
         muteOutput(frame);
+        limitOutput(frame);
         return true;
     }
 
@@ -223,6 +224,7 @@ bool PluginCore::processFrame(FrameRecord& frame) {
                                ? static_cast<float>(gainRamps[1][volumeGain].current() * sides[1].outputScale * right)
                                : frame.outputFrame[0];
     muteOutput(frame);
+    limitOutput(frame);
     return true;
 }
 
