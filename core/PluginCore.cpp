@@ -2,6 +2,7 @@
 
 #include "cabinet/ImpulseLibrary.h"
 #include "dsp/VoicingDesigns.h"
+#include "parameters/FactoryLibrary.h"
 #include "parameters/FactoryPreset.h"
 #include "shell/PluginIdentity.h"
 
@@ -54,7 +55,13 @@ bool PluginCore::declareParameters() {
            declareExtensionParameters(*this, static_cast<ExtensionControls&>(*this));
 }
 
-bool PluginCore::declarePresets() { return declareFactoryPreset(*this); }
+bool PluginCore::declarePresets() {
+    if (!declareFactoryPreset(*this)) return false;
+    // A library that does not read leaves "Factory Preset" alone; its test names the faulty line.
+    std::string error;
+    declareFactoryLibrary(*this, factoryLibraryText(), error);
+    return true;
+}
 
 namespace {
 
@@ -195,6 +202,7 @@ bool PluginCore::processFrame(FrameRecord& frame) {
         runCabinet(left, right);
         frame.outputFrame[0] = static_cast<float>(leftVolume * sides[0].outputScale * left);
         muteOutput(frame);
+        limitOutput(frame);
         return true;
     }
 
@@ -223,6 +231,7 @@ bool PluginCore::processFrame(FrameRecord& frame) {
                                ? static_cast<float>(gainRamps[1][volumeGain].current() * sides[1].outputScale * right)
                                : frame.outputFrame[0];
     muteOutput(frame);
+    limitOutput(frame);
     return true;
 }
 

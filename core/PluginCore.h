@@ -235,6 +235,11 @@ private:
     void muteOutput(const BufferRecord& buffer, std::uint32_t written, std::uint32_t first, int count) noexcept;
     /// Audio thread, end of a block: the gate's state and the tuner's reading into their outputs.
     void publishPlayerOutputs() noexcept;
+    // The output's soft ceiling, the last step of the chain (PluginCoreOutputLimit.cpp).
+    /// Audio thread: the ceiling on the output frame.
+    void limitOutput(FrameRecord& frame) noexcept;
+    /// Audio thread: the ceiling on `count` frames of the written output channels from `first`.
+    void limitOutput(const BufferRecord& buffer, std::uint32_t written, std::uint32_t first, int count) noexcept;
     void designVoicing(int side);
     static CookFunction cookFunctionOf(CookGroup group) noexcept;
     /// The cook function of an extension group; null for none.

@@ -70,7 +70,10 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
         }
         if (monoToMono) processMonoChunk(buffer, first, count);
         else if (handled) processStereoChunk(buffer, first, count);
-        if (handled) muteOutput(buffer, written, first, count);
+        if (handled) {
+            muteOutput(buffer, written, first, count);
+            limitOutput(buffer, written, first, count);
+        }
         outputGainsTracked = false;
     }
     // Output channels the chain does not write are silent, as the frame driver's zeroed frame gives.

@@ -50,7 +50,7 @@ const char* const renderUsage =
     "                       move a parameter while rendering: at T0 seconds V0 (a plain value or a\n"
     "                       list entry), straight to V1 at T1 and so on, held after the last; each\n"
     "                       block carries points at their frames, as a host's automation (repeatable)\n"
-    "  --preset N           select factory preset N first\n"
+    "  --preset N|NAME      select a factory preset first, by number or by name\n"
     "  --bypass             render with the plug-in bypassed\n"
     "  --tail SECONDS       silence appended to the input\n"
     "  --state-in FILE      restore a saved state first (a state chunk or a .vstpreset file)\n"

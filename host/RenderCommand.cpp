@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -40,7 +41,7 @@ struct RenderOptions {
     std::string outputsLog;                             ///< CSV of the output parameter changes
     int32 inputs = 0;                                   ///< 0: from the file (1 or 2)
     int32 outputs = 2;
-    int preset = -1;
+    std::string preset;  ///< a factory preset's number or name; empty: none
     bool quiet = false;
 };
 
@@ -59,6 +60,35 @@ int32 parseCount(const std::string& text, const std::string& what, int32 low, in
         throw HostError("render: " + what + " must be a whole number from " + std::to_string(low) + " to " +
                         std::to_string(high));
     return static_cast<int32>(value);
+}
+
+/// The entry of the program-change parameter `info` that `text` names: a whole number is its
+/// position, anything else its name (exact first, then ignoring letter case).
+int32 presetIndex(PluginInstance& plugin, const ParameterInfo& info, const std::string& text) {
+    const int32 entries = info.stepCount + 1;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0' && errno == 0) {
+        if (number < 0 || number >= entries) throw HostError("render: preset " + text + " does not exist");
+        return static_cast<int32>(number);
+    }
+    std::vector<std::string> names;
+    for (int32 i = 0; i < entries; ++i) {
+        String128 name{};
+        const ParamValue normalized = info.stepCount > 0 ? static_cast<double>(i) / info.stepCount : 0.0;
+        plugin.controller()->getParamStringByValue(info.id, normalized, name);
+        names.push_back(toUtf8(name));
+    }
+    for (int32 i = 0; i < entries; ++i)
+        if (names[static_cast<size_t>(i)] == text) return i;
+    auto lower = [](std::string value) {
+        for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return value;
+    };
+    for (int32 i = 0; i < entries; ++i)
+        if (lower(names[static_cast<size_t>(i)]) == lower(text)) return i;
+    throw HostError("render: preset '" + text + "' does not exist");
 }
 
 RenderOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -81,7 +111,7 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments) {
         else if (argument == "--outputs-log") options.outputsLog = value();
         else if (argument == "--inputs") options.inputs = parseCount(value(), "--inputs", 1, 2);
         else if (argument == "--outputs") options.outputs = parseCount(value(), "--outputs", 1, 2);
-        else if (argument == "--preset") options.preset = parseCount(value(), "--preset", 0, 1 << 20);
+        else if (argument == "--preset") options.preset = value();
         else if (argument == "--quiet") options.quiet = true;
         else if (options.bundle.empty() && argument.rfind("--", 0) != 0) options.bundle = argument;
         else rejectArgument("render", argument);
@@ -211,16 +241,15 @@ int runRender(const std::vector<std::string>& arguments) {
 
     // Resolve every setting before touching the plug-in's state, so a bad one changes nothing.
     std::vector<std::pair<ParamID, ParamValue>> changes;
-    if (options.preset >= 0) {
+    if (!options.preset.empty()) {
         ParamID presets = 0;
         if (!plugin.findParameterWithFlag(ParameterInfo::kIsProgramChange, presets))
             throw HostError("render: the plug-in offers no presets");
         ParameterInfo info{};
         for (const ParameterInfo& candidate : plugin.parameterInfos())
             if (candidate.id == presets) info = candidate;
-        if (options.preset > info.stepCount)
-            throw HostError("render: preset " + std::to_string(options.preset) + " does not exist");
-        changes.emplace_back(presets, info.stepCount > 0 ? static_cast<double>(options.preset) / info.stepCount : 0.0);
+        const int32 index = presetIndex(plugin, info, options.preset);
+        changes.emplace_back(presets, info.stepCount > 0 ? static_cast<double>(index) / info.stepCount : 0.0);
     }
     for (const auto& [name, text] : options.settings) {
         const ParamID id = plugin.parameterByTitle(name);

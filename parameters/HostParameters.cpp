@@ -177,9 +177,9 @@ ProgramList* createFactoryProgramList(const ParameterRegistry& registry) {
 }
 
 Unit* createRootUnit() {
-    // The unit names the program-change parameter's id, not the program list's own id.
+    // The unit names the program list it holds, so hosts that find programs through units see them.
     return new Unit(UString128("Root"), kRootUnitId, kNoParentUnitId,
-                    static_cast<ProgramListID>(controlID::PROGRAM_CHANGE));
+                    static_cast<ProgramListID>(controlID::PRESET_NAME));
 }
 
 }  // namespace Vst

@@ -104,8 +104,8 @@ StringListParameter* createPresetChangeParameter(const ParameterRegistry& regist
 /// The program list "Factory Presets" (controlID::PRESET_NAME, unit 0), one program per preset name; null
 /// when the registry has no presets. Caller owns.
 ProgramList* createFactoryProgramList(const ParameterRegistry& registry);
-/// The root unit "Root" (id 0, parent -1) that names the program-change parameter's id as its
-/// program list. Caller owns.
+/// The root unit "Root" (id 0, parent -1) that names the program list "Factory Presets"
+/// (controlID::PRESET_NAME) as its program list. Caller owns.
 Unit* createRootUnit();
 
 }  // namespace Vst

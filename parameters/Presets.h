@@ -20,5 +20,7 @@ struct PresetInfo {
 
     uint32_t index = 0;                         ///< the preset's number
     std::string name;                           ///< shown to the host and the user
+    std::string category;                       ///< e.g. "Clean", "Bass"; empty for "Factory Preset"
+    std::string description;                    ///< one line on the sound
     std::vector<PresetValue> presetParameters;  ///< values in the order they are applied
 };

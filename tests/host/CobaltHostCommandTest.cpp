@@ -113,7 +113,8 @@ print(len(p), len(lists), all(len(x['entries']) == x['stepCount'] + 1 for x in l
 t = {x['title']: x for x in p}
 print(t['ToneL']['entries'][6], t['Scale GUI']['entries'][4], t['VIEW']['entries'][11], t['Volume']['units'] == '' and 'entries' not in t['Volume'])
 print(t['OutFCutFreq']['id'], t['OutFCutFreq']['units'], t['Bypass']['id'], t['MyPresets']['id'])
-print(json.dumps(d['programLists']))
+l = d['programLists']
+print(len(l), l[0]['id'], l[0]['name'], len(l[0]['programs']), l[0]['programs'][0], l[0]['programs'][-1])
 print(len(d['buses']), d['buses'][0]['name'])
 )";
     const Outcome python =
@@ -133,7 +134,7 @@ print(len(d['buses']), d['buses'][0]['name'])
         counts,
         "BR70 Large About True",
         "32 Hz 131072 1886548852",
-        R"([{"id": 131075, "name": "Factory Presets", "programs": ["Factory Preset"]}])",
+        "1 131075 Factory Presets 33 Factory Preset Wide High Gain Wall",
         "4 Stereo Input",
     };
     for (const std::string& line : expected) {
@@ -275,17 +276,20 @@ TEST_F(CobaltHostCommand, StateSavedAfterSettingsRestoresBitForBitInANewProcess)
     EXPECT_EQ(readBytes(file("second.state")), firstState);
 }
 
-TEST_F(CobaltHostCommand, PresetZeroSelectsTheFactoryPreset) {
-    const Outcome outcome = run({"render", COBALT_BUNDLE, "--in", shortInput(), "--out", file("out.wav").string(),
-                                 "--preset", "0", "--state-out", file("preset.state").string()});
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-    const std::vector<std::uint8_t> state = readBytes(file("preset.state"));
-    ASSERT_EQ(state.size(), 834u);
-    const std::pair<int, double> presetValues[] = {{19, 808.0},  {81, 808.0}, {23, 7000.0},
-                                                   {80, 7000.0}, {42, 1.0},   {87, 1.0}};
-    for (const auto& [position, value] : presetValues) {
-        SCOPED_TRACE("position " + std::to_string(position));
-        EXPECT_EQ(chunkValue(state, position), value);
+TEST_F(CobaltHostCommand, PresetIsSelectedByNumberOrByName) {
+    for (const char* preset : {"0", "Factory Preset", "factory preset"}) {
+        SCOPED_TRACE(preset);
+        const Outcome outcome = run({"render", COBALT_BUNDLE, "--in", shortInput(), "--out", file("out.wav").string(),
+                                     "--preset", preset, "--state-out", file("preset.state").string()});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::vector<std::uint8_t> state = readBytes(file("preset.state"));
+        ASSERT_EQ(state.size(), 834u);
+        const std::pair<int, double> presetValues[] = {{19, 808.0},  {81, 808.0}, {23, 7000.0},
+                                                       {80, 7000.0}, {42, 1.0},   {87, 1.0}};
+        for (const auto& [position, value] : presetValues) {
+            SCOPED_TRACE("position " + std::to_string(position));
+            EXPECT_EQ(chunkValue(state, position), value);
+        }
     }
 }
 
@@ -481,7 +485,12 @@ TEST_F(CobaltHostCommand, FailuresGiveOneLineAndANonZeroStatus) {
         {"not a number",
          {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--set", "Bass=loud"},
          "not valid for Bass"},
-        {"no such preset", {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--preset", "1"}, "does not exist"},
+        {"no such preset",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--preset", "9999"},
+         "does not exist"},
+        {"no preset of that name",
+         {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--preset", "No Such Sound"},
+         "preset 'No Such Sound' does not exist"},
         {"missing state file",
          {"render", COBALT_BUNDLE, "--in", input, "--out", out, "--state-in", file("missing.state").string()},
          "cannot read state file"},

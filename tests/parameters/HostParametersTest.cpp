@@ -223,7 +223,7 @@ TEST(HostParameters, PresetsAreOfferedAsProgramChangeAndProgramList) {
     const IPtr<Unit> root(createRootUnit(), false);
     EXPECT_EQ(root->getID(), kRootUnitId);
     EXPECT_EQ(root->getInfo().parentUnitId, kNoParentUnitId);
-    EXPECT_EQ(root->getProgramListID(), 1886548852);
+    EXPECT_EQ(root->getProgramListID(), list->getID());
     EXPECT_EQ(ascii(root->getName()), "Root");
 
     ParameterRegistry empty;

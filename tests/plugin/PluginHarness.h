@@ -19,7 +19,8 @@ using namespace cobalt::host;
 constexpr ParamID bypassID = 131072;
 constexpr ParamID presetsID = 1886548852;  ///< the program-change parameter "MyPresets"
 constexpr ProgramListID programListID = 131075;
-constexpr ParamID viewID = 39;  ///< the editor's page selector
+constexpr int32 factoryProgramCount = 33;  ///< "Factory Preset" and the factory library
+constexpr ParamID viewID = 39;             ///< the editor's page selector
 constexpr int coreParameterCount = 103;
 constexpr std::size_t chunkSize = 8 + 8 * coreParameterCount + 2;
 

@@ -221,7 +221,7 @@ TEST(UnitInfo, RootUnitFactoryProgramListAndProgramNames) {
     EXPECT_EQ(root.id, kRootUnitId);
     EXPECT_EQ(root.parentUnitId, kNoParentUnitId);
     EXPECT_EQ(text(root.name), "Root");
-    EXPECT_EQ(root.programListId, static_cast<ProgramListID>(presetsID));
+    EXPECT_EQ(root.programListId, programListID);
     EXPECT_NE(units->getUnitInfo(1, root), kResultOk);
     EXPECT_NE(units->getUnitInfo(-1, root), kResultOk);
 
@@ -230,7 +230,7 @@ TEST(UnitInfo, RootUnitFactoryProgramListAndProgramNames) {
     ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
     EXPECT_EQ(list.id, programListID);
     EXPECT_EQ(text(list.name), "Factory Presets");
-    EXPECT_EQ(list.programCount, 1);
+    EXPECT_EQ(list.programCount, factoryProgramCount);
 
     struct Row {
         ProgramListID list;
@@ -240,8 +240,10 @@ TEST(UnitInfo, RootUnitFactoryProgramListAndProgramNames) {
     };
     const Row rows[] = {
         {programListID, 0, kResultOk, "Factory Preset"},
+        {programListID, 1, kResultOk, "Round Jazz Clean"},
+        {programListID, factoryProgramCount - 1, kResultOk, "Wide High Gain Wall"},
         {static_cast<ProgramListID>(presetsID), 0, kResultFalse, ""},
-        {programListID, 1, kResultFalse, ""},
+        {programListID, factoryProgramCount, kResultFalse, ""},
         {programListID, -1, kResultFalse, ""},
         {0, 0, kResultFalse, ""},
     };

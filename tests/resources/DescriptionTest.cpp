@@ -294,7 +294,11 @@ Page gateTunerPage() {
     // the oversampling factor in a group of its own, titled like the page
     page.add({ViewKind::container, 500, 375, 300, 50, "", -1});
     page.title("Oversampling", 500, 385);
-    return page.add({ViewKind::menu, 670, 388, 60, 20, "", idOf("Oversampling")});
+    page.add({ViewKind::menu, 670, 388, 60, 20, "", idOf("Oversampling")});
+    // the output's ceiling below it, the same way
+    page.add({ViewKind::container, 500, 425, 300, 50, "", -1});
+    page.title("Output Limit", 500, 435);
+    return page.add({ViewKind::menu, 670, 438, 60, 20, "", idOf("OutputLimit")});
 }
 
 bool matches(const Expected& e, const ViewRecord& r) {

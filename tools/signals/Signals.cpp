@@ -95,6 +95,25 @@ std::vector<double> guitarRiff(double rateHz, double seconds, double peakLevel, 
     return out;
 }
 
+std::vector<double> bassRiff(double rateHz, double seconds, double peakLevel, std::uint32_t seed) {
+    const auto length = static_cast<std::size_t>(seconds * rateHz);
+    std::vector<double> out(length, 0.0);
+    // E1, A1, D2 and G2 in a walking figure of eighth notes and quarter notes, one note at a time.
+    const double notes[] = {41.20, 41.20, 55.0, 61.74, 73.42, 55.0, 98.0, 82.41};
+    const double steps[] = {0.25, 0.25, 0.5, 0.25, 0.5, 0.25, 0.5, 0.5};
+    std::uint32_t noteSeed = seed;
+    double start = 0.0;
+    for (std::size_t index = 0; start < seconds; start += steps[index % 8], ++index) {
+        const auto offset = static_cast<std::size_t>(start * rateHz);
+        const auto note = pluckedNote(notes[index % 8], rateHz, steps[index % 8] + 0.2, 1.0, ++noteSeed);
+        for (std::size_t n = 0; n < note.size() && offset + n < length; ++n) out[offset + n] += note[n];
+    }
+    const double top = peak(out);
+    if (top > 0.0)
+        for (auto& sample : out) sample *= peakLevel / top;
+    return out;
+}
+
 std::vector<double> harmonicPluck(double frequencyHz, double rateHz, double seconds, double amplitude,
                                   std::uint32_t seed) {
     return stiffPluck(frequencyHz, 0.0, rateHz, seconds, amplitude, seed);

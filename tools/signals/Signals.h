@@ -35,6 +35,9 @@ std::vector<double> stiffPluck(double frequencyHz, double inharmonicity, double 
 /// A short riff of plucked notes and chords, normalised to `peak` (e.g. 0.25 for about -12 dBFS).
 std::vector<double> guitarRiff(double rateHz, double seconds, double peak, std::uint32_t seed = 1);
 
+/// A walking bass line of plucked single notes (E1 to G2), normalised to `peak`.
+std::vector<double> bassRiff(double rateHz, double seconds, double peak, std::uint32_t seed = 1);
+
 /// Peak magnitude of a signal.
 double peak(const std::vector<double>& signal);
 
