@@ -20,8 +20,9 @@
 /// block, so nothing stored runs ahead of the points.
 class AutomationPoints {
 public:
-    /// Spacing of the points added between a moving continuous control's own points.
-    static constexpr std::uint32_t gridFrames = 64;
+    /// Spacing of the points added between a moving continuous control's own points: fine enough that a
+    /// filter swept through its range leaves no audible sidebands of its design steps.
+    static constexpr std::uint32_t gridFrames = 16;
     /// Most points per block (further ones of a block are dropped: their control's last value is
     /// stored after the block and bound before the next).
     static constexpr std::size_t capacity = 4096;
