@@ -53,7 +53,9 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
                                         (input == channelFormat::mono || input == channelFormat::stereo));
     const std::uint32_t written = handled ? (monoToMono ? 1u : 2u) : 0u;
 
-    // Chunks end where a moving control's point takes effect; while gains ramp, the frame path runs.
+    // Chunks end where a moving control's point takes effect. While gains ramp, each frame's gains are
+    // worked out first and the chunk runs with them; with a user impulse playing, or with the gains
+    // inside oversampled sides ramping, the chunk runs frame by frame.
     std::uint32_t point = 0;
     for (std::uint32_t first = 0, end = 0; first < buffer.frameCount; first = end) {
         for (; point < buffer.pointCount && buffer.points[point].offset <= first; ++point)
@@ -62,16 +64,18 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
         if (point < buffer.pointCount) end = std::min(end, buffer.points[point].offset);
         const int count = static_cast<int>(end - first);
         if (handled && gainsMoving()) {
-            if (sideGainsMoving() || userCabinets.stage().active()) {
+            const bool sidesMove = sideGainsMoving();
+            if (userCabinets.stage().active() || (sidesMove && oversampler.factor() > 1)) {
                 processMovingChunk(buffer, first, count);
                 continue;
             }
-            trackOutputGains(count);  // only Volume or a tone gain moves: blocks, gains per frame
+            trackGains(count, sidesMove);  // blocks, each frame with its own gains
         }
         if (monoToMono) processMonoChunk(buffer, first, count);
         else if (handled) processStereoChunk(buffer, first, count);
         if (handled) muteOutput(buffer, written, first, count);
         outputGainsTracked = false;
+        sideGainsTracked = false;
     }
     // Output channels the chain does not write are silent, as the frame driver's zeroed frame gives.
     for (std::uint32_t k = written; k < std::min(buffer.outputChannelCount, maxFrameChannels); ++k)
@@ -117,8 +121,8 @@ void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t fi
     const double rightGain = gainRamps[1][volumeGain].current() * sides[1].outputScale;
     const bool monoOutput = m_uOutputChannel != 0;
     for (int i = 0; i < count; ++i) {
-        const double leftNow = outputGainsTracked ? outputGains[0][i] * sides[0].outputScale : leftGain;
-        const double rightNow = outputGainsTracked ? outputGains[1][i] * sides[1].outputScale : rightGain;
+        const double leftNow = outputGainsTracked ? outputGains[0][i] * outputGains[4][i] : leftGain;
+        const double rightNow = outputGainsTracked ? outputGains[1][i] * outputGains[5][i] : rightGain;
         const float leftOut = static_cast<float>(leftNow * left[i]);
         const float rightOut = monoOutput ? leftOut : static_cast<float>(rightNow * right[i]);
         if (buffer.outputChannelCount > 0) buffer.outputs[0][first + i] = leftOut;
@@ -138,9 +142,20 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
         }
         runLeftSideOversampled(left, count);
     } else {
+        SideFrameSettings now = settings;
+        AmpSide& side = sides[0];
+        const SideGainTracks& tracks = sideTracks[0];
         for (int i = 0; i < count; ++i) {
+            if (sideGainsTracked) {
+                now.trim = tracks.trim[i];
+                now.stage1Push = tracks.stage1Push[i];
+                now.stage2Push = tracks.stage2Push[i];
+                now.powerPush = tracks.powerPush[i];
+                side.negativeScale = tracks.negativeScale[i];
+                side.powerOutputScale = tracks.powerOutputScale[i];
+            }
             const double input = inputSample(buffer, 0, first + i);
-            left[i] = sides[0].process(toolsOn ? playerInput(0, input) : input, settings);
+            left[i] = side.process(toolsOn ? playerInput(0, input) : input, now);
         }
         fadeInAfterSwitch(left, nullptr, count);
     }
@@ -151,7 +166,7 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
     const double gain = gainRamps[0][volumeGain].current() * sides[0].outputScale;
     if (buffer.outputChannelCount > 0)
         for (int i = 0; i < count; ++i) {
-            const double now = outputGainsTracked ? outputGains[0][i] * sides[0].outputScale : gain;
+            const double now = outputGainsTracked ? outputGains[0][i] * outputGains[4][i] : gain;
             buffer.outputs[0][first + i] = static_cast<float>(now * left[i]);
         }
 }
@@ -163,7 +178,8 @@ void PluginCore::runSides(double* left, double* right, int count) noexcept {
     }
     const SideFrameSettings leftSettings = frameSettings(0);
     const SideFrameSettings rightSettings = frameSettings(1);
-    processSidePair(sides[0], sides[1], leftSettings, rightSettings, left, right, count);
+    processSidePair(sides[0], sides[1], leftSettings, rightSettings, left, right, count,
+                    sideGainsTracked ? sideTracks : nullptr);
     fadeInAfterSwitch(left, right, count);
 }
 

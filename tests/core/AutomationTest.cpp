@@ -298,6 +298,9 @@ TEST(Automation, BothDriversApplyPointsAtTheSameFramesBitForBit) {
                         {"Trim", m_dTrimR, line(1.0, 3.0, 2000, 9000)},
                         {"DirtyKnob", m_dDirtyKnob, line(0.1, 0.9, 0, 28000)},
                         {"PAPush", m_dPAPush, line(1.0, 0.5, 100, 5000)},
+                        {"LS1Push", m_dLS1Push, line(1.0, 3.0, 300, 15000)},
+                        {"LS2PushR", m_dLS2PushR, line(5.32, 1.0, 0, 20000)},
+                        {"DirtyKnobR", m_dDirtyKnobR, line(0.9, 0.1, 1000, 6000)},
                         {"ToneGainL", m_dToneGainL, line(0.3, 1.0, 0, 10000)},
                         {"Treble", m_dTreble, line(0.1, 1.0, 0, 28000)},
                         {"CabsONOFF", m_uCabsONOFF, [](std::size_t frame) { return frame < 7000 ? 1.0 : 0.0; }}};
