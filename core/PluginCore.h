@@ -178,10 +178,19 @@ private:
     void stepGains() noexcept;
     /// Audio thread: whether a gain inside the sides (Trim, a push, DirtyKnob) is on a ramp.
     bool sideGainsMoving() const noexcept;
-    /// Audio thread: the ramps `count` frames on, each frame's Volume, tone gains and output scales
-    /// kept in outputGains for the block driver's cabinet and output steps, and the gains inside the
-    /// sides in sideGainTracks when `sidesMove` is set.
-    void trackGains(int count, bool sidesMove) noexcept;
+    /// Audio thread: the ramps `count` frames on from frame `first`, each frame's Volume, tone gains and
+    /// output scales kept in outputGains for the block driver's cabinet and output steps, and the gains
+    /// inside the sides in sideGainTracks when `sidesMove` is set. The `pointCount` points of ramped
+    /// gains at `points` (within the frames, in order) are applied at their frames on the way.
+    void trackGains(std::uint32_t first, int count, bool sidesMove, const ParameterPoint* points,
+                    std::uint32_t pointCount) noexcept;
+    /// Side * rampedGainCount + RampedGain of a ramped gain's control id; -1 for any other id.
+    int rampedGainAt(std::uint32_t id) const noexcept { return id <= highestHandledID ? rampedGainOf[id] : -1; }
+    /// Whether a ramped gain (as rampedGainAt gives it) acts inside a side (Trim, a push, DirtyKnob).
+    static bool insideSides(int gain) noexcept {
+        const auto kind = static_cast<std::size_t>(gain) % rampedGainCount;
+        return kind != volumeGain && kind != toneGain;
+    }
     /// Audio thread: a chunk frame by frame through processFrame, as the frame driver runs it, while
     /// gains ramp (each sample has its own gains).
     void processMovingChunk(const BufferRecord& buffer, std::uint32_t first, int count) noexcept;

@@ -53,23 +53,35 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
                                         (input == channelFormat::mono || input == channelFormat::stereo));
     const std::uint32_t written = handled ? (monoToMono ? 1u : 2u) : 0u;
 
-    // Chunks end where a moving control's point takes effect. While gains ramp, each frame's gains are
-    // worked out first and the chunk runs with them; with a user impulse playing, or with the gains
-    // inside oversampled sides ramping, the chunk runs frame by frame.
+    // Chunks end where a moving control's point takes effect, but for the points of gains that glide
+    // (with the sides at the host rate and no user impulse playing): those take effect at their
+    // frames while each frame's gains are worked out, and the chunk runs with them. With a user
+    // impulse playing, or with the gains inside oversampled sides ramping, the chunk runs frame by
+    // frame.
     std::uint32_t point = 0;
     for (std::uint32_t first = 0, end = 0; first < buffer.frameCount; first = end) {
         for (; point < buffer.pointCount && buffer.points[point].offset <= first; ++point)
             applyParameterPoint(buffer.points[point]);
         end = std::min<std::uint32_t>(first + chunkFrames, buffer.frameCount);
-        if (point < buffer.pointCount) end = std::min(end, buffer.points[point].offset);
+        std::uint32_t inside = point;  // the gains' points within the chunk end before `inside`
+        bool sidePoints = false;
+        if (handled && oversampler.factor() == 1 && !userCabinets.stage().active())
+            for (; inside < buffer.pointCount && buffer.points[inside].offset < end; ++inside) {
+                const int gain = rampedGainAt(buffer.points[inside].id);
+                if (gain < 0) break;
+                sidePoints = sidePoints || insideSides(gain);
+            }
+        if (inside < buffer.pointCount) end = std::min(end, buffer.points[inside].offset);
         const int count = static_cast<int>(end - first);
-        if (handled && gainsMoving()) {
-            const bool sidesMove = sideGainsMoving();
+        if (handled && (gainsMoving() || inside > point)) {
+            const bool sidesMove = sideGainsMoving() || sidePoints;
             if (userCabinets.stage().active() || (sidesMove && oversampler.factor() > 1)) {
                 processMovingChunk(buffer, first, count);
                 continue;
             }
-            trackGains(count, sidesMove);  // blocks, each frame with its own gains
+            // blocks, each frame with its own gains
+            trackGains(first, count, sidesMove, buffer.points + point, inside - point);
+            point = inside;
         }
         if (monoToMono) processMonoChunk(buffer, first, count);
         else if (handled) processStereoChunk(buffer, first, count);

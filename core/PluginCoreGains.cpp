@@ -68,8 +68,13 @@ bool PluginCore::sideGainsMoving() const noexcept {
     return false;
 }
 
-void PluginCore::trackGains(int count, bool sidesMove) noexcept {
+void PluginCore::trackGains(std::uint32_t first, int count, bool sidesMove, const ParameterPoint* points,
+                            std::uint32_t pointCount) noexcept {
+    std::uint32_t point = 0;
     for (int i = 0; i < count; ++i) {
+        // a gain's point at this frame aims its ramp before the frame's step, as the frame driver has it
+        for (; point < pointCount && points[point].offset <= first + static_cast<std::uint32_t>(i); ++point)
+            applyParameterPoint(points[point]);
         stepGains();
         for (int side = 0; side < 2; ++side) {
             const SideGainRamps& ramps = gainRamps[side];
