@@ -24,6 +24,17 @@ struct SideFrameSettings {
     bool notchOn = false;
 };
 
+/// The gains inside one side frame by frame while they glide: one value per frame of a block in each
+/// array, as SideFrameSettings and the side's scales hold them on that frame.
+struct SideGainTracks {
+    const double* trim = nullptr;
+    const double* stage1Push = nullptr;
+    const double* stage2Push = nullptr;
+    const double* powerPush = nullptr;
+    const double* negativeScale = nullptr;     ///< AmpSide::negativeScale
+    const double* powerOutputScale = nullptr;  ///< AmpSide::powerOutputScale
+};
+
 /// The objects of one side, owned by value. The core designs them; `process` runs the chain.
 struct AmpSide {
     static constexpr double preampInputGain = 1.43;

@@ -130,20 +130,31 @@ PairPath pairPath(const AmpSide& l, const AmpSide& r, const SideFrameSettings& l
     return path;
 }
 
+/// Frame `i`'s values of one gain of both sides from their tracks.
+COBALT_PAIR_INLINE SamplePair trackedPair(const SideGainTracks* tracks, const double* SideGainTracks::*gain,
+                                          int i) noexcept {
+    return makePair((tracks[0].*gain)[i], (tracks[1].*gain)[i]);
+}
+
 /// Input conditioning, input filter, trim, stage 1 with its pre-filter and curve, gain filter.
-template <int Filter, int Acts>
+template <int Filter, int Acts, bool Tracked>
 void inputSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const SideFrameSettings& rs,
-                  const StagePath& path, const double* left, const double* right, SamplePair* work,
-                  int count) noexcept {
+                  const StagePath& path, const double* left, const double* right, SamplePair* work, int count,
+                  const SideGainTracks* tracks) noexcept {
     BiQuadPair inputFilter(l.inputFilter, r.inputFilter);
     PreampStagePair<Filter, Acts> stage(l, r, &AmpSide::stage1PreFilter, &AmpSide::stage1, path);
     TransferTablePair curve(l.stage1Curve, r.stage1Curve);
     BiQuadPair gainFilter(l.gainFilter, r.gainFilter);
-    const SamplePair negativeScale = makePair(l.negativeScale, r.negativeScale);
-    const SamplePair trim = makePair(ls.trim * AmpSide::preampInputGain, rs.trim * AmpSide::preampInputGain);
-    const SamplePair push = makePair(ls.stage1Push, rs.stage1Push);
+    SamplePair negativeScale = makePair(l.negativeScale, r.negativeScale);
+    SamplePair trim = makePair(ls.trim * AmpSide::preampInputGain, rs.trim * AmpSide::preampInputGain);
+    SamplePair push = makePair(ls.stage1Push, rs.stage1Push);
     const SamplePair toneInputGain = _mm_set1_pd(AmpSide::toneInputGain);
     for (int i = 0; i < count; ++i) {
+        if constexpr (Tracked) {
+            negativeScale = trackedPair(tracks, &SideGainTracks::negativeScale, i);
+            trim = makePair(tracks[0].trim[i] * AmpSide::preampInputGain, tracks[1].trim[i] * AmpSide::preampInputGain);
+            push = trackedPair(tracks, &SideGainTracks::stage1Push, i);
+        }
         SamplePair x = conditioned(makePair(left[i], right[i]), negativeScale);
         x = _mm_mul_pd(inputFilter.process(x), trim);
         x = curve.process(stage.process(x, push));
@@ -160,16 +171,16 @@ void inputSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const Sid
 enum Order { vintageOrder, modernOrder, orderPerLane };
 
 /// The tone stack and stage 2 in each side's voicing order.
-template <int Voicing, int Filter, int Acts>
+template <int Voicing, int Filter, int Acts, bool Tracked>
 void toneSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const SideFrameSettings& rs, const PairPath& path,
-                 SamplePair* work, int count) noexcept {
+                 SamplePair* work, int count, const SideGainTracks* tracks) noexcept {
     BiQuadPair midBass(l.midBassFilter, r.midBassFilter);
     BiQuadPair treble(l.trebleFilter, r.trebleFilter);
     PreampStagePair<Filter, Acts> stage(l, r, &AmpSide::stage2PreFilter, &AmpSide::stage2, path.stage2);
     TransferTablePair curve(l.stage2Curve, r.stage2Curve);
     const double leftDrive = path.modern[0] ? 0.5 : 1.0;
     const double rightDrive = path.modern[1] ? 0.5 : 1.0;
-    const SamplePair push = makePair(ls.stage2Push * leftDrive, rs.stage2Push * rightDrive);
+    SamplePair push = makePair(ls.stage2Push * leftDrive, rs.stage2Push * rightDrive);
     const SamplePair vintage = laneMask(!path.modern[0], !path.modern[1]);
     const SamplePair modern = laneMask(path.modern[0], path.modern[1]);
     const SamplePair midBassWeight = _mm_set1_pd(AmpSide::midBassWeight);
@@ -183,6 +194,8 @@ void toneSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const Side
                           _mm_mul_pd(trebleWeight, treble.process(v, lanes)));
     };
     for (int i = 0; i < count; ++i) {
+        if constexpr (Tracked)
+            push = makePair(tracks[0].stage2Push[i] * leftDrive, tracks[1].stage2Push[i] * rightDrive);
         const SamplePair x = work[i];
         if (Voicing == vintageOrder) {
             work[i] = curve.process(stage.process(toneStack(x), push));
@@ -201,9 +214,10 @@ void toneSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const Side
 }
 
 /// The power stage and its curve, then the output filters; writes the sides' results.
-template <bool Power, int PowerActs, bool Filters, int Notch>
+template <bool Power, int PowerActs, bool Filters, int Notch, bool Tracked>
 void outputSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const SideFrameSettings& rs,
-                   const PairPath& path, const SamplePair* work, double* left, double* right, int count) noexcept {
+                   const PairPath& path, const SamplePair* work, double* left, double* right, int count,
+                   const SideGainTracks* tracks) noexcept {
     GridConductionPair<true> powerStage(l.powerStage, r.powerStage);
     TransferTablePair powerCurve(l.powerCurve, r.powerCurve);
     StateVariableFilterPair lowCut(l.lowCutFilter, r.lowCutFilter);
@@ -212,13 +226,17 @@ void outputSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const Si
     StateVariableFilterPair notch(l.notchFilter, r.notchFilter);
     BiQuadPair lowShelf(l.lowShelf, r.lowShelf);
     BiQuadPair highShelf(l.highShelf, r.highShelf);
-    const SamplePair push = makePair(ls.powerPush, rs.powerPush);
-    const SamplePair outputScale = makePair(l.powerOutputScale, r.powerOutputScale);
+    SamplePair push = makePair(ls.powerPush, rs.powerPush);
+    SamplePair outputScale = makePair(l.powerOutputScale, r.powerOutputScale);
     const SamplePair powerActs = laneMask(path.powerActs[0], path.powerActs[1]);
     const SamplePair notchLanes = laneMask(path.notch[0], path.notch[1]);
     SamplePair lastPowerInput = _mm_setzero_pd();
     for (int i = 0; i < count; ++i) {
         SamplePair x = work[i];
+        if constexpr (Tracked) {
+            push = trackedPair(tracks, &SideGainTracks::powerPush, i);
+            outputScale = trackedPair(tracks, &SideGainTracks::powerOutputScale, i);
+        }
         if (Power) {
             lastPowerInput = _mm_mul_pd(x, push);
             SamplePair y = lastPowerInput;
@@ -277,7 +295,7 @@ void withChoice(int value, Call call) {
 }  // namespace
 
 void processSidePair(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const SideFrameSettings& rs,
-                     double* leftSamples, double* rightSamples, int count) noexcept {
+                     double* leftSamples, double* rightSamples, int count, const SideGainTracks* tracks) noexcept {
     constexpr int chunk = 256;
     alignas(16) SamplePair work[chunk];
     const PairPath path = pairPath(l, r, ls, rs);
@@ -288,26 +306,37 @@ void processSidePair(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const 
         const int frames = std::min(chunk, count - done);
         double* left = leftSamples + done;
         double* right = rightSamples + done;
-        withChoice<4>(path.stage1.placement(), [&](auto filter) {
-            withChoice<3>(path.stage1.actsUse(), [&](auto acts) {
-                inputSection<decltype(filter)::value, decltype(acts)::value>(l, r, ls, rs, path.stage1, left, right,
-                                                                             work, frames);
-            });
-        });
-        withChoice<3>(voicing, [&](auto order) {
-            withChoice<4>(path.stage2.placement(), [&](auto filter) {
-                withChoice<3>(path.stage2.actsUse(), [&](auto acts) {
-                    toneSection<decltype(order)::value, decltype(filter)::value, decltype(acts)::value>(
-                        l, r, ls, rs, path, work, frames);
+        // this chunk's part of the tracks
+        SideGainTracks from[2];
+        if (tracks)
+            for (int side = 0; side < 2; ++side)
+                for (const double* SideGainTracks::*gain :
+                     {&SideGainTracks::trim, &SideGainTracks::stage1Push, &SideGainTracks::stage2Push,
+                      &SideGainTracks::powerPush, &SideGainTracks::negativeScale, &SideGainTracks::powerOutputScale})
+                    from[side].*gain = tracks[side].*gain + done;
+        withFlag(tracks != nullptr, [&](auto tracked) {
+            withChoice<4>(path.stage1.placement(), [&](auto filter) {
+                withChoice<3>(path.stage1.actsUse(), [&](auto acts) {
+                    inputSection<decltype(filter)::value, decltype(acts)::value, decltype(tracked)::value>(
+                        l, r, ls, rs, path.stage1, left, right, work, frames, from);
                 });
             });
-        });
-        withFlag(path.powerStageOn, [&](auto power) {
-            withChoice<3>(powerActs, [&](auto acts) {
-                withFlag(path.outputFiltersOn, [&](auto filters) {
-                    withChoice<3>(notch, [&](auto notchUse) {
-                        outputSection<decltype(power)::value, decltype(acts)::value, decltype(filters)::value,
-                                      decltype(notchUse)::value>(l, r, ls, rs, path, work, left, right, frames);
+            withChoice<3>(voicing, [&](auto order) {
+                withChoice<4>(path.stage2.placement(), [&](auto filter) {
+                    withChoice<3>(path.stage2.actsUse(), [&](auto acts) {
+                        toneSection<decltype(order)::value, decltype(filter)::value, decltype(acts)::value,
+                                    decltype(tracked)::value>(l, r, ls, rs, path, work, frames, from);
+                    });
+                });
+            });
+            withFlag(path.powerStageOn, [&](auto power) {
+                withChoice<3>(powerActs, [&](auto acts) {
+                    withFlag(path.outputFiltersOn, [&](auto filters) {
+                        withChoice<3>(notch, [&](auto notchUse) {
+                            outputSection<decltype(power)::value, decltype(acts)::value, decltype(filters)::value,
+                                          decltype(notchUse)::value, decltype(tracked)::value>(
+                                l, r, ls, rs, path, work, left, right, frames, from);
+                        });
                     });
                 });
             });

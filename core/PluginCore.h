@@ -178,9 +178,19 @@ private:
     void stepGains() noexcept;
     /// Audio thread: whether a gain inside the sides (Trim, a push, DirtyKnob) is on a ramp.
     bool sideGainsMoving() const noexcept;
-    /// Audio thread: the ramps `count` frames on, each frame's Volume and tone gains kept in
-    /// outputGains for the block driver's cabinet and output steps (the sides' gains hold still).
-    void trackOutputGains(int count) noexcept;
+    /// Audio thread: the ramps `count` frames on from frame `first`, each frame's Volume, tone gains and
+    /// output scales kept in outputGains for the block driver's cabinet and output steps, and the gains
+    /// inside the sides in sideGainTracks when `sidesMove` is set. The `pointCount` points of ramped
+    /// gains at `points` (within the frames, in order) are applied at their frames on the way.
+    void trackGains(std::uint32_t first, int count, bool sidesMove, const ParameterPoint* points,
+                    std::uint32_t pointCount) noexcept;
+    /// Side * rampedGainCount + RampedGain of a ramped gain's control id; -1 for any other id.
+    int rampedGainAt(std::uint32_t id) const noexcept { return id <= highestHandledID ? rampedGainOf[id] : -1; }
+    /// Whether a ramped gain (as rampedGainAt gives it) acts inside a side (Trim, a push, DirtyKnob).
+    static bool insideSides(int gain) noexcept {
+        const auto kind = static_cast<std::size_t>(gain) % rampedGainCount;
+        return kind != volumeGain && kind != toneGain;
+    }
     /// Audio thread: a chunk frame by frame through processFrame, as the frame driver runs it, while
     /// gains ramp (each sample has its own gains).
     void processMovingChunk(const BufferRecord& buffer, std::uint32_t first, int count) noexcept;
@@ -263,10 +273,15 @@ private:
     std::array<std::array<double, chunkFrames>, 2> sideSignals{};
     PlayerTools tools;
     SideGainRamps gainRamps[2];
-    /// Per frame of a chunk while only Volume or a tone gain ramps: left and right Volume, left and
-    /// right tone gain (outputGainsTracked set).
-    std::array<std::array<double, chunkFrames>, 4> outputGains{};
+    /// Per frame of a chunk while gains ramp: left and right Volume, left and right tone gain, left and
+    /// right output scale (outputGainsTracked set).
+    std::array<std::array<double, chunkFrames>, 6> outputGains{};
     bool outputGainsTracked = false;
+    /// Per frame of a chunk while a gain inside the sides ramps: each side's six gains of
+    /// SideGainTracks (sideGainsTracked set, sideTracks pointing into them).
+    std::array<std::array<std::array<double, chunkFrames>, 6>, 2> sideGainTracks{};
+    SideGainTracks sideTracks[2];
+    bool sideGainsTracked = false;
     /// By control id: side * rampedGainCount + RampedGain of a ramped gain, -1 for other controls.
     std::array<int, highestHandledID + 1> rampedGainOf{};
     std::array<std::array<const DoubleVariable*, rampedGainCount>, 2> gainVariables{};

@@ -53,20 +53,35 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
                                         (input == channelFormat::mono || input == channelFormat::stereo));
     const std::uint32_t written = handled ? (monoToMono ? 1u : 2u) : 0u;
 
-    // Chunks end where a moving control's point takes effect; while gains ramp, the frame path runs.
+    // Chunks end where a moving control's point takes effect, but for the points of gains that glide
+    // (with the sides at the host rate and no user impulse playing): those take effect at their
+    // frames while each frame's gains are worked out, and the chunk runs with them. With a user
+    // impulse playing, or with the gains inside oversampled sides ramping, the chunk runs frame by
+    // frame.
     std::uint32_t point = 0;
     for (std::uint32_t first = 0, end = 0; first < buffer.frameCount; first = end) {
         for (; point < buffer.pointCount && buffer.points[point].offset <= first; ++point)
             applyParameterPoint(buffer.points[point]);
         end = std::min<std::uint32_t>(first + chunkFrames, buffer.frameCount);
-        if (point < buffer.pointCount) end = std::min(end, buffer.points[point].offset);
+        std::uint32_t inside = point;  // the gains' points within the chunk end before `inside`
+        bool sidePoints = false;
+        if (handled && oversampler.factor() == 1 && !userCabinets.stage().active())
+            for (; inside < buffer.pointCount && buffer.points[inside].offset < end; ++inside) {
+                const int gain = rampedGainAt(buffer.points[inside].id);
+                if (gain < 0) break;
+                sidePoints = sidePoints || insideSides(gain);
+            }
+        if (inside < buffer.pointCount) end = std::min(end, buffer.points[inside].offset);
         const int count = static_cast<int>(end - first);
-        if (handled && gainsMoving()) {
-            if (sideGainsMoving() || userCabinets.stage().active()) {
+        if (handled && (gainsMoving() || inside > point)) {
+            const bool sidesMove = sideGainsMoving() || sidePoints;
+            if (userCabinets.stage().active() || (sidesMove && oversampler.factor() > 1)) {
                 processMovingChunk(buffer, first, count);
                 continue;
             }
-            trackOutputGains(count);  // only Volume or a tone gain moves: blocks, gains per frame
+            // blocks, each frame with its own gains
+            trackGains(first, count, sidesMove, buffer.points + point, inside - point);
+            point = inside;
         }
         if (monoToMono) processMonoChunk(buffer, first, count);
         else if (handled) processStereoChunk(buffer, first, count);
@@ -75,6 +90,7 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
             limitOutput(buffer, written, first, count);
         }
         outputGainsTracked = false;
+        sideGainsTracked = false;
     }
     // Output channels the chain does not write are silent, as the frame driver's zeroed frame gives.
     for (std::uint32_t k = written; k < std::min(buffer.outputChannelCount, maxFrameChannels); ++k)
@@ -116,8 +132,8 @@ void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t fi
     const double rightGain = gainRamps[1][volumeGain].current() * sides[1].outputScale;
     const bool monoOutput = m_uOutputChannel != 0;
     for (int i = 0; i < count; ++i) {
-        const double leftNow = outputGainsTracked ? outputGains[0][i] * sides[0].outputScale : leftGain;
-        const double rightNow = outputGainsTracked ? outputGains[1][i] * sides[1].outputScale : rightGain;
+        const double leftNow = outputGainsTracked ? outputGains[0][i] * outputGains[4][i] : leftGain;
+        const double rightNow = outputGainsTracked ? outputGains[1][i] * outputGains[5][i] : rightGain;
         const float leftOut = static_cast<float>(leftNow * left[i]);
         const float rightOut = monoOutput ? leftOut : static_cast<float>(rightNow * right[i]);
         if (buffer.outputChannelCount > 0) buffer.outputs[0][first + i] = leftOut;
@@ -137,9 +153,20 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
         }
         runLeftSideOversampled(left, count);
     } else {
+        SideFrameSettings now = settings;
+        AmpSide& side = sides[0];
+        const SideGainTracks& tracks = sideTracks[0];
         for (int i = 0; i < count; ++i) {
+            if (sideGainsTracked) {
+                now.trim = tracks.trim[i];
+                now.stage1Push = tracks.stage1Push[i];
+                now.stage2Push = tracks.stage2Push[i];
+                now.powerPush = tracks.powerPush[i];
+                side.negativeScale = tracks.negativeScale[i];
+                side.powerOutputScale = tracks.powerOutputScale[i];
+            }
             const double input = inputSample(buffer, 0, first + i);
-            left[i] = sides[0].process(toolsOn ? playerInput(0, input) : input, settings);
+            left[i] = side.process(toolsOn ? playerInput(0, input) : input, now);
         }
         fadeInAfterSwitch(left, nullptr, count);
     }
@@ -150,7 +177,7 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
     const double gain = gainRamps[0][volumeGain].current() * sides[0].outputScale;
     if (buffer.outputChannelCount > 0)
         for (int i = 0; i < count; ++i) {
-            const double now = outputGainsTracked ? outputGains[0][i] * sides[0].outputScale : gain;
+            const double now = outputGainsTracked ? outputGains[0][i] * outputGains[4][i] : gain;
             buffer.outputs[0][first + i] = static_cast<float>(now * left[i]);
         }
 }
@@ -162,7 +189,8 @@ void PluginCore::runSides(double* left, double* right, int count) noexcept {
     }
     const SideFrameSettings leftSettings = frameSettings(0);
     const SideFrameSettings rightSettings = frameSettings(1);
-    processSidePair(sides[0], sides[1], leftSettings, rightSettings, left, right, count);
+    processSidePair(sides[0], sides[1], leftSettings, rightSettings, left, right, count,
+                    sideGainsTracked ? sideTracks : nullptr);
     fadeInAfterSwitch(left, right, count);
 }
 

@@ -68,15 +68,38 @@ bool PluginCore::sideGainsMoving() const noexcept {
     return false;
 }
 
-void PluginCore::trackOutputGains(int count) noexcept {
+void PluginCore::trackGains(std::uint32_t first, int count, bool sidesMove, const ParameterPoint* points,
+                            std::uint32_t pointCount) noexcept {
+    std::uint32_t point = 0;
     for (int i = 0; i < count; ++i) {
+        // a gain's point at this frame aims its ramp before the frame's step, as the frame driver has it
+        for (; point < pointCount && points[point].offset <= first + static_cast<std::uint32_t>(i); ++point)
+            applyParameterPoint(points[point]);
         stepGains();
-        outputGains[0][i] = gainRamps[0][volumeGain].current();
-        outputGains[1][i] = gainRamps[1][volumeGain].current();
-        outputGains[2][i] = gainRamps[0][toneGain].current();
-        outputGains[3][i] = gainRamps[1][toneGain].current();
+        for (int side = 0; side < 2; ++side) {
+            const SideGainRamps& ramps = gainRamps[side];
+            const AmpSide& amp = sides[side];
+            outputGains[side][i] = ramps[volumeGain].current();
+            outputGains[2 + side][i] = ramps[toneGain].current();
+            outputGains[4 + side][i] = amp.outputScale;
+            if (!sidesMove) continue;
+            auto& tracks = sideGainTracks[side];
+            tracks[0][i] = ramps[trimGain].current();
+            tracks[1][i] = ramps[stage1PushGain].current();
+            tracks[2][i] = ramps[stage2PushGain].current();
+            tracks[3][i] = ramps[powerPushGain].current();
+            tracks[4][i] = amp.negativeScale;
+            tracks[5][i] = amp.powerOutputScale;
+        }
     }
     outputGainsTracked = true;
+    sideGainsTracked = sidesMove;
+    if (!sidesMove) return;
+    for (int side = 0; side < 2; ++side) {
+        auto& tracks = sideGainTracks[side];
+        sideTracks[side] = {tracks[0].data(), tracks[1].data(), tracks[2].data(),
+                            tracks[3].data(), tracks[4].data(), tracks[5].data()};
+    }
 }
 
 void PluginCore::applyParameterPoint(const ParameterPoint& point) {

@@ -20,11 +20,13 @@
 /// block, so nothing stored runs ahead of the points.
 class AutomationPoints {
 public:
-    /// Spacing of the points added between a moving continuous control's own points.
-    static constexpr std::uint32_t gridFrames = 64;
+    /// Spacing of the points added between a moving continuous control's own points: fine enough that a
+    /// filter swept through its range leaves no audible sidebands of its design steps.
+    static constexpr std::uint32_t gridFrames = 16;
     /// Most points per block (further ones of a block are dropped: their control's last value is
-    /// stored after the block and bound before the next).
-    static constexpr std::size_t capacity = 4096;
+    /// stored after the block and bound before the next): room for 64 controls moving through a
+    /// block of 4096 frames.
+    static constexpr std::size_t capacity = 64 * 4096 / gridFrames;
 
     /// Processing stopped: sized for the registry's control ids.
     void prepare(const ParameterRegistry& registry);

@@ -128,6 +128,11 @@ void SweepingTrim(benchmark::State& state) { sweeping(state, "Trim"); }
 void SweepingTreble(benchmark::State& state) { sweeping(state, "Treble"); }
 void SweepingGain(benchmark::State& state) { sweeping(state, "Gain"); }
 void SweepingMids(benchmark::State& state) { sweeping(state, "Mids"); }
+void SweepingSlopeShift(benchmark::State& state) { sweeping(state, "SlopeShift"); }
+void SweepingBass(benchmark::State& state) { sweeping(state, "Bass"); }
+void SweepingStage2Push(benchmark::State& state) { sweeping(state, "LS2Push"); }
+void SweepingDirtyKnob(benchmark::State& state) { sweeping(state, "DirtyKnob"); }
+void SweepingToneGain(benchmark::State& state) { sweeping(state, "ToneGainL"); }
 
 /// Blocks that carry a change of every continuous control, each re-designing everything.
 void RefreshWithEveryDesign(benchmark::State& state) {
@@ -193,5 +198,10 @@ BENCHMARK(SweepingTrim)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SweepingTreble)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SweepingGain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SweepingMids)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingSlopeShift)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingBass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingStage2Push)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingDirtyKnob)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SweepingToneGain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoudInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SilenceAfterLoudInput)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 // and land exactly on their targets, switches that switch at once, and the zipper noise a moved
 // control leaves on a clean tone compared with the old way (the last value of each block, taken by
 // the refresh every 4th block).
+#include "shell/AutomationPoints.h"
 #include "tests/core/CoreRig.h"
 #include "tools/signals/Signals.h"
 
@@ -9,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,7 +21,7 @@ namespace {
 using namespace controlID;
 constexpr double rate = 48000.0;
 constexpr std::uint32_t block = 256;
-constexpr std::uint32_t grid = 64;  // the shell's spacing of the points between a host's points
+constexpr std::uint32_t grid = AutomationPoints::gridFrames;  // the shell's points between a host's points
 
 /// A control's plain value at each frame of a render.
 using Line = std::function<double(std::size_t frame)>;
@@ -93,6 +97,47 @@ double residualDb(const std::vector<float>& signal, double toneHz, std::size_t f
     return worst;
 }
 
+/// The worst ratio (dB), over 50 ms windows (hop 25 ms) between frames `from` and `to`, of what is
+/// left of `signal` after removing a tone of `rate / period` Hz and each of its harmonics with its own
+/// slowly varying amplitude and phase, to the whole. Each harmonic's complex envelope is the signal
+/// shifted down by the harmonic and smoothed by two moving sums of five periods (a 10 ms triangle,
+/// with double zeros on every other harmonic and every 200 Hz around it); what the envelopes cannot
+/// follow (sidebands of designs or gains that step) is what remains.
+double glideResidualDb(const std::vector<float>& signal, std::size_t period, std::size_t from, std::size_t to) {
+    const std::size_t n = signal.size();
+    const std::size_t span = 5 * period;  // of each moving sum
+    const std::size_t delay = span - 1;   // of the two together
+    std::vector<double> tonal(n, 0.0);
+    std::vector<std::complex<double>> shifted(n), once(n), twice(n);
+    for (std::size_t h = 0; 2 * h <= period; ++h) {
+        const double weight = h == 0 || 2 * h == period ? 1.0 : 2.0;
+        auto turn = [&](std::size_t i) {
+            return std::polar(1.0, -2.0 * M_PI * static_cast<double>(h * (i % period)) / static_cast<double>(period));
+        };
+        for (std::size_t i = 0; i < n; ++i) shifted[i] = static_cast<double>(signal[i]) * turn(i);
+        for (auto [in, out] : {std::pair{&shifted, &once}, std::pair{&once, &twice}}) {
+            std::complex<double> sum = 0.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                sum += (*in)[i] - (i >= span ? (*in)[i - span] : 0.0);
+                (*out)[i] = sum / static_cast<double>(span);
+            }
+        }
+        for (std::size_t i = delay; i + delay < n; ++i)
+            tonal[i] += weight * (twice[i + delay] * std::conj(turn(i))).real();
+    }
+    const std::size_t window = 2400;
+    double worst = -400.0;
+    for (std::size_t start = from; start + window <= to; start += window / 2) {
+        double total = 0.0, rest = 0.0;
+        for (std::size_t i = start; i < start + window; ++i) {
+            total += static_cast<double>(signal[i]) * signal[i];
+            rest += std::pow(signal[i] - tonal[i], 2);
+        }
+        worst = std::max(worst, 10.0 * std::log10(std::max(rest, 1e-30) / std::max(total, 1e-30)));
+    }
+    return worst;
+}
+
 /// The largest sample-to-sample step of a signal from frame `from` on.
 double largestStep(const std::vector<float>& signal, std::size_t from) {
     double largest = 0.0;
@@ -107,6 +152,15 @@ Line line(double a, double b, std::size_t begin, std::size_t end) {
         if (frame <= begin) return a;
         if (frame >= end) return b;
         return a + (b - a) * static_cast<double>(frame - begin) / static_cast<double>(end - begin);
+    };
+}
+
+/// From `a` to `b` between frames `begin` and `end` by a constant ratio per frame, held outside.
+Line exponentialLine(double a, double b, std::size_t begin, std::size_t end) {
+    return [=](std::size_t frame) {
+        if (frame <= begin) return a;
+        if (frame >= end) return b;
+        return a * std::pow(b / a, static_cast<double>(frame - begin) / static_cast<double>(end - begin));
     };
 }
 
@@ -135,6 +189,82 @@ TEST(Automation, SweptControlsLeaveTheToneCleanWhereTheBlockValuesDidNot) {
                     stepped, smooth);
         EXPECT_LT(smooth, -60.0);
         EXPECT_LT(smooth, stepped - 10.0);
+    }
+}
+
+// Every control a player rides, swept over 2 s on a -12 dBFS 1 kHz sine through its whole range as a
+// host's automation delivers it (a straight line in the control's normalised range): what the tone's harmonics with
+// slowly varying amplitudes do not explain stays 60 dB below the signal in every 50 ms of the sweep, on the side the
+// control belongs to.
+TEST(Automation, EveryRiddenControlGlidesWithoutSidebands) {
+    const std::size_t begin = static_cast<std::size_t>(0.5 * rate), end = static_cast<std::size_t>(2.5 * rate);
+    const auto tone = toFloat(signals::sine(end + 12000, 1000.0, rate, std::pow(10.0, -0.6)));
+    struct Row {
+        const char* name;
+        std::uint32_t id;
+        double from;
+        double to;
+        bool right;      ///< the right side's control: its output measured
+        bool geometric;  ///< a control on a volt-per-octave taper: a host's straight line is a geometric one
+        std::vector<std::pair<std::uint32_t, double>> with;  ///< switches set before the sweep
+    };
+    const std::vector<std::pair<std::uint32_t, double>> filtersOn = {
+        {m_uOutFOFFON, 1}, {m_uOutFOFFONR, 1}, {m_uOutFCutOffOn, 1}, {m_uOutFCutOffOnR, 1}};
+    const Row rows[] = {
+        {"Gain", m_dGain, 0.01, 1.0, false, true, {}},
+        {"GainR", m_dGainR, 0.01, 1.0, true, true, {}},
+        {"Bass", m_dBass, 0.1, 1.0, false, false, {}},
+        {"BassR", m_dBassR, 0.1, 1.0, true, false, {}},
+        {"Mids", m_dMids, 0.1, 1.0, false, false, {}},
+        {"MidsR", m_dMidsR, 0.1, 1.0, true, false, {}},
+        {"Treble", m_dTreble, 0.1, 1.0, false, false, {}},
+        {"TrebleR", m_dTrebleR, 0.1, 1.0, true, false, {}},
+        {"SlopeShift", m_dSlopeShift, 0.25, 4.0, false, true, {}},
+        {"SlopeShiftR", m_dSlopeShiftR, 0.25, 4.0, true, true, {}},
+        {"Volume", m_dVolume, 0.02, 2.0, false, true, {}},
+        {"VolumeR", m_dVolumeR, 0.02, 2.0, true, true, {}},
+        {"Trim", m_dTrim, 0.25, 4.0, false, true, {}},
+        {"TrimR", m_dTrimR, 0.25, 4.0, true, true, {}},
+        {"LS1Push", m_dLS1Push, 0.5, 4.0, false, false, {}},
+        {"LS1PushR", m_dLS1PushR, 0.5, 4.0, true, false, {}},
+        {"LS2Push", m_dLS2Push, 1.0, 8.0, false, false, {}},
+        {"LS2PushR", m_dLS2PushR, 1.0, 8.0, true, false, {}},
+        {"PAPush", m_dPAPush, 0.5, 2.0, false, false, {}},
+        {"PAPushR", m_dPAPushR, 0.5, 2.0, true, false, {}},
+        {"DirtyKnob", m_dDirtyKnob, 0.1, 1.0, false, false, {}},
+        {"DirtyKnobR", m_dDirtyKnobR, 0.1, 1.0, true, false, {}},
+        {"ToneGainL", m_dToneGainL, 0.1, 1.0, false, true, {}},
+        {"ToneGainR", m_dToneGainR, 0.1, 1.0, true, true, {}},
+        {"OutFLowFreq", m_dOutFLowFreq, 35.0, 200.0, false, false, filtersOn},
+        {"OutFLowFreqR", m_dOutFLowFreqR, 35.0, 200.0, true, false, filtersOn},
+        {"OutFHiFreq", m_dOutFHiFreq, 3000.0, 7000.0, false, false, filtersOn},
+        {"OutFHiFreqR", m_dOutFHiFreqR, 3000.0, 7000.0, true, false, filtersOn},
+        {"OutFCutFreq", m_dOutFCutFreq, 300.0, 3000.0, false, true, filtersOn},
+        {"OutFCutFreqR", m_dOutFCutFreqR, 300.0, 3000.0, true, true, filtersOn},
+        {"OutFCutQ", m_dOutFCutQ, 0.25, 4.0, false, true, filtersOn},
+        {"OutFCutQR", m_dOutFCutQR, 0.25, 4.0, true, true, filtersOn},
+        {"OutFLowShelfFreq", m_dOutFLowShelfFreq, 85.0, 600.0, false, false, filtersOn},
+        {"OutFLowShelfFreqR", m_dOutFLowShelfFreqR, 85.0, 600.0, true, false, filtersOn},
+        {"OutFLowShelfGaindB", m_dOutFLowShelfGaindB, -18.0, 18.0, false, false, filtersOn},
+        {"OutFLowShelfGaindBR", m_dOutFLowShelfGaindBR, -18.0, 18.0, true, false, filtersOn},
+        {"OutFHighShelfFreq", m_dOutFHighShelfFreq, 300.0, 2500.0, false, false, filtersOn},
+        {"OutFHighShelfFreqR", m_dOutFHighShelfFreqR, 300.0, 2500.0, true, false, filtersOn},
+        {"OutFHighShelfGaindB", m_dOutFHighShelfGaindB, -18.0, 18.0, false, false, filtersOn},
+        {"OutFHighShelfGaindBR", m_dOutFHighShelfGaindBR, -18.0, 18.0, true, false, filtersOn},
+        {"GateThreshold", m_dGateThreshold, -96.0, -30.0, false, false, {{m_uGate, 1}}},
+        {"GateThreshold (right)", m_dGateThreshold, -96.0, -30.0, true, false, {{m_uGate, 1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CoreRig rig;
+        for (const auto& [id, value] : row.with) rig.set(id, value);
+        rig.set(row.id, row.from);
+        const Line sweep =
+            row.geometric ? exponentialLine(row.from, row.to, begin, end) : line(row.from, row.to, begin, end);
+        const StereoOutput out = automate(rig, tone, row.id, sweep, Delivery::points);
+        const double residual = glideResidualDb(row.right ? out.right : out.left, 48, begin, end);
+        std::printf("%-22s residual %6.1f dB\n", row.name, residual);
+        EXPECT_LT(residual, -60.0);
     }
 }
 
@@ -168,6 +298,9 @@ TEST(Automation, BothDriversApplyPointsAtTheSameFramesBitForBit) {
                         {"Trim", m_dTrimR, line(1.0, 3.0, 2000, 9000)},
                         {"DirtyKnob", m_dDirtyKnob, line(0.1, 0.9, 0, 28000)},
                         {"PAPush", m_dPAPush, line(1.0, 0.5, 100, 5000)},
+                        {"LS1Push", m_dLS1Push, line(1.0, 3.0, 300, 15000)},
+                        {"LS2PushR", m_dLS2PushR, line(5.32, 1.0, 0, 20000)},
+                        {"DirtyKnobR", m_dDirtyKnobR, line(0.9, 0.1, 1000, 6000)},
                         {"ToneGainL", m_dToneGainL, line(0.3, 1.0, 0, 10000)},
                         {"Treble", m_dTreble, line(0.1, 1.0, 0, 28000)},
                         {"CabsONOFF", m_uCabsONOFF, [](std::size_t frame) { return frame < 7000 ? 1.0 : 0.0; }}};

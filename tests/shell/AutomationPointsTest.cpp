@@ -47,12 +47,13 @@ TEST(AutomationPoints, EveryQueueBecomesPointsAtItsFrames) {
         {"a lone point of a control at rest is a step at its frame", {{knobID, 100, 0.5}}, "1@100=50", 5.0},
         {"a control moving on from the block before follows the line from its value; a list steps",
          {{knobID, 128, 0.7}, {listID, 10, 1.0}, {listID, 200, 1.0 / 3.0}},
-         "1@0=50 2@10=30 1@64=60 1@128=70 2@200=10",
+         "1@0=50 2@10=30 1@16=53 1@32=55 1@48=58 1@64=60 1@80=63 1@96=65 1@112=67 1@128=70 2@200=10",
          7.0},
         {"a block without points ends the move", {}, "", 7.0},
         {"two points of a control at rest: the line from the value before, then between them",
          {{knobID, 64, 0.3}, {knobID, 192, 0.1}},
-         "1@0=70 1@64=30 1@128=20 1@192=10",
+         "1@0=70 1@16=60 1@32=50 1@48=40 1@64=30 1@80=27 1@96=25 1@112=23 1@128=20 1@144=18 1@160=15 1@176=13 "
+         "1@192=10",
          1.0},
     };
     Registry registry;
@@ -82,13 +83,16 @@ TEST(AutomationPoints, StepsOfABlockGetTheirOwnPointsWithOffsetsFromTheirStart) 
     std::uint32_t count = 0;
     // a first step the caller skips, then two it runs
     const ParameterPoint* points = automation.stepPoints(32, 64, count);
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(points[0].id, knobID);
-    EXPECT_EQ(points[0].offset, 40u - 32u);
-    points = automation.stepPoints(64, 128, count);
-    ASSERT_EQ(count, 2u);  // the grid point at 64 and the host's at 100
+    ASSERT_EQ(count, 3u);  // the grid point at 32, the host's at 40, the grid point at 48
+    EXPECT_EQ(points[1].id, knobID);
     EXPECT_EQ(points[0].offset, 0u);
-    EXPECT_EQ(points[1].offset, 100u - 64u);
+    EXPECT_EQ(points[1].offset, 40u - 32u);
+    EXPECT_EQ(points[2].offset, 48u - 32u);
+    points = automation.stepPoints(64, 128, count);
+    ASSERT_EQ(count, 4u);  // the grid points at 64, 80 and 96 and the host's at 100
+    EXPECT_EQ(points[0].offset, 0u);
+    EXPECT_EQ(points[2].offset, 96u - 64u);
+    EXPECT_EQ(points[3].offset, 100u - 64u);
 }
 
 }  // namespace
