@@ -39,13 +39,18 @@ int Cabinet::scaleForRate(int sampleRate) noexcept {
 namespace {
 
 /// The impulse samples (fractional) that cover at a rate what 128 cover at the rate's band.
-/// Above 96 kHz the scaled geometry already covers the band's stretch closely enough and stays.
+/// Above 96 kHz the scaled geometry stays where it covers the band's stretch within a tenth
+/// (176.4, 192 and 384 kHz among them); between those steps (120 or 250 kHz) it would cover up to
+/// twice the band's stretch, and the crude engine takes the stretch itself.
 double crudeStretch(int sampleRate) noexcept {
-    if (sampleRate > 96000) return Cabinet::directTaps * Cabinet::scaleForRate(sampleRate);
     if (ResampledImpulses::isBandRate(sampleRate)) return Cabinet::directTaps;
     const int bandRate = ImpulseLibrary::bandRates[static_cast<std::size_t>(ResampledImpulses::sourceBand(sampleRate))];
-    return std::clamp(static_cast<double>(Cabinet::directTaps) * sampleRate / bandRate, 1.0,
-                      static_cast<double>(Cabinet::directTaps * largestScale));
+    const double stretch = static_cast<double>(Cabinet::directTaps) * sampleRate / bandRate;
+    if (sampleRate > 96000) {
+        const double scaled = Cabinet::directTaps * Cabinet::scaleForRate(sampleRate);
+        if (std::fabs(scaled - stretch) <= 0.1 * scaled) return scaled;
+    }
+    return std::clamp(stretch, 1.0, static_cast<double>(Cabinet::directTaps * largestScale));
 }
 
 }  // namespace
