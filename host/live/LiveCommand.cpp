@@ -34,13 +34,18 @@ volatile sig_atomic_t stopSignal = 0;
 
 void onStopSignal(int number) { stopSignal = number; }
 
-/// Ctrl-C, SIGTERM and a closed terminal end the run in order; a state write over a size limit fails
-/// with an error instead of killing the process.
+/// Ctrl-C, SIGTERM and a closed terminal end the run in order.
 void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = &onStopSignal;
     sigemptyset(&action.sa_mask);
     for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+/// A write over a size limit (the state file, or messages the JACK library prints to a redirected
+/// standard error while the client opens) fails with an error instead of killing the process; so
+/// does a write to a closed pipe. Set before anything is loaded or opened.
+void ignoreWriteSignals() {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
 }
@@ -356,6 +361,7 @@ int LiveRun::run() {
 namespace cobalt::host {
 
 int runLive(const std::vector<std::string>& arguments) {
+    live::ignoreWriteSignals();
     const live::LiveOptions options = live::parseLiveOptions(arguments);
     std::unique_ptr<PluginModule> module;
     std::unique_ptr<PluginInstance> plugin;
