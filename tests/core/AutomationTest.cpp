@@ -4,6 +4,7 @@
 // the refresh every 4th block).
 #include "shell/AutomationPoints.h"
 #include "tests/core/CoreRig.h"
+#include "tests/support/GlideResidual.h"
 #include "tools/signals/Signals.h"
 
 #include <gtest/gtest.h>
@@ -93,47 +94,6 @@ double residualDb(const std::vector<float>& signal, double toneHz, std::size_t f
                 tonal += (bin == 0 ? 1.0 : 2.0) * (re * re + im * im) / static_cast<double>(n);
             }
         worst = std::max(worst, 10.0 * std::log10(std::max(total - tonal, 1e-30) / total));
-    }
-    return worst;
-}
-
-/// The worst ratio (dB), over 50 ms windows (hop 25 ms) between frames `from` and `to`, of what is
-/// left of `signal` after removing a tone of `rate / period` Hz and each of its harmonics with its own
-/// slowly varying amplitude and phase, to the whole. Each harmonic's complex envelope is the signal
-/// shifted down by the harmonic and smoothed by two moving sums of five periods (a 10 ms triangle,
-/// with double zeros on every other harmonic and every 200 Hz around it); what the envelopes cannot
-/// follow (sidebands of designs or gains that step) is what remains.
-double glideResidualDb(const std::vector<float>& signal, std::size_t period, std::size_t from, std::size_t to) {
-    const std::size_t n = signal.size();
-    const std::size_t span = 5 * period;  // of each moving sum
-    const std::size_t delay = span - 1;   // of the two together
-    std::vector<double> tonal(n, 0.0);
-    std::vector<std::complex<double>> shifted(n), once(n), twice(n);
-    for (std::size_t h = 0; 2 * h <= period; ++h) {
-        const double weight = h == 0 || 2 * h == period ? 1.0 : 2.0;
-        auto turn = [&](std::size_t i) {
-            return std::polar(1.0, -2.0 * M_PI * static_cast<double>(h * (i % period)) / static_cast<double>(period));
-        };
-        for (std::size_t i = 0; i < n; ++i) shifted[i] = static_cast<double>(signal[i]) * turn(i);
-        for (auto [in, out] : {std::pair{&shifted, &once}, std::pair{&once, &twice}}) {
-            std::complex<double> sum = 0.0;
-            for (std::size_t i = 0; i < n; ++i) {
-                sum += (*in)[i] - (i >= span ? (*in)[i - span] : 0.0);
-                (*out)[i] = sum / static_cast<double>(span);
-            }
-        }
-        for (std::size_t i = delay; i + delay < n; ++i)
-            tonal[i] += weight * (twice[i + delay] * std::conj(turn(i))).real();
-    }
-    const std::size_t window = 2400;
-    double worst = -400.0;
-    for (std::size_t start = from; start + window <= to; start += window / 2) {
-        double total = 0.0, rest = 0.0;
-        for (std::size_t i = start; i < start + window; ++i) {
-            total += static_cast<double>(signal[i]) * signal[i];
-            rest += std::pow(signal[i] - tonal[i], 2);
-        }
-        worst = std::max(worst, 10.0 * std::log10(std::max(rest, 1e-30) / std::max(total, 1e-30)));
     }
     return worst;
 }
@@ -262,7 +222,7 @@ TEST(Automation, EveryRiddenControlGlidesWithoutSidebands) {
         const Line sweep =
             row.geometric ? exponentialLine(row.from, row.to, begin, end) : line(row.from, row.to, begin, end);
         const StereoOutput out = automate(rig, tone, row.id, sweep, Delivery::points);
-        const double residual = glideResidualDb(row.right ? out.right : out.left, 48, begin, end);
+        const double residual = glide::residualDb(row.right ? out.right : out.left, 48, begin, end);
         std::printf("%-22s residual %6.1f dB\n", row.name, residual);
         EXPECT_LT(residual, -60.0);
     }

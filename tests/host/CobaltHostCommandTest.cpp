@@ -4,6 +4,7 @@
 #include "parameters/ExtensionParameterTable.h"
 #include "tools/signals/Signals.h"
 
+#include "tests/support/GlideResidual.h"
 #include "tests/support/ImpulseFiles.h"
 #include "tests/support/Process.h"
 
@@ -758,5 +759,31 @@ TEST_F(CobaltHostCommand, RenderAutomatesParametersAtTheFramesOfTheirPoints) {
                                      file("bad.wav").string(), "--automate", bad});
         EXPECT_NE(outcome.status, 0) << bad;
         EXPECT_EQ(outcome.err.rfind("cobalt-host: ", 0), 0u) << outcome.err;
+    }
+}
+
+// Controls a player rides, moved by `render --automate` through the bundle as a host's automation
+// moves them (a straight line from 0.5 s to 2.5 s) on a -12 dBFS 1 kHz sine: what the tone's
+// harmonics with slowly varying amplitudes do not explain stays 60 dB below the signal in every
+// 50 ms of the sweep.
+TEST_F(CobaltHostCommand, RiddenControlsGlideWithoutSidebandsThroughTheBundle) {
+    constexpr double rate = 48000.0;
+    Audio input;
+    input.sampleRate = rate;
+    const std::vector<double> tone = signals::sine(132000, 1000.0, rate, std::pow(10.0, -0.6));
+    input.channels.assign(2, std::vector<float>(tone.begin(), tone.end()));
+    cobalt::host::writeWavFloat(file("tone.wav").string(), input);
+    const char* const sweeps[] = {"Gain=0.5:0.2,2.5:1",      "Mids=0.5:0.1,2.5:1",  "Treble=0.5:0.1,2.5:1",
+                                  "SlopeShift=0.5:1,2.5:4",  "Trim=0.5:0.5,2.5:2",  "LS2Push=0.5:1,2.5:8",
+                                  "DirtyKnob=0.5:0.1,2.5:1", "Volume=0.5:0.1,2.5:1"};
+    for (const char* sweep : sweeps) {
+        SCOPED_TRACE(sweep);
+        const Outcome outcome = run({"render", COBALT_BUNDLE, "--in", file("tone.wav").string(), "--out",
+                                     file("swept.wav").string(), "--automate", sweep, "--set", "CabsONOFF=SWITCH OFF"});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::vector<float> left = cobalt::host::readAudioFile(file("swept.wav").string()).channels.at(0);
+        const double residual = glide::residualDb(left, 48, 24000, 120000);
+        std::printf("%-28s residual %6.1f dB\n", sweep, residual);
+        EXPECT_LT(residual, -60.0);
     }
 }
