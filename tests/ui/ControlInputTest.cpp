@@ -126,7 +126,7 @@ TEST_P(ControlInput, AWheelBurstIsOneEditEndedByThePauseAClickOrRemoval) {
          {"endEdit 17", "beginEdit 17", "endEdit 17"}},
         {"the knob leaves the frame",
          [](ControlInput&, FixtureFrame&, ManualRunLoop&, CAnimKnob& knob) {
-             knob.getParentView()->removeView(&knob, false);
+             knob.getParentView()->removeView(&knob, true);  // the test still holds the knob
          },
          {"endEdit 17"}},
     };
