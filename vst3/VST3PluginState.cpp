@@ -1,10 +1,10 @@
 // Saving and restoring the project state of VST3Plugin (user-interface thread): the original chunk
 // of the amplifier's controls and bypass, then the extension block when an extension needs it.
-#include "shell/VST3Plugin.h"
+#include "vst3/VST3Plugin.h"
 
 #include "shell/PluginBase.h"
-#include "shell/PluginHostConnector.h"
 #include "shell/StateChunk.h"
+#include "vst3/PluginHostConnector.h"
 
 #include "parameters/ControlIds.h"
 
