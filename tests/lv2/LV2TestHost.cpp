@@ -106,6 +106,8 @@ Instance::Instance(World& owner, double rate, bool withWorker, bool connectAll) 
     LilvNode* audioClass = lilv_new_uri(world.world(), LV2_CORE__AudioPort);
     LilvNode* atomClass = lilv_new_uri(world.world(), "http://lv2plug.in/ns/ext/atom#AtomPort");
     eventBuffer.assign(eventBufferBytes / 8, 0);
+    workQueue.reserve(eventBufferBytes);
+    responses.reserve(eventBufferBytes);
     lv2_atom_forge_init(&forge, world.mapFeature());
     for (uint32_t i = 0; i < count; ++i) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
@@ -146,12 +148,41 @@ void Instance::disconnect(std::uint32_t port) {
 
 void Instance::activate() { lilv_instance_activate(instance); }
 
-void Instance::sendPath(const std::string& propertyURI, const std::string& path) {
-    if (!eventsPending) {
-        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(eventBuffer.data()), eventBufferBytes);
-        lv2_atom_forge_sequence_head(&forge, &sequenceFrame, 0);
-        eventsPending = true;
+void Instance::openSequence() {
+    if (eventsPending) return;
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(eventBuffer.data()), eventBufferBytes);
+    lv2_atom_forge_sequence_head(&forge, &sequenceFrame, 0);
+    eventsPending = true;
+}
+
+void Instance::closeSequence() {
+    if (eventsPending) {
+        lv2_atom_forge_pop(&forge, &sequenceFrame);
+        return;
     }
+    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(eventBuffer.data());
+    sequence->atom.type = world.map(LV2_ATOM__Sequence);
+    sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    sequence->body.unit = 0;
+    sequence->body.pad = 0;
+}
+
+void Instance::sendMidi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    openSequence();
+    const std::uint8_t message[3] = {status, data1, data2};
+    lv2_atom_forge_frame_time(&forge, frame);
+    lv2_atom_forge_atom(&forge, sizeof message, world.map("http://lv2plug.in/ns/ext/midi#MidiEvent"));
+    lv2_atom_forge_write(&forge, message, sizeof message);
+}
+
+void Instance::runBlock(std::uint32_t frames) {
+    closeSequence();
+    lilv_instance_run(instance, frames);
+    eventsPending = false;
+}
+
+void Instance::sendPath(const std::string& propertyURI, const std::string& path) {
+    openSequence();
     lv2_atom_forge_frame_time(&forge, 0);
     LV2_Atom_Forge_Frame object;
     lv2_atom_forge_object(&forge, &object, 0, world.map(LV2_PATCH__Set));
@@ -166,15 +197,7 @@ void Instance::run(const float* left, const float* right, std::uint32_t frames, 
                    std::vector<float>& outRight) {
     const int inL = world.portIndex("in_l"), inR = world.portIndex("in_r");
     const int outL = world.portIndex("out_l"), outR = world.portIndex("out_r");
-    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(eventBuffer.data());
-    if (eventsPending) {
-        lv2_atom_forge_pop(&forge, &sequenceFrame);
-    } else {
-        sequence->atom.type = world.map(LV2_ATOM__Sequence);
-        sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
-        sequence->body.unit = 0;
-        sequence->body.pad = 0;
-    }
+    closeSequence();
     for (const int port : {inL, inR, outL, outR}) {
         auto& buffer = audio[static_cast<std::size_t>(port)];
         if (buffer.size() < frames) {
@@ -192,17 +215,41 @@ void Instance::run(const float* left, const float* right, std::uint32_t frames, 
                    audio[static_cast<std::size_t>(outL)].begin() + frames);
     outRight.insert(outRight.end(), audio[static_cast<std::size_t>(outR)].begin(),
                     audio[static_cast<std::size_t>(outR)].begin() + frames);
+    doWork();
+}
+
+namespace {
+
+/// Appends one (size, bytes) message to a reserved queue; false when it has no room left.
+bool enqueue(std::vector<std::uint8_t>& queue, uint32_t size, const void* data) {
+    if (queue.capacity() - queue.size() < sizeof size + size) return false;
+    const auto* sizeBytes = reinterpret_cast<const std::uint8_t*>(&size);
+    queue.insert(queue.end(), sizeBytes, sizeBytes + sizeof size);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    queue.insert(queue.end(), bytes, bytes + size);
+    return true;
+}
+
+/// Calls `deliver(size, bytes)` for every message of a queue, then empties it.
+template <typename Deliver>
+void drain(std::vector<std::uint8_t>& queue, Deliver deliver) {
+    for (std::size_t at = 0; at + sizeof(uint32_t) <= queue.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, queue.data() + at, sizeof size);
+        deliver(size, queue.data() + at + sizeof size);
+        at += sizeof size + size;
+    }
+    queue.clear();  // keeps the capacity: the next messages need no allocation
+}
+
+}  // namespace
+
+void Instance::doWork() {
     // The worker runs between blocks here; its answers reach the plug-in before the next block.
-    for (const auto& work : workQueue)
-        if (worker)
-            worker->work(lilv_instance_get_handle(instance), respond, this, static_cast<uint32_t>(work.size()),
-                         work.data());
-    workQueue.clear();
-    for (const auto& answer : responses)
-        if (worker)
-            worker->work_response(lilv_instance_get_handle(instance), static_cast<uint32_t>(answer.size()),
-                                  answer.data());
-    responses.clear();
+    if (!worker) return;
+    LV2_Handle handle = lilv_instance_get_handle(instance);
+    drain(workQueue, [&](uint32_t size, const void* data) { worker->work(handle, respond, this, size, data); });
+    drain(responses, [&](uint32_t size, const void* data) { worker->work_response(handle, size, data); });
 }
 
 void Instance::render(const std::vector<float>& left, const std::vector<float>& right, std::uint32_t block,
@@ -230,17 +277,13 @@ LV2_State_Status Instance::restore(const StateStore& store) {
 }
 
 LV2_Worker_Status Instance::schedule(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
-    auto* self = static_cast<Instance*>(handle);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    self->workQueue.emplace_back(bytes, bytes + size);
-    return LV2_WORKER_SUCCESS;
+    return enqueue(static_cast<Instance*>(handle)->workQueue, size, data) ? LV2_WORKER_SUCCESS
+                                                                          : LV2_WORKER_ERR_NO_SPACE;
 }
 
 LV2_Worker_Status Instance::respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
-    auto* self = static_cast<Instance*>(handle);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    self->responses.emplace_back(bytes, bytes + size);
-    return LV2_WORKER_SUCCESS;
+    return enqueue(static_cast<Instance*>(handle)->responses, size, data) ? LV2_WORKER_SUCCESS
+                                                                          : LV2_WORKER_ERR_NO_SPACE;
 }
 
 // The tests' path mapping is the identity with a marker, so a test sees that the plug-in used it.

@@ -68,6 +68,14 @@ public:
     /// work the plug-in scheduled is done and answered before the next block, as a host's worker does.
     void run(const float* left, const float* right, std::uint32_t frames, std::vector<float>& outLeft,
              std::vector<float>& outRight);
+    /// Runs one block of `frames` (at most 8192) frames on what the audio buffers hold, nothing
+    /// around it (no copies, no worker), for counting what the plug-in's run does.
+    void runBlock(std::uint32_t frames);
+    /// Does the work the last block scheduled, then hands its answers to the plug-in (as a host's
+    /// worker thread does between blocks); `run` calls it after every block.
+    void doWork();
+    /// Queues a three-byte MIDI message for the next block at frame `frame`.
+    void sendMidi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     /// Runs the whole input in blocks of `block` frames.
     void render(const std::vector<float>& left, const std::vector<float>& right, std::uint32_t block,
                 std::vector<float>& outLeft, std::vector<float>& outRight);
@@ -97,9 +105,15 @@ private:
     LV2_Atom_Forge forge{};
     LV2_Atom_Forge_Frame sequenceFrame{};  ///< the open sequence while events are pending
     bool eventsPending = false;
-    std::vector<std::vector<std::uint8_t>> workQueue;
-    std::vector<std::vector<std::uint8_t>> responses;
+    /// Work the plug-in scheduled and the worker's answers, each as (size, bytes) one after the
+    /// other; reserved at construction, so scheduling and answering allocate nothing.
+    std::vector<std::uint8_t> workQueue;
+    std::vector<std::uint8_t> responses;
     std::vector<std::string> mapped;
+    /// Starts the sequence of the next block when nothing is queued yet.
+    void openSequence();
+    /// Closes the queued sequence, or writes an empty one.
+    void closeSequence();
     LV2_Worker_Schedule scheduleData{};
     LV2_State_Map_Path mapPathData{};
     std::vector<LV2_Feature> featureList;
