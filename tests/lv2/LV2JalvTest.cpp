@@ -35,6 +35,7 @@ bool connectPorts(const std::string& server, const std::vector<std::pair<std::st
 }
 
 TEST(LV2Jalv, PlaysLiveOnADummyServer) {
+    if (!COBALT_LV2_FOREIGN_HOSTS) GTEST_SKIP() << "a sanitizer build's module loads only into hosts built with it";
     const auto scratch = impulsefiles::scratchFolder("lv2-jalv");
     jacktest::Server server(scratch, 48000, 256);
     ASSERT_TRUE(server.ok()) << server.log();

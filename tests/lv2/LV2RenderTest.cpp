@@ -41,6 +41,7 @@ std::vector<float> readFile(const std::filesystem::path& path, int& channels) {
 class LV2Render : public testing::TestWithParam<RenderRow> {};
 
 TEST_P(LV2Render, BitForBitTheVst3Render) {
+    if (!COBALT_LV2_FOREIGN_HOSTS) GTEST_SKIP() << "a sanitizer build's module loads only into hosts built with it";
     const RenderRow& row = GetParam();
     const auto scratch = impulsefiles::scratchFolder(std::string("lv2-render-") + row.name);
     // A riff on the left, another on the right; lv2apply feeds a file's channels to the audio inputs
