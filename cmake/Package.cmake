@@ -8,8 +8,8 @@
 install(TARGETS Cobaltine LIBRARY DESTINATION lib/vst3/Cobaltine.vst3/Contents/x86_64-linux
         COMPONENT package EXCLUDE_FROM_ALL)
 install(TARGETS cobalt-host RUNTIME DESTINATION bin COMPONENT package EXCLUDE_FROM_ALL)
-# The LV2 bundle in /usr/lib/lv2, where LV2 hosts look system-wide: its module and description.
-install(TARGETS Cobaltine_lv2 LIBRARY DESTINATION lib/lv2/Cobaltine.lv2 COMPONENT package EXCLUDE_FROM_ALL)
+# The LV2 bundle in /usr/lib/lv2, where LV2 hosts look system-wide: its modules and description.
+install(TARGETS Cobaltine_lv2 Cobaltine_lv2_ui LIBRARY DESTINATION lib/lv2/Cobaltine.lv2 COMPONENT package EXCLUDE_FROM_ALL)
 install(FILES ${COBALT_LV2_BUNDLE_DIR}/manifest.ttl ${COBALT_LV2_BUNDLE_DIR}/Cobaltine.ttl
         DESTINATION lib/lv2/Cobaltine.lv2 COMPONENT package EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
