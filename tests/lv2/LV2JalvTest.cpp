@@ -1,5 +1,5 @@
-// jalv (the console host, no user interface) plays the LV2 build live on a private JACK dummy
-// server: the amplifier's outputs carry sound while a signal plays into its inputs.
+// jalv plays the LV2 build live on a private JACK dummy server: the console host (no user
+// interface) with sound through it, and jalv's Qt host showing the editor in its window (under Xvfb).
 #include "tests/host/JackTestRig.h"
 #include "tests/support/ImpulseFiles.h"
 #include "tests/support/Process.h"
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -63,6 +64,36 @@ TEST(LV2Jalv, PlaysLiveOnADummyServer) {
     EXPECT_GT(energy, 1.0);  // the amplifier's sound, not silence
 
     jalv.closeInput();
+    jalv.signal(SIGTERM);
+    const testprocess::Outcome outcome = jalv.wait(10.0);
+    EXPECT_EQ(outcome.err.find("rror"), std::string::npos) << outcome.err;
+}
+
+/// Whether the window tree holds a window without a name (the editor's own) of at least 600 x 400
+/// inside a window of jalv's.
+bool editorWindowShown(const std::filesystem::path& scratch) {
+    const testprocess::Outcome tree = testprocess::run("/usr/bin/xwininfo", {"-root", "-tree"}, scratch);
+    if (tree.out.find("jalv.qt5") == std::string::npos) return false;
+    static const std::regex unnamed(R"(\(has no name\): \(\)\s+(\d+)x(\d+)\+)");
+    for (std::sregex_iterator match(tree.out.begin(), tree.out.end(), unnamed), end; match != end; ++match)
+        if (std::stoi((*match)[1]) >= 600 && std::stoi((*match)[2]) >= 400) return true;
+    return false;
+}
+
+TEST(LV2Jalv, ShowsTheEditorInJalvsWindow) {
+    if (!COBALT_LV2_FOREIGN_HOSTS) GTEST_SKIP() << "a sanitizer build's module loads only into hosts built with it";
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
+    const auto scratch = impulsefiles::scratchFolder("lv2-jalv-ui");
+    jacktest::Server server(scratch, 48000, 256);
+    ASSERT_TRUE(server.ok()) << server.log();
+    testprocess::Child jalv("/usr/bin/jalv.qt5", {"-s", COBALT_LV2_URI}, scratch,
+                            {server.environment(), "LV2_PATH=" COBALT_LV2_PATH, "QT_QPA_PLATFORM=xcb"});
+    bool shown = false;
+    for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        shown = editorWindowShown(scratch);
+    }
+    EXPECT_TRUE(shown) << jalv.outputSoFar();
     jalv.signal(SIGTERM);
     const testprocess::Outcome outcome = jalv.wait(10.0);
     EXPECT_EQ(outcome.err.find("rror"), std::string::npos) << outcome.err;
