@@ -7,7 +7,7 @@
 #include "parameters/PluginParameter.h"
 #include "shell/CabinetImpulseAccess.h"
 #include "shell/PluginBase.h"
-#include "shell/StateChunk.h"
+#include "shell/ProjectState.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -39,13 +39,7 @@ LV2_State_Status LV2Plugin::save(LV2_State_Store_Function store, LV2_State_Handl
     if (!map) return LV2_STATE_ERR_NO_FEATURE;
     Steinberg::MemoryStream stream;
     const bool bypassed = enabledPort && *enabledPort <= 0.0f;
-    if (!writeStateChunk(&stream, core->chunkParameters(), bypassed)) return LV2_STATE_ERR_UNKNOWN;
-    // A project that uses no extension saves the original chunk and nothing more.
-    std::vector<ExtensionRecord> records;
-    core->saveExtensionRecords(records);
-    if (!(records.empty() && extensionsAtDefaults(core->extensionParameters())) &&
-        !writeExtensionBlock(&stream, extensionValues(core->extensionParameters()), records))
-        return LV2_STATE_ERR_UNKNOWN;
+    if (!writeProjectState(&stream, *core, bypassed)) return LV2_STATE_ERR_UNKNOWN;
     const LV2_State_Status status =
         store(handle, urids.chunk, stream.getData(), static_cast<std::size_t>(stream.getSize()), urids.atomChunk,
               LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -82,14 +76,8 @@ LV2_State_Status LV2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     Steinberg::MemoryStream stream(const_cast<void*>(chunk), static_cast<Steinberg::TSize>(size));
     const auto storeValue = [](PluginParameter& parameter, double value) { parameter.setPlainValue(value); };
     bool bypassed = false;  // the host's enabled port is the switch; the saved field is not applied
-    const ChunkRead read = readStateChunk(&stream, core->chunkParameters(), storeValue, bypassed);
-    std::vector<ExtensionRecord> records;
-    // Like bytes after the original chunk, a damaged block is no failure of the chunk: what is whole in
-    // it loads, the rest takes its defaults. A chunk cut inside the values keeps the values read.
-    if (read != ChunkRead::missingHeader && read != ChunkRead::truncatedValues) {
-        readExtensionState(&stream, core->extensionParameters(), storeValue, records);
-        core->restoreExtensionRecords(records);
-    }
+    // A chunk cut inside the values keeps the values read; a damaged block loads what is whole in it.
+    const ChunkRead read = readProjectState(&stream, *core, storeValue, bypassed);
     core->noteStoredValues();
     resyncPorts = true;
 
