@@ -11,7 +11,7 @@ install(TARGETS cobalt-host RUNTIME DESTINATION bin COMPONENT package EXCLUDE_FR
 # The LV2 bundle in /usr/lib/lv2, where LV2 hosts look system-wide: its modules and description.
 install(TARGETS Cobaltine_lv2 Cobaltine_lv2_ui LIBRARY DESTINATION lib/lv2/Cobaltine.lv2 COMPONENT package EXCLUDE_FROM_ALL)
 install(FILES ${COBALT_LV2_BUNDLE_DIR}/manifest.ttl ${COBALT_LV2_BUNDLE_DIR}/Cobaltine.ttl
-        DESTINATION lib/lv2/Cobaltine.lv2 COMPONENT package EXCLUDE_FROM_ALL)
+              ${COBALT_LV2_BUNDLE_DIR}/presets.ttl DESTINATION lib/lv2/Cobaltine.lv2 COMPONENT package EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
         DESTINATION share/doc/cobaltine COMPONENT package EXCLUDE_FROM_ALL)
 

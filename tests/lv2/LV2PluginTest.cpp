@@ -89,6 +89,32 @@ TEST(LV2Description, PortsFollowTheParameterTable) {
     EXPECT_EQ(lilv_plugin_get_num_ports(plugin), lv2ports::firstControlPort + ports.size());
 }
 
+TEST(LV2Description, TheFactoryLibraryAsPresets) {
+    World world;
+    ASSERT_NE(world.plugin(), nullptr);
+    const std::unique_ptr<PluginBase> core = createPluginCore();
+    LilvNode* presetClass = lilv_new_uri(world.world(), "http://lv2plug.in/ns/ext/presets#Preset");
+    LilvNode* label = lilv_new_uri(world.world(), "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNodes* presets = lilv_plugin_get_related(world.plugin(), presetClass);
+    std::vector<std::string> names;
+    LILV_FOREACH(nodes, i, presets) {
+        const LilvNode* preset = lilv_nodes_get(presets, i);
+        lilv_world_load_resource(world.world(), preset);
+        LilvNodes* labels = lilv_world_find_nodes(world.world(), preset, label, nullptr);
+        if (labels && lilv_nodes_size(labels) == 1)
+            names.emplace_back(lilv_node_as_string(lilv_nodes_get_first(labels)));
+        lilv_nodes_free(labels);
+    }
+    lilv_nodes_free(presets);
+    lilv_node_free(label);
+    lilv_node_free(presetClass);
+    std::vector<std::string> expected;
+    for (std::uint32_t i = 0; i < core->getPresetCount(); ++i) expected.push_back(core->getPresetName(i));
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
 TEST(LV2Plugin, ReportsTheLatencyOfItsSettings) {
     World world;
     struct Row {

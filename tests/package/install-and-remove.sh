@@ -95,6 +95,7 @@ check "the package holds only what it ships" bash -c "
 ./usr/lib/lv2/Cobaltine.lv2/Cobaltine.ttl
 ./usr/lib/lv2/Cobaltine.lv2/Cobaltine_ui.so
 ./usr/lib/lv2/Cobaltine.lv2/manifest.ttl
+./usr/lib/lv2/Cobaltine.lv2/presets.ttl
 ./usr/lib/vst3/Cobaltine.vst3/Contents/x86_64-linux/Cobaltine.so
 ./usr/share/doc/cobaltine/README.md
 ./usr/share/doc/cobaltine/changelog.gz

@@ -1,11 +1,12 @@
-// Writes the LV2 bundle's description (manifest.ttl and Cobaltine.ttl) from the parameter table:
-// one control port per parameter with its range, default, units and list entries, so the table
-// stays the one place the controls are declared.
+// Writes the LV2 bundle's description (manifest.ttl, Cobaltine.ttl and presets.ttl) from the
+// parameter table: one control port per parameter with its range, default, units and list entries,
+// and the factory library as presets, so the table stays the one place the controls are declared.
 //
 //     cobalt-lv2-ttl BUNDLE_FOLDER
 #include "lv2/LV2Ports.h"
 
 #include "parameters/PluginParameter.h"
+#include "parameters/Presets.h"
 #include "shell/CoreFactory.h"
 #include "shell/PluginBase.h"
 #include "shell/PluginIdentity.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -92,6 +94,35 @@ void writeControlPort(std::ostream& out, const lv2ports::ControlPort& port) {
     out << " ;\n    ]";
 }
 
+/// The factory library as LV2 presets: each preset's values on the ports of its controls.
+std::string presetsTurtle(const PluginBase& core, const std::string& pluginURI, std::string& manifestEntries) {
+    std::map<std::uint32_t, std::string> symbolOf;
+    for (const lv2ports::ControlPort& port : lv2ports::controlPorts(core))
+        if (!port.output) symbolOf[port.parameter->getControlID()] = port.symbol;
+    std::ostringstream ttl;
+    for (std::uint32_t i = 0; i < core.getPresetCount(); ++i) {
+        const PresetInfo* preset = core.getPreset(i);
+        if (!preset) continue;
+        const std::string uri = std::string("<") + lv2ports::propertyPrefix + "preset" + std::to_string(i) + ">";
+        manifestEntries +=
+            uri + "\n    a pset:Preset ;\n    lv2:appliesTo " + pluginURI + " ;\n    rdfs:seeAlso <presets.ttl> .\n\n";
+        ttl << uri << "\n    a pset:Preset ;\n    lv2:appliesTo " << pluginURI << " ;\n    rdfs:label "
+            << quoted(preset->name);
+        if (!preset->description.empty()) ttl << " ;\n    rdfs:comment " << quoted(preset->description);
+        ttl << " ;\n    lv2:port";
+        bool first = true;
+        for (const PresetValue& value : preset->presetParameters) {
+            const auto symbol = symbolOf.find(value.controlID);
+            if (symbol == symbolOf.end()) continue;
+            ttl << (first ? " " : " ,\n        ") << "[ lv2:symbol " << quoted(symbol->second) << " ; pset:value "
+                << number(value.value) << " ]";
+            first = false;
+        }
+        ttl << " .\n\n";
+    }
+    return ttl.str();
+}
+
 bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
     file << text;
@@ -119,13 +150,17 @@ int main(int argc, char** argv) {
     std::ostringstream manifest;
     const std::string uiURI = std::string("<") + lv2ports::propertyPrefix + "ui>";
     const std::string uiBinary = std::string(Steinberg::Vst::Shell::bundleName()) + "_ui.so";
+    std::string presetEntries;
+    const std::string presets = presetsTurtle(*core, uri, presetEntries);
     manifest << generated << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+             << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
              << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
              << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n"
              << uri << "\n    a lv2:Plugin ;\n    lv2:binary <" << binary << "> ;\n    rdfs:seeAlso <" << description
              << "> .\n\n"
              << uiURI << "\n    a ui:X11UI ;\n    ui:binary <" << uiBinary << "> ;\n    rdfs:seeAlso <" << description
-             << "> .\n";
+             << "> .\n\n"
+             << presetEntries;
 
     std::ostringstream ttl;
     ttl << generated << R"(@prefix atom: <http://lv2plug.in/ns/ext/atom#> .
@@ -246,7 +281,11 @@ int main(int argc, char** argv) {
     }
     ttl << " .\n";
 
-    if (!writeFile(folder + "/manifest.ttl", manifest.str()) || !writeFile(folder + "/" + description, ttl.str())) {
+    const std::string presetsFile = std::string(generated) + "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n" +
+                                    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n" +
+                                    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n" + presets;
+    if (!writeFile(folder + "/manifest.ttl", manifest.str()) || !writeFile(folder + "/" + description, ttl.str()) ||
+        !writeFile(folder + "/presets.ttl", presetsFile)) {
         std::cerr << "cobalt-lv2-ttl: cannot write into " << folder << "\n";
         return 1;
     }
