@@ -165,6 +165,34 @@ TEST(LV2Plugin, AChangedPortTakesEffectAtFrameZeroOfItsBlock) {
     }
 }
 
+TEST(LV2Plugin, BypassedItPlaysTheInputDelayedByItsLatency) {
+    World world;
+    std::vector<float> left, right;
+    riff(left, right);
+    struct Row {
+        const char* toneMode;
+        std::size_t latency;
+    };
+    for (const Row row : {Row{"Norm", 127}, Row{"ZLCrude", 0}}) {
+        SCOPED_TRACE(row.toneMode);
+        Instance instance(world, rate);
+        const lv2test::Setting mode = lv2test::settingFor("ToneMode", row.toneMode);
+        instance.set(mode.symbol, mode.lv2Value);
+        instance.set("enabled", 0.0f);  // the host's bypass from the start
+        instance.activate();
+        std::vector<float> outLeft, outRight;
+        instance.render(left, right, 256, outLeft, outRight);
+        ASSERT_EQ(outLeft.size(), left.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            const float expectedLeft = i < row.latency ? 0.0f : left[i - row.latency];
+            const float expectedRight = i < row.latency ? 0.0f : right[i - row.latency];
+            differing += outLeft[i] != expectedLeft || outRight[i] != expectedRight;
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // ---- bad input ---------------------------------------------------------------------------------
 
 struct BadInputRow {
