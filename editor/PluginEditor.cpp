@@ -1,8 +1,8 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/RunLoopAdapter.h"
-#include "shell/GUIPluginConnector.h"
 #include "shell/PluginBase.h"
+#include "vst3/GUIPluginConnector.h"
 
 #include "sdk/KeyCodes.h"
 #include "ui/platform/X11Frame.h"

@@ -3,7 +3,7 @@
 
 #include "editor/GUIInterfaces.h"
 #include "editor/PluginGUI.h"
-#include "shell/VST3UpdateHandler.h"
+#include "vst3/VST3UpdateHandler.h"
 
 #include "base/source/fobject.h"
 #include "pluginterfaces/base/smartpointer.h"

@@ -6,8 +6,8 @@
 #include "editor/PluginEditor.h"
 #include "host/HostObjects.h"
 #include "parameters/AmpParameterTable.h"
-#include "shell/VST3Plugin.h"
 #include "ui/RunLoop.h"
+#include "vst3/VST3Plugin.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "cabinet/user/UserImpulseRecord.h"
 #include "host/HostObjects.h"
 #include "shell/ExtensionBlock.h"
-#include "shell/VST3Plugin.h"
+#include "vst3/VST3Plugin.h"
 
 #include <cmath>
 #include <cstdio>

@@ -91,6 +91,11 @@ check "the package holds only what it ships" bash -c "
   dpkg-deb -c '$package' | awk '{print \$6}' | grep -v '/\$' | sort >'$work/files' &&
   diff -u - '$work/files' <<'EOF'
 ./usr/bin/cobalt-host
+./usr/lib/lv2/Cobaltine.lv2/Cobaltine.so
+./usr/lib/lv2/Cobaltine.lv2/Cobaltine.ttl
+./usr/lib/lv2/Cobaltine.lv2/Cobaltine_ui.so
+./usr/lib/lv2/Cobaltine.lv2/manifest.ttl
+./usr/lib/lv2/Cobaltine.lv2/presets.ttl
 ./usr/lib/vst3/Cobaltine.vst3/Contents/x86_64-linux/Cobaltine.so
 ./usr/share/doc/cobaltine/README.md
 ./usr/share/doc/cobaltine/changelog.gz
@@ -119,6 +124,8 @@ if ! dpkg_retry -i "$package" >"$work/install.log"; then
 fi
 check "the bundle is in /usr/lib/vst3" test -f /usr/lib/vst3/Cobaltine.vst3/Contents/x86_64-linux/Cobaltine.so
 check "cobalt-host is in /usr/bin" test -x /usr/bin/cobalt-host
+check "LV2 hosts find the installed LV2 bundle" \
+  bash -c 'env -u LV2_PATH lv2ls | grep -qx "https://www.quillfen-audio.com/plugins/cobaltine"'
 check "the installed cobalt-host tells its version" bash -c '/usr/bin/cobalt-host --version | grep -qx "cobalt-host [0-9.]*"'
 check "man finds the manual page" bash -c 'man -w cobalt-host | grep -q /usr/share/man/man1/cobalt-host.1.gz'
 check "cobalt-host info finds the installed plug-in" \
@@ -138,6 +145,7 @@ fi
 "${as_root[@]}" rm -f "$marker"
 check "removal takes the bundle away" test ! -e /usr/lib/vst3/Cobaltine.vst3
 check "removal takes cobalt-host away" test ! -e /usr/bin/cobalt-host
+check "removal takes the LV2 bundle away" test ! -e /usr/lib/lv2/Cobaltine.lv2
 check "removal takes the manual page away" test ! -e /usr/share/man/man1/cobalt-host.1.gz
 
 echo "$failures failed"

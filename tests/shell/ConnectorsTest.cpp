@@ -1,11 +1,11 @@
 // The connectors between editor, core and controller, on a real plug-in object.
 #include "host/HostObjects.h"
 #include "parameters/AmpParameterTable.h"
-#include "shell/GUIPluginConnector.h"
 #include "shell/PluginBase.h"
-#include "shell/PluginHostConnector.h"
-#include "shell/VST3Plugin.h"
-#include "shell/VST3UpdateHandler.h"
+#include "vst3/GUIPluginConnector.h"
+#include "vst3/PluginHostConnector.h"
+#include "vst3/VST3Plugin.h"
+#include "vst3/VST3UpdateHandler.h"
 
 #include "base/source/updatehandler.h"
 

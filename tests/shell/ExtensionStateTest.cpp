@@ -6,7 +6,7 @@
 #include "shell/CoreFactory.h"
 #include "shell/ExtensionBlock.h"
 #include "shell/PluginBase.h"
-#include "shell/VST3Plugin.h"
+#include "vst3/VST3Plugin.h"
 
 #include <gtest/gtest.h>
 

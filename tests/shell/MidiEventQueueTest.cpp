@@ -1,7 +1,7 @@
 // Host note events and generated controller events reach the core frame by frame.
 #include "host/HostObjects.h"
 #include "shell/PluginBase.h"
-#include "shell/VSTMIDIEventQueue.h"
+#include "vst3/VSTMIDIEventQueue.h"
 
 #include <gtest/gtest.h>
 

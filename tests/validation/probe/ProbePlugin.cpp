@@ -9,8 +9,8 @@
 //   PROBE_FAULT_NO_XEMBED     the view's window does not carry _XEMBED_INFO
 //   PROBE_FAULT_EARLY_SIZE    getSize answers a new size before the host called onSize
 //   PROBE_FAULT_EARLY_WINDOW  the view resizes its window before asking the host
-#include "shell/PluginFactory.h"
-#include "shell/SingleComponentEffect.h"
+#include "vst3/PluginFactory.h"
+#include "vst3/SingleComponentEffect.h"
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ibstream.h"

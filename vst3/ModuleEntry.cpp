@@ -1,9 +1,9 @@
 // Exported entry points of the module: GetPluginFactory, ModuleEntry/ModuleExit and InitDll/ExitDll.
-#include "shell/ModuleEntry.h"
+#include "vst3/ModuleEntry.h"
 
-#include "shell/PluginFactory.h"
 #include "shell/PluginIdentity.h"
-#include "shell/VST3Plugin.h"
+#include "vst3/PluginFactory.h"
+#include "vst3/VST3Plugin.h"
 
 #include "pluginterfaces/base/funknown.h"
 

@@ -1,10 +1,10 @@
 // Saving and restoring the project state of VST3Plugin (user-interface thread): the original chunk
 // of the amplifier's controls and bypass, then the extension block when an extension needs it.
-#include "shell/VST3Plugin.h"
+#include "vst3/VST3Plugin.h"
 
 #include "shell/PluginBase.h"
-#include "shell/PluginHostConnector.h"
-#include "shell/StateChunk.h"
+#include "shell/ProjectState.h"
+#include "vst3/PluginHostConnector.h"
 
 #include "parameters/ControlIds.h"
 
@@ -12,12 +12,7 @@ namespace Steinberg::Vst::Shell {
 
 tresult VST3Plugin::getComponentChunk(IBStream* state) {
     if (!core) return kResultFalse;
-    if (!writeStateChunk(state, core->chunkParameters(), isBypassed())) return kResultFalse;
-    // A project that uses no extension saves the original chunk and nothing more.
-    std::vector<ExtensionRecord> records;
-    core->saveExtensionRecords(records);
-    if (records.empty() && extensionsAtDefaults(core->extensionParameters())) return kResultOk;
-    return writeExtensionBlock(state, extensionValues(core->extensionParameters()), records) ? kResultOk : kResultFalse;
+    return writeProjectState(state, *core, isBypassed()) ? kResultOk : kResultFalse;
 }
 
 tresult VST3Plugin::setComponentChunk(IBStream* state) {
@@ -31,21 +26,10 @@ tresult VST3Plugin::setComponentChunk(IBStream* state) {
                                                       hostParameter->toNormalized(parameter.getPlainValue()));
     };
     bool bypassed = false;
-    const ChunkRead read = readStateChunk(state, core->chunkParameters(), store, bypassed);
-    if (read == ChunkRead::missingHeader || read == ChunkRead::truncatedValues) {
-        core->noteStoredValues();
-        deliverLatencyNotice();  // the values read so far may set another cabinet mode
-        return kResultFalse;
-    }
-
-    // Every value of the chunk was read: the extensions follow it (their defaults when it has no
-    // block). Like bytes after the original chunk, a damaged block is no failure of the chunk: what
-    // is whole in it loads, the rest takes its defaults.
-    std::vector<ExtensionRecord> records;
-    readExtensionState(state, core->extensionParameters(), store, records);
-    core->restoreExtensionRecords(records);
+    const ChunkRead read = readProjectState(state, *core, store, bypassed);
     core->noteStoredValues();  // bound at activation, or before the next block while processing
-    deliverLatencyNotice();
+    deliverLatencyNotice();    // the values read may set another cabinet mode
+    if (read == ChunkRead::missingHeader || read == ChunkRead::truncatedValues) return kResultFalse;
 
     bypass = read == ChunkRead::complete && bypassed;
     if (read != ChunkRead::complete) return kResultFalse;

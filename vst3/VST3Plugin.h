@@ -3,7 +3,7 @@
 
 #include "shell/AutomationPoints.h"
 #include "shell/BypassPath.h"
-#include "shell/SingleComponentEffect.h"
+#include "vst3/SingleComponentEffect.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"

@@ -1,4 +1,4 @@
-#include "shell/SingleComponentEffect.h"
+#include "vst3/SingleComponentEffect.h"
 
 namespace Steinberg::Vst::Shell {
 

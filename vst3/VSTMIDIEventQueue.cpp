@@ -1,4 +1,4 @@
-#include "shell/VSTMIDIEventQueue.h"
+#include "vst3/VSTMIDIEventQueue.h"
 
 #include "shell/PluginBase.h"
 

@@ -1,5 +1,5 @@
 // Where the loaded module lives, and the folder that holds its bundle.
-#include "shell/ModuleEntry.h"
+#include "vst3/ModuleEntry.h"
 
 #include "shell/PluginIdentity.h"
 

@@ -1,4 +1,4 @@
-#include "shell/PluginHostConnector.h"
+#include "vst3/PluginHostConnector.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 

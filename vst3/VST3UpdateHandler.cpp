@@ -1,4 +1,4 @@
-#include "shell/VST3UpdateHandler.h"
+#include "vst3/VST3UpdateHandler.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 

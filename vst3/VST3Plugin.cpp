@@ -1,13 +1,13 @@
-#include "shell/VST3Plugin.h"
+#include "vst3/VST3Plugin.h"
 
 #include "shell/ChannelFormats.h"
 #include "shell/CoreFactory.h"
-#include "shell/GUIPluginConnector.h"
-#include "shell/ModuleEntry.h"
 #include "shell/PluginBase.h"
-#include "shell/PluginHostConnector.h"
 #include "shell/PluginIdentity.h"
-#include "shell/VSTMIDIEventQueue.h"
+#include "vst3/GUIPluginConnector.h"
+#include "vst3/ModuleEntry.h"
+#include "vst3/PluginHostConnector.h"
+#include "vst3/VSTMIDIEventQueue.h"
 
 #include "parameters/ControlIds.h"
 #include "parameters/HostParameters.h"

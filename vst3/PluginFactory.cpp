@@ -1,4 +1,4 @@
-#include "shell/PluginFactory.h"
+#include "vst3/PluginFactory.h"
 
 #include "pluginterfaces/base/ustring.h"
 

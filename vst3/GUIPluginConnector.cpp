@@ -1,4 +1,4 @@
-#include "shell/GUIPluginConnector.h"
+#include "vst3/GUIPluginConnector.h"
 
 #include "shell/PluginBase.h"
 

@@ -1,5 +1,5 @@
 // Messages the host sends to VST3Plugin's connection point (user-interface thread).
-#include "shell/VST3Plugin.h"
+#include "vst3/VST3Plugin.h"
 
 #include "parameters/ControlIds.h"
 #include "shell/CabinetImpulseAccess.h"

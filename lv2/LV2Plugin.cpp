@@ -1,0 +1,323 @@
+#include "lv2/LV2Plugin.h"
+
+#include "parameters/ParameterRegistry.h"
+#include "parameters/PluginParameter.h"
+#include "shell/CoreFactory.h"
+#include "shell/PluginBase.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const void* findFeature(const LV2_Feature* const* features, const char* uri) {
+    for (; features && *features; ++features)
+        if (std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<LV2Plugin> LV2Plugin::create(double sampleRate, const char* bundlePath,
+                                             const LV2_Feature* const* features) {
+    // Without the URID map (a host of plain ports) the events and the state rest; the audio plays.
+    auto* map = static_cast<LV2_URID_Map*>(const_cast<void*>(findFeature(features, LV2_URID__map)));
+    std::unique_ptr<LV2Plugin> plugin(new LV2Plugin);
+    plugin->map = map;
+    plugin->schedule =
+        static_cast<LV2_Worker_Schedule*>(const_cast<void*>(findFeature(features, LV2_WORKER__schedule)));
+    plugin->sampleRate = sampleRate;
+    plugin->bundlePath = bundlePath ? bundlePath : "";
+
+    plugin->core = createPluginCore();
+    if (!plugin->core) return nullptr;
+    InitRecord init;
+    init.pluginFolder = plugin->bundlePath.c_str();
+    plugin->core->initialize(init);
+
+    Urids& u = plugin->urids;
+    const auto id = [map](const char* uri) { return map ? map->map(map->handle, uri) : LV2_URID{0}; };
+    u.atomPath = id(LV2_ATOM__Path);
+    u.atomChunk = id(LV2_ATOM__Chunk);
+    u.atomURID = id(LV2_ATOM__URID);
+    u.atomObject = id(LV2_ATOM__Object);
+    u.atomBlank = id(LV2_ATOM__Blank);
+    u.midiEvent = id(LV2_MIDI__MidiEvent);
+    u.patchSet = id(LV2_PATCH__Set);
+    u.patchProperty = id(LV2_PATCH__property);
+    u.patchValue = id(LV2_PATCH__value);
+    u.chunk = id((std::string(lv2ports::propertyPrefix) + lv2ports::chunkKey).c_str());
+    for (int side = 0; side < 2; ++side)
+        u.userCabinet[side] = id((std::string(lv2ports::propertyPrefix) + lv2ports::userCabinetKeys[side]).c_str());
+
+    const std::vector<lv2ports::ControlPort> ports = lv2ports::controlPorts(*plugin->core);
+    plugin->inputOfPort.assign(ports.size(), -1);
+    plugin->outputOfPort.assign(ports.size(), -1);
+    for (const lv2ports::ControlPort& port : ports) {
+        const std::uint32_t slot = port.index - lv2ports::firstControlPort;
+        PluginParameter* parameter = plugin->core->findParameter(port.parameter->getControlID());
+        if (port.output) {
+            plugin->outputOfPort[slot] = static_cast<std::int32_t>(plugin->outputs.size());
+            plugin->outputs.push_back({parameter, nullptr});
+        } else {
+            plugin->inputOfPort[slot] = static_cast<std::int32_t>(plugin->inputs.size());
+            plugin->inputs.push_back({parameter, nullptr, std::numeric_limits<float>::quiet_NaN()});
+        }
+    }
+    plugin->points.resize(plugin->inputs.size());
+    plugin->midiQueue = std::make_unique<EventQueue>(plugin->core.get());
+    plugin->silence.assign(sliceFrames, 0.0f);
+    plugin->discard.assign(2 * sliceFrames, 0.0f);
+    return plugin;
+}
+
+LV2Plugin::~LV2Plugin() = default;
+
+void LV2Plugin::connectPort(std::uint32_t port, void* data) noexcept {
+    switch (port) {
+        case lv2ports::inputLeft:
+        case lv2ports::inputRight:
+        case lv2ports::auxInputLeft:
+        case lv2ports::auxInputRight:
+            audioInputs[port - lv2ports::inputLeft] = static_cast<const float*>(data);
+            return;
+        case lv2ports::outputLeft:
+        case lv2ports::outputRight:
+            audioOutputs[port - lv2ports::outputLeft] = static_cast<float*>(data);
+            return;
+        case lv2ports::events:
+            eventPort = static_cast<const LV2_Atom_Sequence*>(data);
+            return;
+        case lv2ports::latency:
+            latencyPort = static_cast<float*>(data);
+            return;
+        case lv2ports::enabled:
+            enabledPort = static_cast<const float*>(data);
+            return;
+        default:
+            break;
+    }
+    if (port < lv2ports::firstControlPort) return;
+    const std::uint32_t slot = port - lv2ports::firstControlPort;
+    if (slot >= inputOfPort.size()) return;
+    if (inputOfPort[slot] >= 0)
+        inputs[static_cast<std::size_t>(inputOfPort[slot])].port = static_cast<const float*>(data);
+    else if (outputOfPort[slot] >= 0)
+        outputs[static_cast<std::size_t>(outputOfPort[slot])].port = static_cast<float*>(data);
+}
+
+bool LV2Plugin::portPlainValue(const PluginParameter& parameter, float raw, double& plain) noexcept {
+    if (!std::isfinite(raw)) return false;
+    const double low = std::min(parameter.getMin(), parameter.getMax());
+    const double high = std::max(parameter.getMin(), parameter.getMax());
+    double value = std::clamp(static_cast<double>(raw), low, high);
+    if (parameter.getKind() == kindStringList || parameter.getKind() == kindInt) value = std::round(value);
+    plain = value;
+    return true;
+}
+
+void LV2Plugin::takeControlInputs(bool asStored) noexcept {
+    pointCount = 0;
+    bool stored = false;
+    for (ControlInput& input : inputs) {
+        if (!input.port) continue;
+        const float raw = *input.port;
+        if (raw == input.lastSeen) continue;
+        input.lastSeen = raw;
+        double plain = 0.0;
+        if (!portPlainValue(*input.parameter, raw, plain)) continue;
+        // A port that says what the core holds (a restored state, the value it was given) moves nothing.
+        if (static_cast<float>(plain) == static_cast<float>(input.parameter->getPlainValue())) continue;
+        if (asStored) {
+            input.parameter->setPlainValue(plain);
+            stored = true;
+        } else {
+            points[pointCount++] = {input.parameter->getControlID(), 0, plain};
+        }
+    }
+    if (stored) core->noteStoredValues();
+}
+
+void LV2Plugin::activate() {
+    // Values a host gives before the first block are stored values: the core is designed from them
+    // and they sound from the first frame, as a restored project does.
+    if (resyncPorts.exchange(false)) {
+        for (ControlInput& input : inputs)
+            if (input.port) input.lastSeen = *input.port;
+    } else {
+        takeControlInputs(true);
+    }
+    ResetRecord reset;
+    reset.sampleRate = sampleRate;
+    ready = core->reset(reset);
+    const bool bypassed = enabledPort && *enabledPort <= 0.0f;
+    bypassPath.prepare(sampleRate, bypassed);
+    midiQueue->clear();
+    fresh = true;
+}
+
+void LV2Plugin::run(std::uint32_t frames) noexcept {
+    if (!ready) {
+        // A rate the core cannot serve (or no activation): silence, nothing else.
+        for (float* output : audioOutputs)
+            if (output) std::fill_n(output, frames, 0.0f);
+        return;
+    }
+    if (resyncPorts.exchange(false)) {
+        // A restored state set the values; the ports (which the host may set to the same) are read
+        // without moving anything.
+        pointCount = 0;
+        for (ControlInput& input : inputs)
+            if (input.port) input.lastSeen = *input.port;
+    } else {
+        takeControlInputs(fresh);
+    }
+    fresh = false;
+    readEvents();
+
+    // LV2's switch: 0 bypassed, anything else (a value that is no number too) plays.
+    const bool bypassed = enabledPort && *enabledPort <= 0.0f;
+    bool pointsTaken = false;
+    for (std::uint32_t first = 0; first < frames; first += sliceFrames)
+        pointsTaken = runSlice(first, std::min(sliceFrames, frames - first), bypassed) || pointsTaken;
+
+    // The points' values are stored after the block; those no frame took in are bound before the next.
+    for (std::uint32_t i = 0; i < pointCount; ++i) core->storePlainValue(points[i].id, points[i].plain);
+    if (pointCount > 0 && !pointsTaken) core->noteStoredValues();
+    pointCount = 0;
+    writeOutputs(bypassed);
+}
+
+bool LV2Plugin::runSlice(std::uint32_t first, std::uint32_t frames, bool bypassed) noexcept {
+    float* in[4];
+    for (std::size_t c = 0; c < 4; ++c)
+        in[c] = audioInputs[c] ? const_cast<float*>(audioInputs[c]) + first : silence.data();
+    float* out[2];
+    for (std::size_t c = 0; c < 2; ++c)
+        out[c] = audioOutputs[c] ? audioOutputs[c] + first : discard.data() + c * sliceFrames;
+
+    BufferRecord buffer;
+    buffer.inputs = in;
+    buffer.outputs = out;
+    buffer.inputChannelCount = 2;
+    buffer.outputChannelCount = 2;
+    buffer.inputFormat = channelFormat::stereo;
+    buffer.outputFormat = channelFormat::stereo;
+    if (audioInputs[2] || audioInputs[3]) {
+        buffer.sideChainInputs = in + 2;
+        buffer.sideChainInputChannelCount = 2;
+        buffer.sideChainInputFormat = channelFormat::stereo;
+    }
+    buffer.frameCount = frames;
+    buffer.transport = &transport;
+    midiQueue->startSlice(first);
+    buffer.midiQueue = midiQueue.get();
+    if (first == 0) {
+        buffer.points = points.data();
+        buffer.pointCount = pointCount;
+    }
+
+    if (!bypassPath.needsDryPath(bypassed)) {
+        // The input is remembered before the core runs: the host may hand the same buffers in and out.
+        bypassPath.remember(in, 2, frames);
+        core->processBuffer(buffer);
+        return buffer.pointCount > 0;
+    }
+    // Bypassed or fading: in steps, the amplifier (while it is heard) blended with the delayed input.
+    const std::uint32_t delay = core->latencySamples();
+    float* stepIn[4];
+    float* stepOut[2];
+    bool pointsTaken = false;
+    BufferRecord step = buffer;
+    step.inputs = stepIn;
+    step.outputs = stepOut;
+    step.sideChainInputs = buffer.sideChainInputs ? stepIn + 2 : nullptr;
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t count = std::min(BypassPath::stepFrames, frames - done);
+        for (std::size_t c = 0; c < 4; ++c) stepIn[c] = in[c] + done;
+        for (std::size_t c = 0; c < 2; ++c) stepOut[c] = out[c] + done;
+        bypassPath.remember(stepIn, 2, count);
+        const bool withWet = bypassPath.needsWetPath();
+        if (withWet) {
+            step.frameCount = count;
+            step.pointCount = done == 0 ? buffer.pointCount : 0;
+            core->processBuffer(step);
+            pointsTaken = pointsTaken || step.pointCount > 0;
+        }
+        bypassPath.blend(stepOut, 2, 2, count, delay, withWet);
+        done += count;
+    }
+    return pointsTaken;
+}
+
+void LV2Plugin::writeOutputs(bool bypassed) noexcept {
+    if (latencyPort) *latencyPort = static_cast<float>(core->latencySamples());
+    for (ControlOutput& output : outputs) {
+        if (!output.port) continue;
+        // A read-only output rests on its default while the core does not run.
+        *output.port =
+            static_cast<float>(bypassed ? output.parameter->getDefault() : output.parameter->getPlainValue());
+    }
+}
+
+void LV2Plugin::readEvents() noexcept {
+    midiQueue->clear();
+    if (!eventPort || !map) return;
+    LV2_ATOM_SEQUENCE_FOREACH(eventPort, event) {
+        const std::uint32_t frame = event->time.frames > 0 ? static_cast<std::uint32_t>(event->time.frames) : 0u;
+        if (event->body.type == urids.midiEvent && event->body.size >= 1) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(event + 1);
+            const std::uint32_t status = bytes[0] & 0xF0u;
+            // The channel messages the VST3 build delivers: notes, pressure, controllers, bend.
+            if (status != 0x80 && status != 0x90 && status != 0xA0 && status != 0xB0 && status != 0xD0 &&
+                status != 0xE0)
+                continue;
+            MidiEventRecord record;
+            record.status = status;
+            record.channel = bytes[0] & 0x0Fu;
+            record.data1 = event->body.size >= 2 ? bytes[1] & 0x7Fu : 0u;
+            record.data2 = event->body.size >= 3 ? bytes[2] & 0x7Fu : 0u;
+            record.sampleOffset = frame;
+            midiQueue->add(record);
+        } else if ((event->body.type == urids.atomObject || event->body.type == urids.atomBlank) && schedule) {
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+            if (object->body.otype != urids.patchSet) continue;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get(object, urids.patchProperty, &property, urids.patchValue, &value, 0);
+            if (!property || property->type != urids.atomURID || !value || value->type != urids.atomPath) continue;
+            const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+            const int side = key == urids.userCabinet[0] ? 0 : key == urids.userCabinet[1] ? 1 : -1;
+            if (side < 0 || value->size == 0 || value->size > 4096) continue;
+            // The worker gets the side and the path (with its terminating zero) in one message.
+            struct {
+                std::int32_t side;
+                char path[4096];
+            } message{};
+            message.side = side;
+            std::memcpy(message.path, value + 1, value->size);
+            message.path[value->size - 1] = 0;
+            schedule->schedule_work(schedule->handle, static_cast<std::uint32_t>(sizeof(std::int32_t) + value->size),
+                                    &message);
+        }
+    }
+}
+
+bool LV2Plugin::EventQueue::deliverEvents(std::uint32_t frameIndex) {
+    const std::uint32_t frame = sliceStart + frameIndex;
+    bool delivered = false;
+    // Events of frames already passed (out of order in the host's sequence) come with this frame.
+    for (; position < count && events[position].sampleOffset <= frame; ++position) {
+        MidiEventRecord record = events[position];
+        record.sampleOffset = frameIndex;
+        if (core) core->handleMidiEvent(record);
+        delivered = true;
+    }
+    return delivered;
+}
