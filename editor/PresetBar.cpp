@@ -123,6 +123,7 @@ CPresetBar::CPresetBar(const CRect& size, IPresetBarHost& barHost)
         show(factoryPreset(host.currentFactoryPreset()));
     }
     programSeen = host.currentFactoryPreset();
+    if (session.clipLit) clip->latch();
     fillMenu();
     refreshButtons();
     refreshShownText();
@@ -252,6 +253,7 @@ void CPresetBar::tick() {
         meterView->update(peaks);
         if (levels->takeClip()) clip->latch();
     }
+    session.clipLit = clip->isLit();
     // A program the host chose (its preset browser, a program change) is the preset shown.
     const int program = host.currentFactoryPreset();
     if (program != programSeen) {
@@ -264,8 +266,12 @@ void CPresetBar::tick() {
         refreshShownText();
     }
     if (entryShown && !entry->isTyping()) {
+        // Typing was cancelled (Escape): the entry and its prompt go.
         CFrame* frame = getFrame();
-        if (frame == nullptr || frame->getFocusView() != entry.get()) showEntry(false);
+        if (frame == nullptr || frame->getFocusView() != entry.get()) {
+            showEntry(false);
+            say({});
+        }
     }
 }
 

@@ -42,7 +42,8 @@ struct PresetBarSession {
     bool started = false;  ///< false until the bar first showed a preset
     ShownPreset shown;
     ComparisonSlot slots[2];
-    int activeSlot = 0;  ///< 0 A, 1 B
+    int activeSlot = 0;    ///< 0 A, 1 B
+    bool clipLit = false;  ///< the clip light, lit until the player clicks it (also while the window is closed)
 };
 
 /// Implemented by the plug view for its format; all on the user-interface thread.

@@ -145,6 +145,24 @@ TEST_F(PresetBarTest, APresetSavedInTheEditorIsListedAndLoadedByANewInstance) {
     EXPECT_FALSE(bar.isModified());
 }
 
+TEST_F(PresetBarTest, EscapeCancelsTheNameEntryAndSavesNothing) {
+    PluginWithEditor plugin;
+    CPresetBar& bar = barOf(plugin);
+    click(plugin, bar.button(CPresetBar::saveTag));
+    ASSERT_TRUE(bar.nameEntry().isTyping());
+    VstKeyCode key;
+    key.character = 'x';
+    plugin.frame()->onKeyDown(key);
+    VstKeyCode escape;
+    escape.virt = VKEY_ESCAPE;
+    plugin.frame()->onKeyDown(escape);
+    bar.tick();
+    EXPECT_FALSE(bar.nameEntry().isAttached());
+    EXPECT_EQ(bar.messageText(), "");
+    EXPECT_FALSE(fs::exists(presetFolder()));
+    EXPECT_EQ(bar.shownName(), "Factory Preset");
+}
+
 TEST_F(PresetBarTest, OverwritingAsksAndRenameAndDeleteWorkOnUserPresetsOnly) {
     PluginWithEditor plugin;
     CPresetBar& bar = barOf(plugin);
@@ -307,10 +325,14 @@ TEST_F(PresetBarTest, MetersShowKnownPeaksWithAHoldAndTheClipLightLatchesUntilCl
     EXPECT_TRUE(bar.clipLight().isLit());
     for (int tick = 0; tick < 100; ++tick) bar.tick();
     EXPECT_TRUE(bar.clipLight().isLit());
-    click(plugin, &bar.clipLight());
-    EXPECT_FALSE(bar.clipLight().isLit());
-    bar.tick();
-    EXPECT_FALSE(bar.clipLight().isLit());
+    // Closing the window keeps it lit.
+    plugin.close();
+    CPresetBar& reopened = barOf(plugin);
+    EXPECT_TRUE(reopened.clipLight().isLit());
+    click(plugin, &reopened.clipLight());
+    EXPECT_FALSE(reopened.clipLight().isLit());
+    reopened.tick();
+    EXPECT_FALSE(reopened.clipLight().isLit());
 }
 
 TEST_F(PresetBarTest, TheBarIsOnEveryPageAndTakesClicks) {
