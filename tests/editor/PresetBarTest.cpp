@@ -4,11 +4,14 @@
 // peaks and the clip light that stays lit until clicked. HOME is a temporary folder.
 #include "editor/PresetBar.h"
 #include "editor/UserPresets.h"
+#include "shell/CabinetImpulseAccess.h"
 #include "shell/LevelMeters.h"
 #include "shell/PluginBase.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/ImpulseFiles.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <unistd.h>
 
@@ -161,6 +164,34 @@ TEST_F(PresetBarTest, EscapeCancelsTheNameEntryAndSavesNothing) {
     EXPECT_EQ(bar.messageText(), "");
     EXPECT_FALSE(fs::exists(presetFolder()));
     EXPECT_EQ(bar.shownName(), "Factory Preset");
+}
+
+TEST_F(PresetBarTest, AUserPresetCarriesTheUserCabinetImpulseItself) {
+    const fs::path impulses = impulsefiles::scratchFolder("cobalt-preset-bar-impulse");
+    const fs::path impulse = impulses / "my cab.wav";
+    ASSERT_TRUE(
+        impulsefiles::write(impulse, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, {impulsefiles::cabinetLike(960, 48000)}));
+    {
+        PluginWithEditor plugin;
+        CPresetBar& bar = barOf(plugin);
+        ICabinetImpulseAccess* access = plugin.plugin->getCore()->cabinetImpulseAccess();
+        ASSERT_NE(access, nullptr);
+        ASSERT_EQ(access->loadCabinetImpulse(0, impulse.string()), "");
+        plugin.plugin->chooseUserCabinet(0);
+        bar.save("With my cab");
+    }
+    fs::remove_all(impulses);  // the preset holds the impulse, not the file's path
+
+    PluginWithEditor plugin;
+    CPresetBar& bar = barOf(plugin);
+    ICabinetImpulseAccess* access = plugin.plugin->getCore()->cabinetImpulseAccess();
+    EXPECT_FALSE(access->cabinetImpulseView(0).loaded);
+    chooseTitle(bar, "User: With my cab");
+    EXPECT_EQ(bar.messageText(), "");
+    EXPECT_TRUE(access->cabinetImpulseView(0).loaded);
+    EXPECT_EQ(access->cabinetImpulseView(0).name, "my cab.wav");
+    bar.tick();
+    EXPECT_FALSE(bar.isModified());
 }
 
 TEST_F(PresetBarTest, OverwritingAsksAndRenameAndDeleteWorkOnUserPresetsOnly) {
