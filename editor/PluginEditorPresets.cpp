@@ -76,7 +76,8 @@ void PluginEditor::editParameter(ParamID id, double plain) {
 std::vector<FactoryPresetEntry> PluginEditor::factoryPresets() const {
     std::vector<FactoryPresetEntry> presets;
     for (uint32 i = 0; core && i < core->getPresetCount(); ++i)
-        if (const PresetInfo* preset = core->getPreset(i)) presets.push_back({preset->name, preset->category});
+        if (const PresetInfo* preset = core->getPreset(i))
+            presets.push_back({preset->name, preset->category, preset->description});
     return presets;
 }
 

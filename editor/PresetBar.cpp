@@ -189,7 +189,13 @@ void CPresetBar::show(const ShownPreset& preset) {
     refreshShownText();
 }
 
-void CPresetBar::refreshShownText() { presetMenu->setShownText(session.shown.name + (modified ? " *" : "")); }
+void CPresetBar::refreshShownText() {
+    presetMenu->setShownText(session.shown.name + (modified ? " *" : ""));
+    // The factory preset's line on its sound shows when the pointer rests on the name.
+    const int index = session.shown.factoryIndex;
+    const bool factoryShown = index >= 0 && static_cast<size_t>(index) < factory.size();
+    presetMenu->setTooltipText(factoryShown ? factory[static_cast<size_t>(index)].description.c_str() : "");
+}
 
 void CPresetBar::refreshButtons() {
     const bool user = shownIsUserPreset();

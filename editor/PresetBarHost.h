@@ -15,7 +15,8 @@ namespace VSTGUI {
 /// One factory preset as the menu lists it.
 struct FactoryPresetEntry {
     std::string name;
-    std::string category;  ///< empty for the first, "Factory Preset"
+    std::string category;     ///< empty for the first, "Factory Preset"
+    std::string description;  ///< one line on the sound
 };
 
 /// A parameter's normalised value, by control id.

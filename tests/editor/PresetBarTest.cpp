@@ -85,6 +85,7 @@ TEST_F(PresetBarTest, TheMenuListsTheFactoryPresetsByCategoryAndTheBarShowsThePr
     EXPECT_EQ(bar.shownName(), "Round Jazz Clean");
     EXPECT_FALSE(bar.isModified());
     EXPECT_EQ(bar.menu().getCurrentIndex(), 1);
+    EXPECT_EQ(bar.menu().getTooltipText(), plugin.plugin->getCore()->getPreset(1)->description);
     EXPECT_NEAR(plugin.controllerNormalized(id::VIEW), page::normalized(page::Options), 1e-9);
     bar.step(-1);
     bar.step(-1);  // wraps to the last entry
