@@ -61,8 +61,11 @@ void CLevelMeterView::draw(CDrawContext* context) {
             const size_t channel = static_cast<size_t>(side * 2 + row);
             const CCoord top = meters.top + row * (rowHeight + 2.);
             const CRect bar(meters.left, top, meters.right, top + rowHeight);
+            // A rim, so that a silent bar still shows where it is on the dark header.
             context->setFillColor(trough);
-            context->drawRect(bar, kDrawFilled);
+            context->setFrameColor(CColor(0x60, 0x68, 0x78, 0xff));
+            context->setLineWidth(1.);
+            context->drawRect(bar, kDrawFilledAndStroked);
             const auto xOf = [&](double db) {
                 return bar.left +
                        bar.getWidth() * (std::clamp(db, floorDb, ceilingDb) - floorDb) / (ceilingDb - floorDb);
