@@ -39,6 +39,8 @@ float inputSample(const BufferRecord& buffer, std::uint32_t channel, std::uint32
 bool PluginCore::processBuffer(BufferRecord& buffer) {
     const FlushDenormalsForBlock flushDenormals;
     beginBuffer(buffer);
+    // The meters see the input before any output is written: a host may hand the same buffers in and out.
+    levelMeters().measureInput(buffer.inputs, buffer.inputChannelCount, buffer.frameCount);
     // The core answers MIDI with nothing, but the queue still hands every frame's events over (its
     // generated events come with frame 0; without host events the later frames have nothing).
     if (buffer.midiQueue) {
@@ -105,6 +107,7 @@ bool PluginCore::processBuffer(BufferRecord& buffer) {
             buffer.transport->timeSeconds += secondsPerFrame;
         }
     }
+    levelMeters().measureOutput(buffer.outputs, buffer.outputChannelCount, buffer.frameCount);
     endBuffer(buffer);
     return true;
 }

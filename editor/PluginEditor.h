@@ -3,6 +3,7 @@
 
 #include "editor/GUIInterfaces.h"
 #include "editor/PluginGUI.h"
+#include "editor/PresetBarHost.h"
 #include "vst3/VST3UpdateHandler.h"
 
 #include "base/source/fobject.h"
@@ -35,7 +36,8 @@ namespace VSTGUI {
 class PluginEditor : public Steinberg::CPluginView,
                      public Steinberg::IPlugViewContentScaleSupport,
                      public PluginGUI,
-                     public IGUIWindowFrame {
+                     public IGUIWindowFrame,
+                     public IPresetBarHost {
 public:
     /// The description name the editor reads: "PluginGUI.uidesc".
     static constexpr const char* descriptionResource = "PluginGUI.uidesc";
@@ -86,6 +88,26 @@ public:
     bool queryWindowSize(double& left, double& top, double& right, double& bottom) override;
     void setDesignerMode(bool) override {}
 
+    // IPresetBarHost (PluginEditorPresets.cpp)
+    std::vector<FactoryPresetEntry> factoryPresets() const override;
+    int currentFactoryPreset() const override;
+    /// The program-change parameter set as one edit the host hears; the page shown stays.
+    void selectFactoryPreset(int index) override;
+    std::vector<std::pair<std::uint32_t, double>> factoryPresetValues(int index) const override;
+    double normalizedOf(std::uint32_t id, double plain) const override;
+    SoundValues soundValues() const override;
+    std::vector<std::uint8_t> componentState() const override;
+    std::vector<std::uint8_t> controllerState() const override;
+    /// The component's setState and the controller's setState; the page, zoom and bypass are set
+    /// back as edits; the host hears restartComponent(kParamValuesChanged). Bytes the component
+    /// refuses are undone by loading the state it had.
+    std::string restoreState(const std::vector<std::uint8_t>& component,
+                             const std::vector<std::uint8_t>& controller) override;
+    std::string presetClassId() const override;
+    std::string userPresetFolder() const override;
+    LevelMeters* levelMeters() const override;
+    PresetBarSession& presetBarSession() override;
+
     /// Number of update handlers registered with controller parameters.
     size_t handlerCount() const { return updateHandlers.size(); }
 
@@ -95,6 +117,7 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return CPluginView::release(); }
 
 protected:
+    IPresetBarHost* presetBarHost() override { return this; }
     /// A binding made after the view was attached (its page was built later) gets a handler too.
     void bindingCreated(int32_t tag, ControlBinding& binding) override;
     /// The controller's text of the parameter's current value and its units, as hosts show it.
@@ -120,6 +143,10 @@ private:
     /// The connection that made the XEmbed atoms, held while the view lives (see announceXEmbed).
     std::shared_ptr<void> xembedAtoms;
     bool opened = false;
+    /// The preset bar's memory when there is no connector to keep it.
+    std::shared_ptr<PresetBarSession> ownPresetBarSession;
+    /// Sets a parameter from the editor as one gesture the host hears (plain value).
+    void editParameter(Steinberg::Vst::ParamID id, double plain);
 };
 
 }  // namespace VSTGUI

@@ -1,6 +1,7 @@
 // The editor controller's life cycle: description, frame, views, zoom and refresh timer.
 #include "editor/PluginGUI.h"
 
+#include "editor/PresetBar.h"
 #include "editor/TunerStrip.h"
 #include "editor/UserCabinetPanel.h"
 #include "editor/XYPad.h"
@@ -133,6 +134,7 @@ void PluginGUI::close() {
     frame->unregisterMouseObserver(this);
     frame->unregisterViewAddedRemovedObserver(this);
     readouts.detach();
+    presetBar = nullptr;
     for (auto& entry : bindings) entry.second->releaseControls();
     bindings.clear();
     timerRefreshedControls.clear();
@@ -230,6 +232,7 @@ CMessageResult PluginGUI::notify(CBaseObject* sender, IdStringPtr message) {
 
 void PluginGUI::refreshFromTimer() {
     readouts.tick();
+    if (presetBar) presetBar->tick();
     if (connector) {
         connector->editorTimerTick();
         for (const SharedPointer<CControl>& control : timerRefreshedControls) {
@@ -247,6 +250,15 @@ CView* PluginGUI::createView(const UIAttributes& attributes, const IUIDescriptio
     CPoint origin;
     CPoint size;
     if (!attributes.getPointAttribute("origin", origin) || !attributes.getPointAttribute("size", size)) return nullptr;
+
+    // The preset bar of the header, on every page.
+    if (*customName == presetBarViewName) {
+        IPresetBarHost* host = presetBarHost();
+        if (host == nullptr) return nullptr;
+        presetBar = owned(new CPresetBar(CRect(origin.x, origin.y, origin.x + size.x, origin.y + size.y), *host));
+        presetBar->remember();  // one reference for the container it goes into
+        return presetBar.get();
+    }
 
     // The user cabinet panels of the "Cabinets" page.
     for (int side = 0; side < 2; ++side) {

@@ -4,6 +4,7 @@
 
 #include "editor/ControlBinding.h"
 #include "editor/GUIInterfaces.h"
+#include "editor/PresetBarHost.h"
 #include "editor/ValueReadouts.h"
 #include "parameters/ControlIds.h"
 #include "parameters/PluginParameter.h"
@@ -139,7 +140,14 @@ public:
     /// The refresh timer's "timer fired".
     CMessageResult notify(CBaseObject* sender, IdStringPtr message) override;
 
+    /// The preset bar of the header (null while closed or when the plug-in offers none).
+    class CPresetBar* getPresetBar() const {
+        return presetBar.get();
+    }
+
 protected:
+    /// What the preset bar asks of the plug-in; none here (the bar is then left out).
+    virtual IPresetBarHost* presetBarHost() { return nullptr; }
     /// Told when the first control of a tag created its binding (the view adds an update handler).
     virtual void bindingCreated(int32_t, ControlBinding&) {}
     /// The text of a control's value bubble: its binding's display text, unless overridden.
@@ -195,6 +203,7 @@ private:
     std::optional<Scaling> pendingScaling;
     std::unique_ptr<ScaleGuiFollower> scaleGuiFollower;
     ValueReadouts readouts;
+    SharedPointer<class CPresetBar> presetBar;
     SharedPointer<CVSTGUITimer> refreshTimer;
     SharedPointer<CNewFileSelector> presetDialog;
     CPoint templateSize{400., 200.};

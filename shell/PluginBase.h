@@ -3,6 +3,7 @@
 
 #include "parameters/ParameterRegistry.h"
 #include "shell/Connectors.h"
+#include "shell/LevelMeters.h"
 #include "shell/PluginRecords.h"
 
 #include <atomic>
@@ -89,6 +90,10 @@ public:
     /// Whether any main I/O pair has this output format.
     bool hasSupportedOutputFormat(ChannelFormat format) const;
 
+    /// The main input's and output's peaks and the clip flag, published for the editor's meters
+    /// (written by the audio thread in processBuffer, read by any thread).
+    LevelMeters& levelMeters() noexcept { return meters; }
+
     const PluginTraits& traits() const { return pluginTraits; }
     double getSampleRate() const { return sampleRate; }
     std::int32_t getBitDepth() const { return bitDepth; }
@@ -117,6 +122,7 @@ protected:
     IPluginHostConnector* hostConnector = nullptr;
 
 private:
+    LevelMeters meters;
     std::atomic<std::uint32_t> storedGeneration{0};
     std::uint32_t storedGenerationTaken = 0;
 };

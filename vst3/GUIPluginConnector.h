@@ -38,6 +38,9 @@ public:
 
     /// Something the shell does on every editor timer tick (user-interface thread); may be empty.
     void setTimerTickAction(std::function<void()> action) { timerTickAction = std::move(action); }
+    /// What the editor keeps between openings of its window (user-interface thread); it lives as long
+    /// as the connector, which is as long as the plug-in.
+    std::shared_ptr<void>& editorMemory() { return editorKeeps; }
 
     bool attachCustomView(const std::string& name, ICustomView* view) override;
     bool detachCustomView(ICustomView* view) override;
@@ -72,6 +75,7 @@ private:
     PluginBase* core;
     EditController* controller;
     std::function<void()> timerTickAction;
+    std::shared_ptr<void> editorKeeps;
     ControllerMap customViews;
     ControllerMap subControllers;
 };

@@ -428,6 +428,8 @@ tresult PLUGIN_API VST3Plugin::setParamNormalized(ParamID id, ParamValue value) 
         if (!presets || !core) return kResultFalse;
         const PresetInfo* preset = core->getPreset(static_cast<uint32>(presets->toPlain(value)));
         if (!preset) return kResultFalse;
+        // The program chosen is the parameter's value: hosts and the editor read it back.
+        SingleComponentEffect::setParamNormalized(id, value);
         tresult result = kResultFalse;
         for (const PresetValue& entry : preset->presetParameters) {
             core->storePlainValue(entry.controlID, entry.value);

@@ -12,7 +12,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -225,6 +229,87 @@ TEST(EditorWindow, TheZoomStaysWhenTheHostTurnsToAnotherPage) {
         view->release();
         EXPECT_TRUE(saved) << screenshot;
     }
+}
+
+TEST(EditorWindow, APresetSavedWithThePointerAndTheKeyboardLoadsInANewInstance) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
+    constexpr ParamID bassID = 1;
+    char pattern[] = "/tmp/cobalt-window-presets-XXXXXX";
+    const std::string home = mkdtemp(pattern);
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    const std::string file = home + "/.vst3/presets/Quillfen Audio/Cobaltine/Window Tone.vstpreset";
+    // Window pixels at zoom 1: the preset bar sits at (30, 26); its "<" and "Save" buttons.
+    const std::string previous[] = {"41", "37"};
+    const std::string save[] = {"338", "37"};
+    PluginModule module(COBALT_BUNDLE);
+    double saved = 0.0;
+    bool spawnFailed = false;
+    int phase = 0;
+    {
+        PluginInstance instance(module, module.firstAudioClass());
+        IEditController* controller = instance.controller();
+        controller->setParamNormalized(bassID, 0.3125);
+        saved = controller->getParamNormalized(bassID);
+        IPlugView* view = controller->createView(ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        Pointer pointer;
+        Cobalt::Host::PlugViewWindowOptions options;
+        options.title = "preset bar save test";
+        options.afterMs = 20000;
+        options.tickMs = 50;
+        options.onTick = [&](Cobalt::Host::PlugViewWindowSession& session) {
+            const std::string window = std::to_string(session.windowId());
+            if (!pointer.finished()) return true;
+            if (phase == 0 && session.elapsedMs() > 300) {
+                spawnFailed = !pointer.start({"mousemove", "--window", window, save[0], save[1], "click", "1"});
+                phase = 1;
+            } else if (phase == 1) {
+                spawnFailed = !pointer.start({"type", "Window Tone"});
+                phase = 2;
+            } else if (phase == 2) {
+                spawnFailed = !pointer.start({"key", "Return"});
+                phase = 3;
+            } else if (phase == 3 && access(file.c_str(), F_OK) == 0) {
+                return false;
+            }
+            return !spawnFailed;
+        };
+        EXPECT_EQ(Cobalt::Host::runPlugViewWindow(view, options), 0);
+        view->release();
+    }
+    ASSERT_FALSE(spawnFailed) << "xdotool could not be started";
+    ASSERT_EQ(phase, 3) << "the preset was not saved";
+
+    // A new instance: "<" from the first factory preset wraps to the last entry, the user preset.
+    PluginInstance instance(module, module.firstAudioClass());
+    IEditController* controller = instance.controller();
+    EXPECT_GT(std::abs(controller->getParamNormalized(bassID) - saved), 1e-3);
+    IPlugView* view = controller->createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    Pointer pointer;
+    phase = 0;
+    Cobalt::Host::PlugViewWindowOptions options;
+    options.title = "preset bar load test";
+    options.afterMs = 20000;
+    options.tickMs = 50;
+    options.onTick = [&](Cobalt::Host::PlugViewWindowSession& session) {
+        const std::string window = std::to_string(session.windowId());
+        if (!pointer.finished()) return true;
+        if (phase == 0 && session.elapsedMs() > 300) {
+            spawnFailed = !pointer.start({"mousemove", "--window", window, previous[0], previous[1], "click", "1"});
+            phase = 1;
+        } else if (phase == 1 && std::abs(controller->getParamNormalized(bassID) - saved) < 1e-6) {
+            return false;
+        }
+        return !spawnFailed;
+    };
+    EXPECT_EQ(Cobalt::Host::runPlugViewWindow(view, options), 0);
+    view->release();
+    setenv("HOME", oldHome.c_str(), 1);
+    std::filesystem::remove_all(home);
+    ASSERT_FALSE(spawnFailed) << "xdotool could not be started";
+    EXPECT_NEAR(controller->getParamNormalized(bassID), saved, 1e-6);
 }
 
 }  // namespace

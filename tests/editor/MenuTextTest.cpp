@@ -2,6 +2,7 @@
 // text's measured ink lies inside the menu's text box (left of its arrow) in the menu's face, at a
 // smaller size where needed, and every entry of the open list lies inside its row; so do the names
 // of the page buttons in their segments.
+#include "editor/PresetBar.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "ui/OptionMenuPopup.h"
 
@@ -135,6 +136,61 @@ TEST(MenuText, TheOpenListShowsEveryEntryWholeAtEveryZoom) {
             }
             frame->setModalView(nullptr);
         }
+    }
+}
+
+TEST(MenuText, ThePresetBarShowsEveryNameAndTitleWholeAtEveryZoom) {
+    for (const Zoom& zoom : zooms) {
+        SCOPED_TRACE(zoom.name);
+        PluginWithEditor plugin;
+        plugin.setFromHost(id::ScaleGUI, zoom.guiSize);
+        PluginEditor& editor = plugin.open();
+        editor.setContentScaleFactor(zoom.contentScale);
+        CPresetBar* bar = editor.getPresetBar();
+        ASSERT_NE(bar, nullptr);
+        CFrame* frame = plugin.frame();
+        const Measure measure(*frame);
+        // The name shown, with the modified marker, in the menu's face.
+        CPresetMenu& menu = bar->menu();
+        bar->refreshMenu();
+        for (const CPresetBar::MenuItem& item : bar->menuItems()) {
+            const std::string shown = item.name + " *";
+            SCOPED_TRACE(shown);
+            CDrawContext context = measure.context();
+            const TextFit fit = menu.fitEntryText(context, shown);
+            EXPECT_TRUE(fit.whole);
+            EXPECT_TRUE(inkInside(fit.ink, menu.getTextBox())) << describe(fit.ink);
+            EXPECT_GE(fit.font->getSize(), COptionMenu::kMinimumTextSize);
+        }
+        // The buttons' titles.
+        for (int tag = CPresetBar::previousTag; tag <= CPresetBar::noTag; ++tag) {
+            const CTextButton* button = bar->button(static_cast<CPresetBar::Tag>(tag));
+            if (button == nullptr) continue;
+            SCOPED_TRACE(button->getTitle());
+            CDrawContext context = measure.context();
+            context.setFont(getPredefinedFont("~ NormalFont"));
+            CRect box = button->getViewSize();
+            box.inset(1., 1.);
+            const CRect ink = context.getStringInk(button->getTitle(), box, kCenterText);
+            EXPECT_TRUE(inkInside(ink, box)) << describe(ink) << " outside " << describe(box);
+        }
+        // The open list: every entry inside the window and its text inside its row.
+        CRect content(0., 0., frame->getWidth(), frame->getHeight());
+        frame->getTransform().inverse().transform(content);
+        ASSERT_TRUE(menu.popup());
+        auto* list = dynamic_cast<OptionMenuPopup*>(frame->getModalView());
+        ASSERT_NE(list, nullptr);
+        for (int32_t i = 0; i < menu.getNbEntries(); ++i) {
+            const std::string entry = menu.getEntry(i)->getTitle();
+            SCOPED_TRACE(entry);
+            const CRect row = list->getEntryTextRect(i);
+            EXPECT_TRUE(inkInside(list->getEntryRect(i), content)) << describe(list->getEntryRect(i));
+            CDrawContext context = measure.context();
+            context.setFont(menu.getFont());
+            const CRect ink = context.getStringInk(entry, row, kLeftText);
+            EXPECT_TRUE(inkInside(ink, row)) << describe(ink) << " outside " << describe(row);
+        }
+        frame->setModalView(nullptr);
     }
 }
 

@@ -114,6 +114,8 @@ TEST(FactoryLibrary, TheProgramChangeParameterListsEveryProgramAndSelectsIt) {
         String128 cabinet{};
         controller->getParamStringByValue(toneL, controller->getParamNormalized(toneL), cabinet);
         EXPECT_EQ(text(cabinet), row.cabinet);
+        // The parameter holds the program chosen, so a host (and the editor) can show it.
+        EXPECT_DOUBLE_EQ(controller->getParamNormalized(presetsID), static_cast<double>(index) / info.stepCount);
     }
 }
 

@@ -109,7 +109,7 @@ TEST(Description, HoldsEveryParameterTagAndTheFiveSpecialTagsInOrder) {
     }
 }
 
-TEST(Description, EditorHoldsThePageAreaAboveThePageButtons) {
+TEST(Description, EditorHoldsThePageAreaThePresetBarAndThePageButtons) {
     QuietController controller;
     SharedPointer<CView> editor = owned(description().createView("Editor", &controller));
     auto* root = dynamic_cast<CViewContainer*>(editor.get());
@@ -118,7 +118,7 @@ TEST(Description, EditorHoldsThePageAreaAboveThePageButtons) {
     EXPECT_EQ(root->getBackgroundColor(), kGreyCColor);
 
     const std::vector<ViewRecord> views = flatten(*root);
-    ASSERT_EQ(views.size(), 2u);
+    ASSERT_EQ(views.size(), 3u);
     const auto* pages = dynamic_cast<const UIViewSwitchContainer*>(views[0].view);
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(views[0].rect, CRect(0, 0, 890, 504));
@@ -132,9 +132,13 @@ TEST(Description, EditorHoldsThePageAreaAboveThePageButtons) {
     EXPECT_EQ(pages->getSwitchControlTag(), controlID::m_uVIEW);
     EXPECT_EQ(pages->getAnimationTime(), 120u);
 
-    const auto* buttons = dynamic_cast<const CSegmentButton*>(views[1].view);
+    // The preset bar over the page's header, drawn above every page (the editor fills it).
+    EXPECT_EQ(views[1].kind, ViewKind::container);
+    EXPECT_EQ(views[1].rect, CRect(30, 26, 860, 70));
+
+    const auto* buttons = dynamic_cast<const CSegmentButton*>(views[2].view);
     ASSERT_NE(buttons, nullptr);
-    EXPECT_EQ(views[1].rect, CRect(0, 505, 890, 525));
+    EXPECT_EQ(views[2].rect, CRect(0, 505, 890, 525));
     EXPECT_EQ(buttons->getTag(), controlID::m_uVIEW);
     EXPECT_EQ(buttons->getStyle(), CSegmentButton::Style::kHorizontal);
     EXPECT_EQ(buttons->getSegmentNames(), splitCommaList(viewPageEntries));
