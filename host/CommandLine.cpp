@@ -73,6 +73,7 @@ const char* const editorUsage =
     "Opens the plug-in's editor in a window of its own (needs an X display).\n"
     "\n"
     "  --set NAME=VALUE     a parameter by title before the editor opens (repeatable)\n"
+    "  --capture-left FILE  load a capture for the left side first (and --capture-right for the right)\n"
     "  --change NAME=VALUE  the host changes a parameter while the editor is open (repeatable)\n"
     "  --scale F            the content scale factor the host passes (HiDPI), 0.25 to 8\n"
     "  --screenshot FILE    save the window as PNG when it closes (after a second unless --after)\n"

@@ -181,6 +181,53 @@ TEST(Capture, AtAnotherRateTheHostIsToldTheDelayAndTheOtherSideWaitsForIt) {
     }
 }
 
+TEST(Capture, ACaptureChangedWhileAudioRunsTakesOverWithoutAGap) {
+    const std::vector<float> input = readMono(models + "/expected/input.wav");
+    auto alone = [&input](const char* model) {
+        LoadedPlugin plugin;
+        plainOutput(plugin);
+        EXPECT_EQ(loadCapture(plugin.instance, 0, models + "/" + model + ".nam"), "");
+        return renderAt(plugin, 48000.0, {input, input}, {256}).outputs[0];
+    };
+    const std::vector<float> before = alone("wavenet"), after = alone("lstm");
+
+    LoadedPlugin plugin;
+    plainOutput(plugin);
+    ASSERT_EQ(loadCapture(plugin.instance, 0, models + "/wavenet.nam"), "");
+    SessionConfig config;
+    config.sampleRate = 48000.0;
+    ProcessingSession session(plugin.instance, config);
+    const std::size_t block = 256, swap = 40 * block;
+    std::vector<float> left(input.size()), right(input.size());
+    for (std::size_t at = 0; at + block <= input.size(); at += block) {
+        if (at == swap) EXPECT_EQ(loadCapture(plugin.instance, 0, models + "/lstm.nam"), "");
+        float* in[] = {const_cast<float*>(input.data() + at), const_cast<float*>(input.data() + at)};
+        float* out[] = {left.data() + at, right.data() + at};
+        ASSERT_EQ(session.process(in, out, static_cast<int32>(block)), kResultOk);
+    }
+    // the old capture up to the change, the new one (from its steady state) once it has settled
+    EXPECT_TRUE(std::equal(left.begin(), left.begin() + swap, before.begin()));
+    double worst = 0.0, peak = 0.0;
+    for (std::size_t t = swap + 9600; t + block < left.size(); ++t) {
+        worst = std::max(worst, std::fabs(static_cast<double>(left[t]) - after[t]));
+        peak = std::max(peak, std::fabs(static_cast<double>(after[t])));
+    }
+    EXPECT_LT(worst, 1e-3 * peak);
+    // and no gap or burst: through the change, every 5 ms carries a level between those of the old
+    // and the new capture (within a factor of four)
+    auto energy = [](const std::vector<float>& signal, std::size_t from) {
+        double sum = 0.0;
+        for (std::size_t t = from; t < from + 240; ++t) sum += static_cast<double>(signal[t]) * signal[t];
+        return sum;
+    };
+    for (std::size_t at = swap - 960; at < swap + 2400; at += 240) {
+        SCOPED_TRACE("at " + std::to_string(at));
+        const double got = energy(left, at), old = energy(before, at), fresh = energy(after, at);
+        EXPECT_GT(got, 0.25 * std::min(old, fresh));
+        EXPECT_LT(got, 4.0 * std::max(old, fresh));
+    }
+}
+
 TEST(Capture, ABadFileIsRefusedWithItsNameAndTheReasonAndChangesNothing) {
     const fs::path folder = impulsefiles::scratchFolder("cobalt-capture-bad-files");
     const std::string good = readText(models + "/wavenet.nam");
