@@ -191,7 +191,7 @@ bool PluginCore::processFrame(FrameRecord& frame) {
     const ChannelFormat input = frame.inputFormat;
     const ChannelFormat output = frame.outputFormat;
     if (input == channelFormat::mono && output == channelFormat::mono) {
-        double left = playerInput(0, frame.inputFrame[0]);
+        double left = frameInput(0, frame.inputFrame[0]);
         const double leftInput = left;
         if (oversampler.factor() > 1) {
             runLeftSideOversampled(&left, 1);
@@ -218,8 +218,8 @@ bool PluginCore::processFrame(FrameRecord& frame) {
         return false;
     }
 
-    double left = playerInput(0, leftInput);
-    double right = playerInput(1, rightInput);
+    double left = frameInput(0, leftInput);
+    double right = frameInput(1, rightInput);
     const double sideInputs[2] = {left, right};
     if (oversampler.factor() > 1) {
         runSidesOversampled(&left, &right, 1);

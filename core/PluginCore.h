@@ -292,6 +292,13 @@ private:
                      int count) noexcept;
     /// Audio thread: the output filter section of a side on the capture's signal, in place.
     void captureOutputFilters(int side, double* x, int count) noexcept;
+    /// Audio thread, before a chunk runs frame by frame (processMovingChunk): the sides' inputs through
+    /// the gate and the tuner, and the captures over the whole chunk at once (a capture played one
+    /// sample at a time costs many times more); the frames then take both from here.
+    void prefetchCaptures(const BufferRecord& buffer, std::uint32_t first, int count) noexcept;
+    /// Audio thread: a side's input for the frame driver: the prefetched one inside a prefetched chunk,
+    /// else `x` through playerInput.
+    double frameInput(int side, double x) noexcept;
 
     // DSP objects
     AmpSide sides[2];
@@ -315,6 +322,10 @@ private:
     /// Block driver work space: each side's input (after the gate) while captures play, and a capture's output.
     std::array<std::array<double, chunkFrames>, 2> captureInputs{};
     std::array<double, chunkFrames> captureSignal{};
+    /// Each side's capture over a chunk run frame by frame, and the frame of it the frame driver is at
+    /// (-1 outside such a chunk).
+    std::array<std::array<double, chunkFrames>, 2> prefetchedCaptures{};
+    int prefetchedFrame = -1;
     // block driver work space: each side's signal
     std::array<std::array<double, chunkFrames>, 2> sideSignals{};
     PlayerTools tools;

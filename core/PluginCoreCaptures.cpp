@@ -140,8 +140,12 @@ void PluginCore::runCaptures(const double* leftInput, const double* rightInput, 
         if (!outputs[side]) continue;
         const bool capturing = captureSides.rendersCapture(side);
         if (capturing) {
-            captureSides.render(side, inputs[side], captureSignal.data(), count, gainOfDb(inputDb[side]),
-                                gainOfDb(outputDb[side]), sizes[side]);
+            if (prefetchedFrame >= 0)
+                std::copy_n(prefetchedCaptures[static_cast<std::size_t>(side)].data() + prefetchedFrame, count,
+                            captureSignal.data());
+            else
+                captureSides.render(side, inputs[side], captureSignal.data(), count, gainOfDb(inputDb[side]),
+                                    gainOfDb(outputDb[side]), sizes[side]);
             captureOutputFilters(side, captureSignal.data(), count);
             // DirtyKnob's output scale belongs to the amplifier, but the output step applies it to the
             // whole side: the capture's share is taken back out here.
@@ -169,4 +173,37 @@ void PluginCore::captureOutputFilters(int side, double* x, int count) noexcept {
         }
         x[i] = f.highShelf.processSample(f.lowShelf.processSample(v));
     }
+}
+
+void PluginCore::prefetchCaptures(const BufferRecord& buffer, std::uint32_t first, int count) noexcept {
+    // The routing of processFrame: a mono input feeds both sides; mono to mono runs the left alone.
+    const bool stereoInput = buffer.inputFormat == channelFormat::stereo;
+    const bool monoToMono = buffer.inputFormat == channelFormat::mono && buffer.outputFormat == channelFormat::mono;
+    const std::int32_t routing = m_uInputChannel;  // Stereo, Left, Right, Swap
+    const std::uint32_t channels[2] = {stereoInput && !(routing == 0 || routing == 1) ? 1u : 0u,
+                                       stereoInput && (routing == 0 || routing == 2) ? 1u : 0u};
+    for (int side = 0; side < (monoToMono ? 1 : 2); ++side) {
+        double* input = captureInputs[static_cast<std::size_t>(side)].data();
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t channel = channels[side];
+            const float x = buffer.inputChannelCount > channel
+                                ? buffer.inputs[channel][first + static_cast<std::uint32_t>(i)]
+                                : 0.0f;
+            input[i] = playerInput(side, x);
+        }
+    }
+    const double inputDb[2] = {m_dCaptureInputL, m_dCaptureInputR};
+    const double outputDb[2] = {m_dCaptureOutputL, m_dCaptureOutputR};
+    const double sizes[2] = {m_dCaptureSizeL, m_dCaptureSizeR};
+    for (int side = 0; side < (monoToMono ? 1 : 2); ++side)
+        if (captureSides.rendersCapture(side))
+            captureSides.render(side, captureInputs[static_cast<std::size_t>(side)].data(),
+                                prefetchedCaptures[static_cast<std::size_t>(side)].data(), count,
+                                gainOfDb(inputDb[side]), gainOfDb(outputDb[side]), sizes[side]);
+}
+
+double PluginCore::frameInput(int side, double x) noexcept {
+    return prefetchedFrame >= 0
+               ? captureInputs[static_cast<std::size_t>(side)][static_cast<std::size_t>(prefetchedFrame)]
+               : playerInput(side, x);
 }

@@ -228,6 +228,36 @@ TEST(Capture, ACaptureChangedWhileAudioRunsTakesOverWithoutAGap) {
     }
 }
 
+TEST(Capture, WhileGainsGlideFrameByFrameTheCapturePlaysAsInBlocks) {
+    // A user impulse on the side makes the chunks run frame by frame while any gain glides (here the
+    // other side's Volume); the capture's side must sound as when nothing glides.
+    const fs::path folder = impulsefiles::scratchFolder("cobalt-capture-frames");
+    ASSERT_TRUE(impulsefiles::write(folder / "cab.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000,
+                                    {impulsefiles::cabinetLike(2400, 48000, 3)}));
+    const std::vector<float> input = readMono(models + "/expected/input.wav");
+    auto leftOutput = [&](bool glide) {
+        LoadedPlugin plugin;
+        EXPECT_EQ(loadCapture(plugin.instance, 0, models + "/lstm.nam"), "");
+        EXPECT_EQ(loadCabinetImpulse(plugin.instance, 0, (folder / "cab.wav").string()), "");
+        set(plugin, "DirtyKnob", 0.5);
+        SessionConfig config;
+        config.sampleRate = 48000.0;
+        ProcessingSession session(plugin.instance, config);
+        const ParamID volumeR = plugin.instance.parameterByTitle("VolumeR");
+        const std::size_t block = 256;
+        std::vector<float> left(input.size()), right(input.size());
+        for (std::size_t at = 0, k = 0; at + block <= input.size(); at += block, ++k) {
+            if (glide) session.nextChanges().add(volumeR, static_cast<int32>(k % 7), k % 2 ? 0.3 : 0.7);
+            float* in[] = {const_cast<float*>(input.data() + at), const_cast<float*>(input.data() + at)};
+            float* out[] = {left.data() + at, right.data() + at};
+            EXPECT_EQ(session.process(in, out, static_cast<int32>(block)), kResultOk);
+        }
+        return left;
+    };
+    EXPECT_EQ(leftOutput(true), leftOutput(false));
+    fs::remove_all(folder);
+}
+
 TEST(Capture, ABadFileIsRefusedWithItsNameAndTheReasonAndChangesNothing) {
     const fs::path folder = impulsefiles::scratchFolder("cobalt-capture-bad-files");
     const std::string good = readText(models + "/wavenet.nam");
