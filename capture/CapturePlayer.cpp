@@ -7,7 +7,7 @@ namespace capture {
 
 CapturePlayer::CapturePlayer(std::shared_ptr<const LoadedCapture> capture, int hostRate, int maxFrames)
     : capture_(std::move(capture)),
-      bridge_(hostRate, static_cast<int>(std::lround(capture_->model->sampleRate)), maxFrames),
+      bridge_(hostRate, static_cast<int>(std::lround(capture_->model->sampleRate)), maxFrames, modelGrain - 1),
       maxFrames_(maxFrames) {
     const ModelSpec& model = *capture_->model;
     if (model.architecture == Architecture::container) {
@@ -28,9 +28,9 @@ CapturePlayer::CapturePlayer(std::shared_ptr<const LoadedCapture> capture, int h
     const auto modelFrames = static_cast<std::size_t>(bridge_.maxModelFrames());
     hostIn_.assign(static_cast<std::size_t>(maxFrames), 0.0f);
     hostOut_.assign(static_cast<std::size_t>(maxFrames), 0.0f);
-    modelIn_.assign(modelFrames, 0.0f);
-    modelOut_.assign(modelFrames, 0.0f);
-    modelFading_.assign(modelFrames, 0.0f);
+    modelIn_.assign(modelFrames + modelGrain, 0.0f);
+    modelOut_.assign(modelFrames + modelGrain, 0.0f);
+    modelFading_.assign(modelFrames + modelGrain, 0.0f);
 }
 
 int CapturePlayer::submodelOf(double size) const noexcept {
@@ -64,7 +64,9 @@ void CapturePlayer::process(const double* input, double* output, int frames, dou
         engines_[static_cast<std::size_t>(playing_)]->reset();
         fadeLeft_ = fadeLength_;
     }
-    const int modelFrames = bridge_.toModel(hostIn_.data(), frames, modelIn_.data());
+    const int made = bridge_.toModel(hostIn_.data(), frames, modelIn_.data() + waiting_);
+    const int available = waiting_ + made;
+    const int modelFrames = bridge_.passesThrough() ? available : available / modelGrain * modelGrain;
     if (modelFrames > 0) {
         engines_[static_cast<std::size_t>(playing_)]->process(modelIn_.data(), modelOut_.data(), modelFrames);
         if (fadeLeft_ > 0) {
@@ -76,6 +78,8 @@ void CapturePlayer::process(const double* input, double* output, int frames, dou
             }
         }
     }
+    waiting_ = available - modelFrames;
+    std::copy_n(modelIn_.data() + modelFrames, waiting_, modelIn_.data());
     bridge_.fromModel(modelOut_.data(), modelFrames, hostOut_.data(), frames);
 
     for (int i = 0; i < frames; ++i) {
@@ -87,6 +91,7 @@ void CapturePlayer::process(const double* input, double* output, int frames, dou
 void CapturePlayer::reset() noexcept {
     for (auto& engine : engines_) engine->reset();
     bridge_.reset();
+    waiting_ = 0;
     fadeLeft_ = 0;
     fading_ = -1;
     levelsSettled_ = false;

@@ -26,6 +26,9 @@ public:
     static constexpr double builtInLoudnessDb = -15.0;
     static constexpr double sizeFadeSeconds = 0.01;    ///< crossfade when the size picks another submodel
     static constexpr double levelGlideSeconds = 0.01;  ///< time constant of the level controls' glide
+    /// While resampling, the engines get whole multiples of this many samples (they run many times
+    /// slower on fewer); the rest waits for the next block, and the rate bridge's latency covers it.
+    static constexpr int modelGrain = 16;
 
     /// Makes engines and the rate bridge for `hostRate` (whole hertz) and blocks up to `maxFrames`.
     CapturePlayer(std::shared_ptr<const LoadedCapture> capture, int hostRate, int maxFrames);
@@ -59,6 +62,7 @@ private:
     int fading_ = -1;
     int fadeLeft_ = 0;
     bool levelsSettled_ = false;
+    int waiting_ = 0;  ///< model-rate samples at the start of modelIn_ not yet given to the engines
     double inputGain_ = 1.0, outputGain_ = 1.0;
     std::vector<float> hostIn_, hostOut_, modelIn_, modelOut_, modelFading_;
 };

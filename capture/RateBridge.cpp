@@ -21,6 +21,14 @@ double besselI0(double x) {
     return sum;
 }
 
+/// The windowed sinc at `x` zero crossings from its centre, worked out exactly.
+double windowedSinc(double x, double window0) {
+    const double t = x / RateBridge::zeroCrossings;
+    if (!(std::fabs(t) < 1.0)) return 0.0;
+    const double sinc = x == 0.0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+    return sinc * besselI0(windowBeta * std::sqrt(1.0 - t * t)) / window0;
+}
+
 std::int64_t powerOfTwoAtLeast(std::int64_t n) {
     std::int64_t size = 1;
     while (size < n) size <<= 1;
@@ -35,7 +43,8 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-RateBridge::RateBridge(int hostRate, int modelRate, int maxFrames) : hostRate_(hostRate), modelRate_(modelRate) {
+RateBridge::RateBridge(int hostRate, int modelRate, int maxFrames, int modelSlack)
+    : hostRate_(hostRate), modelRate_(modelRate) {
     if (passesThrough()) {
         maxModelFrames_ = maxFrames;
         return;
@@ -49,24 +58,52 @@ RateBridge::RateBridge(int hostRate, int modelRate, int maxFrames) : hostRate_(h
     hostTaps_ = static_cast<int>(std::floor(2.0 * spanHost_)) + 2;
     modelTaps_ = static_cast<int>(std::floor(2.0 * spanModel_)) + 2;
     // The host sample given out now needs model samples up to twice the kernel's half-width after
-    // its own position; those exist once the host samples up to now have gone in.
-    latency_ = static_cast<int>(std::ceil(2.0 * spanHost_ - 1e-9));
+    // its own position; those exist once the host samples up to now have gone in, and the model has
+    // answered all but modelSlack of them.
+    latency_ =
+        static_cast<int>(std::ceil(2.0 * spanHost_ + static_cast<double>(modelSlack) * hostRate / modelRate - 1e-9));
     maxModelFrames_ = static_cast<int>(std::ceil(static_cast<double>(maxFrames) * modelRate / hostRate)) + 2;
 
     table_.resize(static_cast<std::size_t>(zeroCrossings * tablePoints + 2), 0.0f);
     const double window0 = besselI0(windowBeta);
-    for (int i = 0; i <= zeroCrossings * tablePoints; ++i) {
-        const double x = static_cast<double>(i) / tablePoints;
-        const double t = x / zeroCrossings;
-        const double sinc = i == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+    for (int i = 0; i <= zeroCrossings * tablePoints; ++i)
         table_[static_cast<std::size_t>(i)] =
-            static_cast<float>(sinc * besselI0(windowBeta * std::sqrt(std::max(0.0, 1.0 - t * t))) / window0);
+            static_cast<float>(windowedSinc(static_cast<double>(i) / tablePoints, window0));
+
+    // The positions repeat with the rates' greatest common divisor: model sample j lies
+    // (j·h mod m)/m after a host sample, host sample n (n·m mod h)/h after a model sample.
+    long a = hostRate, b = modelRate;
+    while (b != 0) {
+        const long r = a % b;
+        a = b;
+        b = r;
+    }
+    step_ = a;
+    const long toModelPhases = modelRate / step_, fromModelPhases = hostRate / step_;
+    if (toModelPhases * hostTaps_ <= maxPhaseWeights && fromModelPhases * modelTaps_ <= maxPhaseWeights) {
+        toModelWeights_.resize(static_cast<std::size_t>(toModelPhases * hostTaps_));
+        for (long phase = 0; phase < toModelPhases; ++phase) {
+            const double offset = static_cast<double>(phase * step_) / modelRate - spanHost_;
+            for (int tap = 0; tap < hostTaps_; ++tap)
+                toModelWeights_[static_cast<std::size_t>(phase * hostTaps_ + tap)] =
+                    static_cast<float>(windowedSinc((tap + offset) * hostStep_, window0) * hostScale_);
+        }
+        fromModelWeights_.resize(static_cast<std::size_t>(fromModelPhases * modelTaps_));
+        fromModelLast_.resize(static_cast<std::size_t>(fromModelPhases));
+        for (long phase = 0; phase < fromModelPhases; ++phase) {
+            const double fraction = static_cast<double>(phase * step_) / hostRate + spanModel_;
+            const int last = static_cast<int>(std::floor(fraction + spanModel_));
+            fromModelLast_[static_cast<std::size_t>(phase)] = last;
+            for (int tap = 0; tap < modelTaps_; ++tap)
+                fromModelWeights_[static_cast<std::size_t>(phase * modelTaps_ + tap)] = static_cast<float>(
+                    windowedSinc((static_cast<double>(tap - last) + fraction) * modelStep_, window0) * modelScale_);
+        }
     }
 
     hostRing_.assign(static_cast<std::size_t>(powerOfTwoAtLeast(hostTaps_ + 2)), 0.0f);
     hostMask_ = static_cast<std::int64_t>(hostRing_.size()) - 1;
-    const double heldModelFrames =
-        static_cast<double>(maxFrames + latency_ + 2) * modelRate / hostRate + modelTaps_ + maxModelFrames_ + 8;
+    const double heldModelFrames = static_cast<double>(maxFrames + latency_ + 2) * modelRate / hostRate + modelTaps_ +
+                                   maxModelFrames_ + modelSlack + 8;
     modelRing_.assign(static_cast<std::size_t>(powerOfTwoAtLeast(static_cast<std::int64_t>(heldModelFrames))), 0.0f);
     modelMask_ = static_cast<std::int64_t>(modelRing_.size()) - 1;
 }
@@ -95,15 +132,21 @@ int RateBridge::toModel(const float* input, int frames, float* modelInput) noexc
             const std::int64_t j = modelCount_;
             const std::int64_t q = j * h / m;
             if (q > newest) break;
-            const double offset = static_cast<double>(j * h - q * m) / static_cast<double>(m) - spanHost_;
+            const std::int64_t remainder = j * h - q * m;
+            const int taps = static_cast<int>(std::min<std::int64_t>(hostTaps_, q + 1));
             double sum = 0.0;
-            for (int tap = 0; tap < hostTaps_; ++tap) {
-                const std::int64_t k = q - tap;
-                if (k < 0) break;
-                sum += static_cast<double>(hostRing_[static_cast<std::size_t>(k & hostMask_)]) *
-                       kernel((tap + offset) * hostStep_);
+            if (!toModelWeights_.empty()) {
+                const float* weights = toModelWeights_.data() + (remainder / step_) * hostTaps_;
+                for (int tap = 0; tap < taps; ++tap)
+                    sum +=
+                        static_cast<double>(hostRing_[static_cast<std::size_t>((q - tap) & hostMask_)]) * weights[tap];
+            } else {
+                const double offset = static_cast<double>(remainder) / static_cast<double>(m) - spanHost_;
+                for (int tap = 0; tap < taps; ++tap)
+                    sum += static_cast<double>(hostRing_[static_cast<std::size_t>((q - tap) & hostMask_)]) *
+                           kernel((tap + offset) * hostStep_) * hostScale_;
             }
-            modelInput[made++] = static_cast<float>(sum * hostScale_);
+            modelInput[made++] = static_cast<float>(sum);
             ++modelCount_;
         }
     }
@@ -122,17 +165,28 @@ void RateBridge::fromModel(const float* modelOutput, int modelFrames, float* out
         // Host sample n sits, in model samples, at (n - latency)·m/h + spanModel.
         const std::int64_t a = (outputCount_++ - latency_) * m;
         const std::int64_t q = floorDivide(a, h);
-        const double fraction = static_cast<double>(a - q * h) / static_cast<double>(h) + spanModel_;
-        const std::int64_t last = q + static_cast<std::int64_t>(std::floor(fraction + spanModel_));
+        const std::int64_t remainder = a - q * h;
         double sum = 0.0;
-        for (int tap = 0; tap < modelTaps_; ++tap) {
-            const std::int64_t j = last - tap;
-            if (j < 0) break;
-            if (j >= modelDone_) continue;  // cannot happen with the latency above; never read ahead
-            sum += static_cast<double>(modelRing_[static_cast<std::size_t>(j & modelMask_)]) *
-                   kernel((static_cast<double>(q - j) + fraction) * modelStep_);
+        if (!fromModelWeights_.empty()) {
+            const std::int64_t phase = remainder / step_;
+            const std::int64_t last = q + fromModelLast_[static_cast<std::size_t>(phase)];
+            const float* weights = fromModelWeights_.data() + phase * modelTaps_;
+            // the latency keeps `last` below modelDone_: the model's answers are there
+            const int taps = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(modelTaps_, last + 1)));
+            for (int tap = 0; tap < taps; ++tap)
+                sum +=
+                    static_cast<double>(modelRing_[static_cast<std::size_t>((last - tap) & modelMask_)]) * weights[tap];
+        } else {
+            const double fraction = static_cast<double>(remainder) / static_cast<double>(h) + spanModel_;
+            const std::int64_t last = q + static_cast<std::int64_t>(std::floor(fraction + spanModel_));
+            for (int tap = 0; tap < modelTaps_; ++tap) {
+                const std::int64_t j = last - tap;
+                if (j < 0) break;
+                sum += static_cast<double>(modelRing_[static_cast<std::size_t>(j & modelMask_)]) *
+                       kernel((static_cast<double>(q - j) + fraction) * modelStep_) * modelScale_;
+            }
         }
-        output[i] = static_cast<float>(sum * modelScale_);
+        output[i] = static_cast<float>(sum);
     }
 }
 

@@ -40,9 +40,9 @@ TEST(RateBridge, AToneComesBackAsItselfExactlyTheLatencyLate) {
         double toneHz;
         int latency;  // 2 · 16 zero crossings of a kernel cut at 0.45 of the lower rate, in host samples
     };
-    const Row rows[] = {{44100, 48000, 1000.0, 36},   {96000, 48000, 3000.0, 72}, {8000, 48000, 500.0, 36},
-                        {384000, 48000, 9000.0, 285}, {22050, 44100, 2000.0, 36}, {48000, 44100, 15000.0, 39},
-                        {176400, 48000, 12000.0, 131}};
+    const Row rows[] = {{44100, 48000, 1000.0, 36},    {96000, 48000, 3000.0, 72}, {8000, 48000, 500.0, 36},
+                        {384000, 48000, 9000.0, 285},  {22050, 44100, 2000.0, 36}, {48000, 44100, 15000.0, 39},
+                        {176400, 48000, 12000.0, 131}, {44101, 48000, 1000.0, 36}};  // the last: no repeat
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.hostRate) + " Hz host, " + std::to_string(row.modelRate) + " Hz model");
         capture::RateBridge bridge(row.hostRate, row.modelRate, 512);
@@ -67,7 +67,7 @@ TEST(RateBridge, AtTheModelsRateItPassesSamplesThroughUndelayed) {
 }
 
 TEST(RateBridge, HowTheHostSplitsItsBlocksChangesNothing) {
-    for (const int hostRate : {44100, 96000, 11025}) {
+    for (const int hostRate : {44100, 96000, 11025, 44101}) {
         SCOPED_TRACE(hostRate);
         const std::vector<float> input = tone(700.0, hostRate, 0.1);
         capture::RateBridge whole(hostRate, 48000, 512), split(hostRate, 48000, 512);

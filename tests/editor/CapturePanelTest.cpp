@@ -46,23 +46,23 @@ TEST(CapturePanel, ItShowsTheModelStepsThroughTheFolderAndRefusesBadFiles) {
     ASSERT_NE(findPanel(*plugin.frame(), 1), nullptr);
 
     left->load((folder / "a.nam").string());
-    EXPECT_EQ(left->nameText(), "a.nam (resampled, 36 samples late)");  // the editor's instance runs at 44.1 kHz
+    EXPECT_EQ(left->nameText(), "a.nam (resampled, 50 samples late)");  // the editor's instance runs at 44.1 kHz
     EXPECT_EQ(left->modelText(), "LSTM, 48 kHz, levelled +22.8 dB, no Size");
     EXPECT_EQ(left->aboutText(), "Test LSTM, by Steve, Darkglass Electronics Microtubes 900 v2 (amp), clean");
     EXPECT_EQ(plugin.corePlain(controlID::m_uAmpL), 1.0);
 
     left->step(1);  // b.nam is not a capture: passed over and named
-    EXPECT_EQ(left->nameText(), "c.nam (resampled, 36 samples late)");
+    EXPECT_EQ(left->nameText(), "c.nam (resampled, 50 samples late)");
     EXPECT_EQ(left->modelText(), "Container, 48 kHz, levelled +11.4 dB, Size picks a submodel");
     EXPECT_NE(left->messageText().find((folder / "b.nam").string() + ": "), std::string::npos) << left->messageText();
     left->step(1);
     EXPECT_EQ(left->messageText(), "Last capture file of the folder");
-    EXPECT_EQ(left->nameText(), "c.nam (resampled, 36 samples late)");
+    EXPECT_EQ(left->nameText(), "c.nam (resampled, 50 samples late)");
 
     left->load((folder / "b.nam").string());
     EXPECT_EQ(left->messageText().rfind((folder / "b.nam").string() + ": the file is truncated", 0), 0u)
         << left->messageText();
-    EXPECT_EQ(left->nameText(), "c.nam (resampled, 36 samples late)");
+    EXPECT_EQ(left->nameText(), "c.nam (resampled, 50 samples late)");
 
     const CPoint centre = plugin.windowCentreOf(left->getView(3));  // "Built-in"
     press(plugin.frame(), centre);

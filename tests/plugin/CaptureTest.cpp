@@ -157,7 +157,7 @@ TEST(Capture, AtAnotherRateTheHostIsToldTheDelayAndTheOtherSideWaitsForIt) {
         double rate;
         uint32 latency;  // the rate bridge's round trip for a 48 kHz model
     };
-    for (const Row row : {Row{48000.0, 0}, Row{44100.0, 36}, Row{96000.0, 72}, Row{8000.0, 36}}) {
+    for (const Row row : {Row{48000.0, 0}, Row{44100.0, 50}, Row{96000.0, 102}, Row{8000.0, 39}}) {
         SCOPED_TRACE(row.rate);
         LoadedPlugin builtIn;
         plainOutput(builtIn);
@@ -200,7 +200,9 @@ TEST(Capture, ACaptureChangedWhileAudioRunsTakesOverWithoutAGap) {
     const std::size_t block = 256, swap = 40 * block;
     std::vector<float> left(input.size()), right(input.size());
     for (std::size_t at = 0; at + block <= input.size(); at += block) {
-        if (at == swap) EXPECT_EQ(loadCapture(plugin.instance, 0, models + "/lstm.nam"), "");
+        if (at == swap) {
+            EXPECT_EQ(loadCapture(plugin.instance, 0, models + "/lstm.nam"), "");
+        }
         float* in[] = {const_cast<float*>(input.data() + at), const_cast<float*>(input.data() + at)};
         float* out[] = {left.data() + at, right.data() + at};
         ASSERT_EQ(session.process(in, out, static_cast<int32>(block)), kResultOk);
