@@ -55,7 +55,11 @@ void CapturePlayer::process(const double* input, double* output, int frames, dou
     // A settled level multiplies by exactly its value (1 at 0 dB: the model hears the host's samples).
     for (int i = 0; i < frames; ++i) {
         if (inputGain_ != inputGain) inputGain_ += (inputGain - inputGain_) * glide_;
-        hostIn_[static_cast<std::size_t>(i)] = static_cast<float>(input[i] * inputGain_);
+        // NaN and infinite samples enter as silence, wild ones at the limit: a recurrent model would
+        // otherwise keep a NaN for ever.
+        double x = input[i] * inputGain_;
+        if (!(std::fabs(x) <= inputLimit)) x = std::isnan(x) ? 0.0 : std::copysign(inputLimit, x);
+        hostIn_[static_cast<std::size_t>(i)] = static_cast<float>(x);
     }
 
     if (wanted != playing_ && fadeLeft_ == 0) {

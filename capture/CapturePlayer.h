@@ -29,6 +29,8 @@ public:
     /// While resampling, the engines get whole multiples of this many samples (they run many times
     /// slower on fewer); the rest waits for the next block, and the rate bridge's latency covers it.
     static constexpr int modelGrain = 16;
+    /// Largest input magnitude a model hears (60 dB above full scale, as the built-in amplifier).
+    static constexpr double inputLimit = 1000.0;
 
     /// Makes engines and the rate bridge for `hostRate` (whole hertz) and blocks up to `maxFrames`.
     CapturePlayer(std::shared_ptr<const LoadedCapture> capture, int hostRate, int maxFrames);
