@@ -191,13 +191,15 @@ bool PluginCore::processFrame(FrameRecord& frame) {
     const ChannelFormat input = frame.inputFormat;
     const ChannelFormat output = frame.outputFormat;
     if (input == channelFormat::mono && output == channelFormat::mono) {
-        double left = playerInput(0, frame.inputFrame[0]);
+        double left = frameInput(0, frame.inputFrame[0]);
+        const double leftInput = left;
         if (oversampler.factor() > 1) {
             runLeftSideOversampled(&left, 1);
         } else {
             left = sides[0].process(left, frameSettings(0));
             fadeInAfterSwitch(&left, nullptr, 1);
         }
+        if (captureSides.active()) runCaptures(&leftInput, nullptr, &left, nullptr, 1);
         double right = left;
         runCabinet(left, right);
         frame.outputFrame[0] = static_cast<float>(leftVolume * sides[0].outputScale * left);
@@ -216,8 +218,9 @@ bool PluginCore::processFrame(FrameRecord& frame) {
         return false;
     }
 
-    double left = playerInput(0, leftInput);
-    double right = playerInput(1, rightInput);
+    double left = frameInput(0, leftInput);
+    double right = frameInput(1, rightInput);
+    const double sideInputs[2] = {left, right};
     if (oversampler.factor() > 1) {
         runSidesOversampled(&left, &right, 1);
     } else {
@@ -225,6 +228,7 @@ bool PluginCore::processFrame(FrameRecord& frame) {
         right = sides[1].process(right, frameSettings(1));
         fadeInAfterSwitch(&left, &right, 1);
     }
+    if (captureSides.active()) runCaptures(&sideInputs[0], &sideInputs[1], &left, &right, 1);
     runCabinet(left, right);
     frame.outputFrame[0] = static_cast<float>(leftVolume * sides[0].outputScale * left);
     frame.outputFrame[1] = m_uOutputChannel == 0
@@ -265,9 +269,7 @@ int PluginCore::storedCabinetMode() const noexcept {
     return static_cast<int>(toneMode->getPlainValue());
 }
 
-std::uint32_t PluginCore::latencySamples() const {
-    return storedCabinetLatency() + static_cast<std::uint32_t>(Oversampler::latencyOf(storedOversamplingFactor()));
-}
+std::uint32_t PluginCore::latencySamples() const { return storedCabinetLatency() + storedSidesLatency(); }
 
 std::uint32_t PluginCore::storedCabinetLatency() const noexcept {
     const int mode = storedCabinetMode();
@@ -279,9 +281,9 @@ std::uint32_t PluginCore::storedCabinetLatency() const noexcept {
 }
 
 std::uint32_t PluginCore::tailSamples() const {
-    // The resampling filters delay everything, the cabinet's tail included.
-    const std::uint32_t oversamplingDelay =
-        static_cast<std::uint32_t>(Oversampler::latencyOf(storedOversamplingFactor()));
+    // The resampling filters (of oversampling or of a capture's rate) delay everything, the
+    // cabinet's tail included.
+    const std::uint32_t oversamplingDelay = storedSidesLatency();
     const int mode = storedCabinetMode();
     if (mode < 0) return oversamplingDelay;
     const int latency = static_cast<int>(storedCabinetLatency());
@@ -316,6 +318,7 @@ bool PluginCore::beginBuffer(BufferRecord&) {
     if (takeStoredValues()) refreshStoredValues();
     const std::int32_t mode = m_uToneMode;
     userCabinets.stage().beginBlock({m_uCabinetL == 1, m_uCabinetR == 1}, cabinet.latency(mode));
+    captureSides.beginBlock({m_uAmpL == 1, m_uAmpR == 1}, Oversampler::latencyOf(oversampler.factor()));
     return true;
 }
 

@@ -4,12 +4,14 @@
 #include "cabinet/Cabinet.h"
 #include "cabinet/user/UserCabinets.h"
 #include "core/AmpSide.h"
+#include "core/CaptureSides.h"
 #include "core/GainRamps.h"
 #include "core/PlayerTools.h"
 #include "dsp/Oversampler.h"
 #include "parameters/AmpParameterTable.h"
 #include "parameters/ExtensionParameterTable.h"
 #include "shell/CabinetImpulseAccess.h"
+#include "shell/CaptureAccess.h"
 #include "shell/PluginBase.h"
 
 #include <array>
@@ -20,7 +22,11 @@
 
 /// The amplifier. Its bound parameter variables (m_dVolume, m_uToneL, ...) come from AmpControls,
 /// those of the extensions from ExtensionControls.
-class PluginCore : public PluginBase, public AmpControls, public ExtensionControls, public ICabinetImpulseAccess {
+class PluginCore : public PluginBase,
+                   public AmpControls,
+                   public ExtensionControls,
+                   public ICabinetImpulseAccess,
+                   public ICaptureAccess {
 public:
     PluginCore();
     ~PluginCore() override;
@@ -78,6 +84,13 @@ public:
     std::string stepCabinetImpulse(int side, int direction) override;
     CabinetImpulseView cabinetImpulseView(int side) const override;
     std::uint32_t cabinetImpulseGeneration() const override;
+
+    // Captures in place of an amplifier side (core/PluginCoreCaptures.cpp)
+    ICaptureAccess* captureAccess() override { return this; }
+    std::string loadCapture(int side, const std::string& path) override;
+    std::string stepCapture(int side, int direction) override;
+    CaptureView captureView(int side) const override;
+    std::uint32_t captureGeneration() const override;
 
     /// Declares the 103 parameters in their fixed order, then the extensions'; false when already declared.
     bool declareParameters();
@@ -262,6 +275,31 @@ private:
     /// Whether a side plays its user impulse by the stored CabinetL/CabinetR value and what is loaded.
     bool storedUserSide(int side) const noexcept;
 
+    // Captures (core/PluginCoreCaptures.cpp): a side on "Capture" plays its model from the gated input
+    // in place of the amplifier's chain up to the power stage; then the output filters (its own set,
+    // designed at the host rate with the side's), Volume and the cabinet as for the amplifier.
+    /// Whether a side plays its capture by the stored AmpL/AmpR value and what is loaded.
+    bool storedCaptureSide(int side) const noexcept;
+    /// The sides' latency for the stored settings: the larger of the captures' in use and the
+    /// resampling filters' of the stored Oversampling value.
+    std::uint32_t storedSidesLatency() const noexcept;
+    /// Records 4 and 5: each side's capture (LoadedCapture.h).
+    void saveCaptureRecords(std::vector<ExtensionRecord>& records) const;
+    void restoreCaptureRecords(const std::vector<ExtensionRecord>& records);
+    /// Audio thread: the sides' outputs in `left`/`right` (right may be null: mono) become each side's
+    /// capture where it plays one, from the sides' inputs `leftInput`/`rightInput`.
+    void runCaptures(const double* leftInput, const double* rightInput, double* left, double* right,
+                     int count) noexcept;
+    /// Audio thread: the output filter section of a side on the capture's signal, in place.
+    void captureOutputFilters(int side, double* x, int count) noexcept;
+    /// Audio thread, before a chunk runs frame by frame (processMovingChunk): the sides' inputs through
+    /// the gate and the tuner, and the captures over the whole chunk at once (a capture played one
+    /// sample at a time costs many times more); the frames then take both from here.
+    void prefetchCaptures(const BufferRecord& buffer, std::uint32_t first, int count) noexcept;
+    /// Audio thread: a side's input for the frame driver: the prefetched one inside a prefetched chunk,
+    /// else `x` through playerInput.
+    double frameInput(int side, double x) noexcept;
+
     // DSP objects
     AmpSide sides[2];
     Cabinet cabinet;
@@ -269,6 +307,25 @@ private:
     bool builtInIdle = false;  ///< the built-in cabinet was skipped (both sides on user impulses)
     /// The editor's user cabinet panels (through their connector entries), refreshed on its timer.
     std::array<ICustomView*, 2> cabinetPanels{};
+    CaptureSides captureSides;
+    /// The output filter section run on each side's capture, designed at the host rate.
+    struct CaptureFilters {
+        StateVariableFilter lowCut{85.0, AmpSide::constructionRate};
+        StateVariableFilter highCut1{4300.0, AmpSide::constructionRate};
+        StateVariableFilter highCut2{4300.0, AmpSide::constructionRate};
+        StateVariableFilter notch{400.0, AmpSide::constructionRate, 2.0};
+        BiQuad lowShelf;
+        BiQuad highShelf;
+    };
+    std::array<CaptureFilters, 2> captureFilters;
+    std::array<ICustomView*, 2> capturePanels{};
+    /// Block driver work space: each side's input (after the gate) while captures play, and a capture's output.
+    std::array<std::array<double, chunkFrames>, 2> captureInputs{};
+    std::array<double, chunkFrames> captureSignal{};
+    /// Each side's capture over a chunk run frame by frame, and the frame of it the frame driver is at
+    /// (-1 outside such a chunk).
+    std::array<std::array<double, chunkFrames>, 2> prefetchedCaptures{};
+    int prefetchedFrame = -1;
     // block driver work space: each side's signal
     std::array<std::array<double, chunkFrames>, 2> sideSignals{};
     PlayerTools tools;

@@ -128,7 +128,13 @@ void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t fi
     }
 
     if (playerToolsOn()) playerInputs(left, right, count);
+    const bool captures = captureSides.active();
+    if (captures) {
+        std::copy_n(left, count, captureInputs[0].data());
+        std::copy_n(right, count, captureInputs[1].data());
+    }
     runSides(left, right, count);
+    if (captures) runCaptures(captureInputs[0].data(), captureInputs[1].data(), left, right, count);
     runCabinet(left, right, count);
 
     const double leftGain = gainRamps[0][volumeGain].current() * sides[0].outputScale;
@@ -149,11 +155,14 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
     double* right = sideSignals[1].data();
     const SideFrameSettings settings = frameSettings(0);
     const bool toolsOn = playerToolsOn();
+    const bool captures = captureSides.active();
+    double* sideInput = captureInputs[0].data();
     if (oversampler.factor() > 1) {
         for (int i = 0; i < count; ++i) {
             const double input = inputSample(buffer, 0, first + i);
             left[i] = toolsOn ? playerInput(0, input) : input;
         }
+        if (captures) std::copy_n(left, count, sideInput);
         runLeftSideOversampled(left, count);
     } else {
         SideFrameSettings now = settings;
@@ -169,10 +178,13 @@ void PluginCore::processMonoChunk(const BufferRecord& buffer, std::uint32_t firs
                 side.powerOutputScale = tracks.powerOutputScale[i];
             }
             const double input = inputSample(buffer, 0, first + i);
-            left[i] = side.process(toolsOn ? playerInput(0, input) : input, now);
+            const double gated = toolsOn ? playerInput(0, input) : input;
+            if (captures) sideInput[i] = gated;
+            left[i] = side.process(gated, now);
         }
         fadeInAfterSwitch(left, nullptr, count);
     }
+    if (captures) runCaptures(sideInput, nullptr, left, nullptr, count);
     // the cabinet runs (left, left); only its left result is used
     std::copy_n(left, count, right);
     runCabinet(left, right, count);

@@ -68,6 +68,12 @@ bool PluginCore::reset(const ResetRecord& record) {
     sides[0].clear();
     sides[1].clear();
     cabinet.clear();
+    for (CaptureFilters& filters : captureFilters) {
+        for (StateVariableFilter* filter : {&filters.lowCut, &filters.highCut1, &filters.highCut2, &filters.notch})
+            filter->reset();
+        filters.lowShelf.reset();
+        filters.highShelf.reset();
+    }
 
     // The stages and their 3750 Hz pre-filters follow the host rate, so the amplifier sounds the
     // same at every rate.
@@ -83,6 +89,8 @@ bool PluginCore::reset(const ResetRecord& record) {
     // The user impulses are made again for the rate (when it changed) and play from the first block,
     // with each side's choice as stored (a project's state, an impulse loaded before processing).
     userCabinets.prepareForRate(static_cast<int>(hostRate));
+    // The captures' players are made again for the rate, likewise.
+    captureSides.prepareForRate(static_cast<int>(hostRate));
 
     // The tuner is sized for the rate (processing is stopped: it may allocate here).
     tools.prepare(hostRate);
@@ -166,31 +174,44 @@ void PluginCore::cookPowerPush(int side, int stage, bool force) {
 
 void PluginCore::cookOutputFilters(int side, int, bool force) {
     AmpSide& amp = sides[side];
+    // A capture's output filters run at the host rate, the amplifier's at the sides' rate.
+    CaptureFilters& captured = captureFilters[static_cast<std::size_t>(side)];
     auto follow = [this, side, force](AmpRole role, double& now) { return control(side, role).follow(now, force); };
 
     double lowCut = 0.0;
-    if (follow(AmpRole::lowCut, lowCut)) amp.lowCutFilter.retune(lowCut, designRate);
+    if (follow(AmpRole::lowCut, lowCut)) {
+        amp.lowCutFilter.retune(lowCut, designRate);
+        captured.lowCut.retune(lowCut, hostRate);
+    }
 
     double highCut = 0.0;
     if (follow(AmpRole::highCut, highCut)) {
         amp.highCutFilter1.retune(highCut, designRate);
         amp.highCutFilter2.retune(highCut, designRate);
+        captured.highCut1.retune(highCut, hostRate);
+        captured.highCut2.retune(highCut, hostRate);
     }
 
     double notchFrequency = 0.0, notchQ = 0.0;
     const bool notchFrequencyMoved = follow(AmpRole::notchFrequency, notchFrequency);
-    if (follow(AmpRole::notchQ, notchQ) || notchFrequencyMoved)
+    if (follow(AmpRole::notchQ, notchQ) || notchFrequencyMoved) {
         amp.notchFilter.retune(notchFrequency, designRate, notchQ);
+        captured.notch.retune(notchFrequency, hostRate, notchQ);
+    }
 
     double lowShelfFrequency = 0.0, lowShelfGain = 0.0;
     const bool lowShelfFrequencyMoved = follow(AmpRole::lowShelfFrequency, lowShelfFrequency);
-    if (follow(AmpRole::lowShelfGain, lowShelfGain) || lowShelfFrequencyMoved)
+    if (follow(AmpRole::lowShelfGain, lowShelfGain) || lowShelfFrequencyMoved) {
         amp.lowShelf.designLowShelf(lowShelfFrequency, lowShelfGain, designRate);
+        captured.lowShelf.designLowShelf(lowShelfFrequency, lowShelfGain, hostRate);
+    }
 
     double highShelfFrequency = 0.0, highShelfGain = 0.0;
     const bool highShelfFrequencyMoved = follow(AmpRole::highShelfFrequency, highShelfFrequency);
-    if (follow(AmpRole::highShelfGain, highShelfGain) || highShelfFrequencyMoved)
+    if (follow(AmpRole::highShelfGain, highShelfGain) || highShelfFrequencyMoved) {
         amp.highShelf.designHighShelf(highShelfFrequency, highShelfGain, designRate);
+        captured.highShelf.designHighShelf(highShelfFrequency, highShelfGain, hostRate);
+    }
 }
 
 void PluginCore::cookCabinet(int, int, bool force) {

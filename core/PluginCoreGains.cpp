@@ -122,11 +122,16 @@ void PluginCore::processMovingChunk(const BufferRecord& buffer, std::uint32_t fi
     const std::uint32_t outputs = std::min(buffer.outputChannelCount, 2u);
     frame.inputChannelCount = inputs;
     frame.outputChannelCount = outputs;
+    // Captures play the whole chunk at once; the frames take their samples (and the gated inputs).
+    const bool prefetch = captureSides.active();
+    if (prefetch) prefetchCaptures(buffer, first, count);
     for (int i = 0; i < count; ++i) {
         const std::uint32_t index = first + static_cast<std::uint32_t>(i);
         for (std::uint32_t c = 0; c < inputs; ++c) input[c] = buffer.inputs[c][index];
         frame.frameIndex = index;
+        prefetchedFrame = prefetch ? i : -1;
         processFrame(frame);
         for (std::uint32_t c = 0; c < outputs; ++c) buffer.outputs[c][index] = output[c];
     }
+    prefetchedFrame = -1;
 }

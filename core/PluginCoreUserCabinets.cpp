@@ -12,6 +12,8 @@ namespace {
 
 /// The editor's custom views that show a side's impulse, by side.
 constexpr const char* panelNames[2] = {"UserCabinetL", "UserCabinetR"};
+/// The editor's custom views that show a side's capture, by side.
+constexpr const char* capturePanelNames[2] = {"CaptureL", "CaptureR"};
 constexpr std::uint32_t choiceIDs[2] = {controlID::m_uCabinetL, controlID::m_uCabinetR};
 
 }  // namespace
@@ -25,6 +27,7 @@ void PluginCore::saveExtensionRecords(std::vector<ExtensionRecord>& records) con
     for (int side = 0; side < UserCabinets::sideCount; ++side)
         if (const auto impulse = userCabinets.impulse(side))
             records.push_back({userImpulseRecordIDs[side], encodeUserImpulseRecord(*impulse)});
+    saveCaptureRecords(records);
 }
 
 void PluginCore::restoreExtensionRecords(const std::vector<ExtensionRecord>& records) {
@@ -42,6 +45,7 @@ void PluginCore::restoreExtensionRecords(const std::vector<ExtensionRecord>& rec
             userCabinets.setImpulse(side, std::move(impulse));
         else userCabinets.dropImpulse(side, problem);
     }
+    restoreCaptureRecords(records);
 }
 
 std::string PluginCore::loadCabinetImpulse(int side, const std::string& path) {
@@ -94,17 +98,29 @@ bool PluginCore::handleMessage(CoreMessage& message) {
                 view->deliverMessage(static_cast<ICabinetImpulseAccess*>(this));
                 return true;
             }
+            for (int side = 0; side < 2; ++side) {
+                if (view == nullptr || message.inputText != capturePanelNames[side]) continue;
+                capturePanels[static_cast<std::size_t>(side)] = view;
+                view->deliverMessage(static_cast<ICaptureAccess*>(this));
+                return true;
+            }
             return false;
         case messageDetachCustomView:
             for (ICustomView*& panel : cabinetPanels)
                 if (panel == view) panel = nullptr;
+            for (ICustomView*& panel : capturePanels)
+                if (panel == view) panel = nullptr;
             return false;
         case messageEditorClosing:
             cabinetPanels = {};
+            capturePanels = {};
             return false;
         case messageEditorTimerTick:
             for (ICustomView* panel : cabinetPanels)
                 if (panel) panel->refreshView();
+            for (ICustomView* panel : capturePanels)
+                if (panel) panel->refreshView();
+            captureSides.freeRetired();
             return false;
         default:
             return false;

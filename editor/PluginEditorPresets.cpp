@@ -5,9 +5,9 @@
 #include "editor/UserPresets.h"
 #include "parameters/ControlIds.h"
 #include "shell/CabinetImpulseAccess.h"
-#include "vst3/GUIPluginConnector.h"
 #include "shell/PluginBase.h"
 #include "shell/PluginIdentity.h"
+#include "vst3/GUIPluginConnector.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/common/memorystream.h"

@@ -1,6 +1,7 @@
 // The editor controller's life cycle: description, frame, views, zoom and refresh timer.
 #include "editor/PluginGUI.h"
 
+#include "editor/CapturePanel.h"
 #include "editor/PresetBar.h"
 #include "editor/TunerStrip.h"
 #include "editor/UserCabinetPanel.h"
@@ -265,6 +266,15 @@ CView* PluginGUI::createView(const UIAttributes& attributes, const IUIDescriptio
         if (*customName != userCabinetPanelNames[side]) continue;
         auto* panel =
             new UserCabinetPanel(CRect(origin.x, origin.y, origin.x + size.x, origin.y + size.y), side, connector);
+        if (connector) connector->attachCustomView(*customName, panel);
+        return panel;
+    }
+
+    // The capture panels of the "Captures" page.
+    for (int side = 0; side < 2; ++side) {
+        if (*customName != capturePanelNames[side]) continue;
+        auto* panel =
+            new CapturePanel(CRect(origin.x, origin.y, origin.x + size.x, origin.y + size.y), side, connector);
         if (connector) connector->attachCustomView(*customName, panel);
         return panel;
     }

@@ -58,6 +58,9 @@ const char* const renderUsage =
     "  --ir-left FILE       load a cabinet impulse file for the left side, after --state-in (plug-ins\n"
     "                       that take the LoadCabinetImpulse message, such as Cobaltine)\n"
     "  --ir-right FILE      the same for the right side\n"
+    "  --capture-left FILE  load a capture (.nam) for the left side, which then plays it in place of\n"
+    "                       its amplifier, after --state-in (plug-ins that take the LoadCapture message)\n"
+    "  --capture-right FILE the same for the right side\n"
     "  --outputs-log FILE   the plug-in's output parameter changes (a tuner's pitch, a gate's state) as\n"
     "                       CSV: seconds, id, title, plain value, display text\n"
     "  --inputs 1|2         input channels the plug-in gets (default: the file's, at most 2)\n"
@@ -70,6 +73,7 @@ const char* const editorUsage =
     "Opens the plug-in's editor in a window of its own (needs an X display).\n"
     "\n"
     "  --set NAME=VALUE     a parameter by title before the editor opens (repeatable)\n"
+    "  --capture-left FILE  load a capture for the left side first (and --capture-right for the right)\n"
     "  --change NAME=VALUE  the host changes a parameter while the editor is open (repeatable)\n"
     "  --scale F            the content scale factor the host passes (HiDPI), 0.25 to 8\n"
     "  --screenshot FILE    save the window as PNG when it closes (after a second unless --after)\n"
@@ -90,7 +94,10 @@ const char* const validateUsage =
     "  --ir-left FILE       every instance loads this cabinet impulse for its left side, and the\n"
     "                       allocation check loads it again while audio runs (plug-ins that take the\n"
     "                       LoadCabinetImpulse message, such as Cobaltine)\n"
-    "  --ir-right FILE      the same for the right side\n";
+    "  --ir-right FILE      the same for the right side\n"
+    "  --capture-left FILE  every instance loads this capture for its left side (and again while audio\n"
+    "                       runs, as --ir-left; plug-ins that take the LoadCapture message)\n"
+    "  --capture-right FILE the same for the right side\n";
 
 const char* const liveUsage =
     "usage: cobalt-host live BUNDLE [options]\n"

@@ -1,6 +1,7 @@
 // cobalt-host editor: opens a plug-in's editor in a window of its own, optionally for a screenshot.
 #include "host/CommandLine.h"
 #include "host/Commands.h"
+#include "host/HostMessage.h"
 #include "host/ParameterSettings.h"
 #include "host/PluginModule.h"
 #include "host/window/PlugViewWindow.h"
@@ -32,6 +33,7 @@ int runEditor(const std::vector<std::string>& arguments) {
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::pair<std::string, std::string>> changes;
     std::string editLogPath;
+    std::vector<std::pair<int, std::string>> captures;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> const std::string& { return optionValue("editor", arguments, i); };
@@ -45,6 +47,8 @@ int runEditor(const std::vector<std::string>& arguments) {
             options.afterMs = static_cast<int>(ms);
         } else if (argument == "--set") {
             settings.push_back(splitSetting("editor", value()));
+        } else if (argument == "--capture-left" || argument == "--capture-right") {
+            captures.emplace_back(argument == "--capture-left" ? 0 : 1, value());
         } else if (argument == "--log-edits") {
             editLogPath = value();
         } else if (argument == "--change") {
@@ -77,6 +81,11 @@ int runEditor(const std::vector<std::string>& arguments) {
     if (editLog.is_open()) plugin.handler().setCallLog(&editLog);
     if (!plugin.controller()) throw HostError("editor: the plug-in has no edit controller");
     IEditController* controller = plugin.controller();
+    for (const auto& [side, path] : captures) {
+        const std::string problem = loadCapture(plugin, side, path);
+        if (!problem.empty())
+            throw HostError(std::string("editor: ") + (side ? "--capture-right: " : "--capture-left: ") + problem);
+    }
     for (const auto& [name, text] : settings)
         controller->setParamNormalized(plugin.parameterByTitle(name), editorSetting(plugin, name, text));
     // The host's changes while the editor is open (automation, a preset), one every step.

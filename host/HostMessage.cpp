@@ -70,13 +70,17 @@ HostMessage::HostMessage() : attributes(new HostAttributeList) {}
 
 HostMessage::~HostMessage() { attributes->release(); }
 
-std::string loadCabinetImpulse(PluginInstance& plugin, int side, const std::string& path) {
+namespace {
+
+/// Sends `messageID` with a side and a path; the plug-in's error, or why it could not be asked.
+std::string sendLoadMessage(PluginInstance& plugin, const char* messageID, const char* what, int side,
+                            const std::string& path) {
     IConnectionPoint* connection = nullptr;
     if (plugin.component()->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&connection)) != kResultOk ||
         connection == nullptr)
-        return "the plug-in takes no messages, so no impulse files";
+        return std::string("the plug-in takes no messages, so no ") + what;
     auto* message = new HostMessage;
-    message->setMessageID("LoadCabinetImpulse");
+    message->setMessageID(messageID);
     message->getAttributes()->setInt("side", side);
     message->getAttributes()->setBinary("path", path.data(), static_cast<uint32>(path.size()));
     const tresult result = connection->notify(message);
@@ -89,6 +93,16 @@ std::string loadCabinetImpulse(PluginInstance& plugin, int side, const std::stri
     message->release();
     connection->release();
     return error;
+}
+
+}  // namespace
+
+std::string loadCabinetImpulse(PluginInstance& plugin, int side, const std::string& path) {
+    return sendLoadMessage(plugin, "LoadCabinetImpulse", "impulse files", side, path);
+}
+
+std::string loadCapture(PluginInstance& plugin, int side, const std::string& path) {
+    return sendLoadMessage(plugin, "LoadCapture", "capture files", side, path);
 }
 
 }  // namespace cobalt::host

@@ -49,4 +49,7 @@ private:
 /// the plug-in's message on failure (or why it could not be asked), empty on success.
 std::string loadCabinetImpulse(class PluginInstance& plugin, int side, const std::string& path);
 
+/// The same with the "LoadCapture" message: a capture file for a side (Cobaltine's captures).
+std::string loadCapture(class PluginInstance& plugin, int side, const std::string& path);
+
 }  // namespace cobalt::host

@@ -38,6 +38,7 @@ struct RenderOptions {
     std::string stateIn;
     std::string stateOut;
     std::vector<std::pair<int, std::string>> impulses;  ///< (side, file) to load after the state
+    std::vector<std::pair<int, std::string>> captures;  ///< (side, capture file) to load after the state
     std::string outputsLog;                             ///< CSV of the output parameter changes
     int32 inputs = 0;                                   ///< 0: from the file (1 or 2)
     int32 outputs = 2;
@@ -108,6 +109,8 @@ RenderOptions parseOptions(const std::vector<std::string>& arguments) {
         else if (argument == "--state-out") options.stateOut = value();
         else if (argument == "--ir-left") options.impulses.emplace_back(0, value());
         else if (argument == "--ir-right") options.impulses.emplace_back(1, value());
+        else if (argument == "--capture-left") options.captures.emplace_back(0, value());
+        else if (argument == "--capture-right") options.captures.emplace_back(1, value());
         else if (argument == "--outputs-log") options.outputsLog = value();
         else if (argument == "--inputs") options.inputs = parseCount(value(), "--inputs", 1, 2);
         else if (argument == "--outputs") options.outputs = parseCount(value(), "--outputs", 1, 2);
@@ -273,6 +276,11 @@ int runRender(const std::vector<std::string>& arguments) {
         const std::string problem = loadCabinetImpulse(plugin, side, path);
         if (!problem.empty())
             throw HostError(std::string("render: ") + (side ? "--ir-right: " : "--ir-left: ") + problem);
+    }
+    for (const auto& [side, path] : options.captures) {
+        const std::string problem = loadCapture(plugin, side, path);
+        if (!problem.empty())
+            throw HostError(std::string("render: ") + (side ? "--capture-right: " : "--capture-left: ") + problem);
     }
 
     ProcessingSession session(plugin, config);

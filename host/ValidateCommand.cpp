@@ -38,6 +38,8 @@ validation::BatteryOptions parseOptions(const std::vector<std::string>& argument
             options.timeoutSeconds = static_cast<int>(parseWhole(value(), "--timeout", 1, 86400));
         else if (argument == "--ir-left") options.impulses.emplace_back(0, value());
         else if (argument == "--ir-right") options.impulses.emplace_back(1, value());
+        else if (argument == "--capture-left") options.captures.emplace_back(0, value());
+        else if (argument == "--capture-right") options.captures.emplace_back(1, value());
         else if (options.bundle.empty() && argument.rfind("--", 0) != 0) options.bundle = argument;
         else rejectArgument("validate", argument);
     }
@@ -62,6 +64,8 @@ int runValidate(const std::vector<std::string>& arguments) {
               << std::endl;
     for (const auto& [side, path] : options.impulses)
         std::cout << "with the " << (side ? "right" : "left") << " cabinet impulse " << path << std::endl;
+    for (const auto& [side, path] : options.captures)
+        std::cout << "with the " << (side ? "right" : "left") << " capture " << path << std::endl;
     return validation::runBattery(options, std::cout);
 }
 

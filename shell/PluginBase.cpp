@@ -114,6 +114,8 @@ void PluginBase::restoreExtensionRecords(const std::vector<ExtensionRecord>&) {}
 
 ICabinetImpulseAccess* PluginBase::cabinetImpulseAccess() { return nullptr; }
 
+ICaptureAccess* PluginBase::captureAccess() { return nullptr; }
+
 bool PluginBase::collectMeters() {
     for (PluginParameter* meter : meterParameters()) {
         double value = 0.0;

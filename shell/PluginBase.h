@@ -12,6 +12,7 @@
 #include <vector>
 
 class ICabinetImpulseAccess;
+class ICaptureAccess;
 
 /// Block-mode record; the amplifier runs in frame mode and never uses it.
 struct BlockRecord {};
@@ -71,6 +72,9 @@ public:
     /// Audio thread: a moving control's point takes effect: writes its bound variable (without
     /// storing the value) and reports it to parameterChanged.
     virtual void applyParameterPoint(const ParameterPoint& point);  // slot 20
+    /// The core's captures (amplifier sides played by a model), for the editor and the host's
+    /// messages; none in the base.
+    virtual ICaptureAccess* captureAccess();  // slot 21
 
     /// Audio thread: writes every bound variable (the outputs' excepted: the core writes those) and
     /// reports each parameter to parameterChanged.

@@ -70,7 +70,8 @@ public:
     // IConnectionPoint; user-interface thread (VST3PluginMessages.cpp)
     /// "LoadCabinetImpulse" (int "side": 0 left, 1 right; binary "path": UTF-8): loads an impulse file
     /// for a side as the editor's "Load..." does, the side then playing it; on failure the message is
-    /// left in the binary attribute "error" and the answer is kResultFalse. Other messages go to the SDK.
+    /// left in the binary attribute "error" and the answer is kResultFalse. "LoadCapture" likewise loads a
+    /// capture file for a side. Other messages go to the SDK.
     tresult PLUGIN_API notify(IMessage* message) override;
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
@@ -89,6 +90,11 @@ public:
     /// User-interface thread: the side's CabinetL/CabinetR becomes "User", in the core at once and
     /// for the controller and the host as an edit (after an impulse was loaded for it).
     void chooseUserCabinet(int side);
+    /// User-interface thread: the list `id` takes its entry 1 ("User", "Capture") as chooseUserCabinet does.
+    void chooseEntry(ParamID id);
+    /// User-interface thread: the "LoadCapture" message (attributes as for "LoadCabinetImpulse"): loads
+    /// a capture file for a side, which then plays it (AmpL/AmpR "Capture"); on failure "error" says why.
+    tresult loadCapture(IAttributeList* attributes);
 
 protected:
     // IComponent state (the project chunk)

@@ -3,6 +3,7 @@
 
 #include "parameters/ControlIds.h"
 #include "shell/CabinetImpulseAccess.h"
+#include "shell/CaptureAccess.h"
 #include "shell/PluginBase.h"
 
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -18,8 +19,9 @@ void answer(IAttributeList* attributes, const std::string& error) {
 }  // namespace
 
 tresult PLUGIN_API VST3Plugin::notify(IMessage* message) {
-    if (!message || !message->getMessageID() || std::string(message->getMessageID()) != "LoadCabinetImpulse")
-        return SingleComponentEffect::notify(message);
+    const std::string id = message && message->getMessageID() ? message->getMessageID() : "";
+    if (id == "LoadCapture") return loadCapture(message->getAttributes());
+    if (id != "LoadCabinetImpulse") return SingleComponentEffect::notify(message);
     IAttributeList* attributes = message->getAttributes();
     ICabinetImpulseAccess* impulses = core ? core->cabinetImpulseAccess() : nullptr;
     if (!impulses) {
@@ -44,8 +46,35 @@ tresult PLUGIN_API VST3Plugin::notify(IMessage* message) {
     return kResultOk;
 }
 
+tresult VST3Plugin::loadCapture(IAttributeList* attributes) {
+    ICaptureAccess* captures = core ? core->captureAccess() : nullptr;
+    if (!captures) {
+        answer(attributes, "this plug-in plays no captures");
+        return kNotImplemented;
+    }
+    int64 side = -1;
+    const void* path = nullptr;
+    uint32 pathBytes = 0;
+    if (!attributes || attributes->getInt("side", side) != kResultOk || (side != 0 && side != 1) ||
+        attributes->getBinary("path", path, pathBytes) != kResultOk || (path == nullptr && pathBytes > 0)) {
+        answer(attributes, "LoadCapture needs a side (0 or 1) and a path");
+        return kInvalidArgument;
+    }
+    const std::string problem =
+        captures->loadCapture(static_cast<int>(side), std::string(static_cast<const char*>(path), pathBytes));
+    if (!problem.empty()) {
+        answer(attributes, problem);
+        return kResultFalse;
+    }
+    chooseEntry(side == 0 ? controlID::m_uAmpL : controlID::m_uAmpR);
+    return kResultOk;
+}
+
 void VST3Plugin::chooseUserCabinet(int side) {
-    const ParamID id = side == 0 ? controlID::m_uCabinetL : controlID::m_uCabinetR;
+    chooseEntry(side == 0 ? controlID::m_uCabinetL : controlID::m_uCabinetR);
+}
+
+void VST3Plugin::chooseEntry(ParamID id) {
     Parameter* choice = getParameterObject(id);
     if (!core || !choice) return;
     const ParamValue user = choice->toNormalized(1.0);

@@ -1,7 +1,6 @@
 #include "cabinet/user/ImpulseFolder.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <filesystem>
 
@@ -14,10 +13,10 @@ std::string lowered(std::string text) {
     return text;
 }
 
-bool isAudioFile(const fs::path& file) {
-    static constexpr std::array<const char*, 14> extensions = {".wav",  ".wave", ".flac", ".aif",  ".aiff",
-                                                               ".aifc", ".ogg",  ".oga",  ".opus", ".caf",
-                                                               ".w64",  ".rf64", ".au",   ".mp3"};
+const std::vector<std::string> audioExtensions = {".wav", ".wave", ".flac", ".aif", ".aiff", ".aifc", ".ogg",
+                                                  ".oga", ".opus", ".caf",  ".w64", ".rf64", ".au",   ".mp3"};
+
+bool hasExtension(const fs::path& file, const std::vector<std::string>& extensions) {
     const std::string extension = lowered(file.extension().string());
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
@@ -30,14 +29,21 @@ bool nameBefore(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> audioFilesBeside(const std::string& path) {
+std::vector<std::string> audioFilesBeside(const std::string& path) { return filesBeside(path, audioExtensions); }
+
+std::vector<std::string> audioFilesAhead(const std::string& path, int direction) {
+    return filesAhead(path, direction, audioExtensions);
+}
+
+std::vector<std::string> filesBeside(const std::string& path, const std::vector<std::string>& extensions) {
     std::vector<std::string> names;
     std::error_code error;
     const fs::path folder = fs::path(path).parent_path();
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end; !error && it != end;
          it.increment(error)) {
         std::error_code kind;
-        if (it->is_regular_file(kind) && isAudioFile(it->path())) names.push_back(it->path().filename().string());
+        if (it->is_regular_file(kind) && hasExtension(it->path(), extensions))
+            names.push_back(it->path().filename().string());
     }
     std::sort(names.begin(), names.end(), nameBefore);
     std::vector<std::string> files;
@@ -45,8 +51,9 @@ std::vector<std::string> audioFilesBeside(const std::string& path) {
     return files;
 }
 
-std::vector<std::string> audioFilesAhead(const std::string& path, int direction) {
-    const std::vector<std::string> files = audioFilesBeside(path);
+std::vector<std::string> filesAhead(const std::string& path, int direction,
+                                    const std::vector<std::string>& extensions) {
+    const std::vector<std::string> files = filesBeside(path, extensions);
     const std::string name = fs::path(path).filename().string();
     // The first file that sorts after `path` (itself excluded), and the last one before it.
     const auto after =

@@ -1,4 +1,4 @@
-// Stepping through the impulse files of a folder: the audio files before or after one, by name.
+// Stepping through the files of a folder (impulses, captures): those before or after one, by name.
 #pragma once
 
 #include <string>
@@ -12,3 +12,10 @@ std::vector<std::string> audioFilesBeside(const std::string& path);
 /// nearest first, up to the folder's end (no wrapping); when `path` itself is gone, from where its name
 /// would sort. Empty at the end, or when the folder holds no audio file (or cannot be read).
 std::vector<std::string> audioFilesAhead(const std::string& path, int direction);
+
+/// As audioFilesBeside, for the files whose extension (lower case, with its dot, e.g. ".nam") is
+/// one of `extensions`, in any case.
+std::vector<std::string> filesBeside(const std::string& path, const std::vector<std::string>& extensions);
+
+/// As audioFilesAhead, for the files filesBeside lists.
+std::vector<std::string> filesAhead(const std::string& path, int direction, const std::vector<std::string>& extensions);

@@ -49,7 +49,11 @@ bool CheckContext::reloadImpulses(host::PluginInstance& instance) {
         const std::string problem = host::loadCabinetImpulse(instance, side, path);
         if (!problem.empty()) throw host::HostError("impulse " + path + ": " + problem);
     }
-    return !battery.impulses.empty();
+    for (const auto& [side, path] : battery.captures) {
+        const std::string problem = host::loadCapture(instance, side, path);
+        if (!problem.empty()) throw host::HostError("capture " + path + ": " + problem);
+    }
+    return !battery.impulses.empty() || !battery.captures.empty();
 }
 
 int CheckContext::scaled(int full, int least) const {

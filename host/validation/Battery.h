@@ -25,6 +25,8 @@ struct BatteryOptions {
     int timeoutSeconds = 900;  ///< a check still running after this long fails
     /// (side, file): cabinet impulses every new instance loads (LoadCabinetImpulse message)
     std::vector<std::pair<int, std::string>> impulses;
+    /// (side, file): captures every new instance loads (LoadCapture message)
+    std::vector<std::pair<int, std::string>> captures;
     /// Parameters set by title (NAME, VALUE text) on every new instance before its checks run.
     std::vector<std::pair<std::string, std::string>> settings;
 };
@@ -48,8 +50,8 @@ public:
     /// controller and in its startingValues and its impulses loaded (throws HostError when one fails
     /// to load).
     std::unique_ptr<host::PluginInstance> newInstance();
-    /// Loads the battery's impulses into `instance` again (between blocks: a change in flight);
-    /// false when there are none. Throws HostError when one fails to load.
+    /// Loads the battery's impulses and captures into `instance` again (between blocks: a change in
+    /// flight); false when there are none. Throws HostError when one fails to load.
     bool reloadImpulses(host::PluginInstance& instance);
 
     int strictness() const { return battery.strictness; }

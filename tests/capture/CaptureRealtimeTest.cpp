@@ -1,6 +1,7 @@
 // Processing and reset allocate nothing once an engine is built: counted by replacing the global
 // allocation functions in this test program.
 #include "capture/CaptureEngine.h"
+#include "capture/CapturePlayer.h"
 #include "capture/ModelReader.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,29 @@ TEST(CaptureRealtimeSafety, ProcessingAndResetAllocateNothing) {
         engine->reset();
         engine->process(block.data(), block.data(), 256);
         EXPECT_EQ(allocations.load(), before);
+    }
+}
+
+TEST(CaptureRealtimeSafety, APlayerAllocatesNothingAtAnyRateOrSize) {
+    // A container (its size moving between submodels) and a single model, at the model's rate and
+    // resampled from slower and faster host rates.
+    for (const char* name : {"A2", "lstm"}) {
+        const capture::CaptureLoad loaded =
+            capture::loadCaptureFile(std::string(COBALT_CAPTURE_MODELS) + "/" + name + ".nam");
+        ASSERT_TRUE(loaded.capture) << loaded.error;
+        for (const int rate : {48000, 44100, 96000, 8000}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(rate));
+            capture::CapturePlayer player(loaded.capture, rate, 256);
+            std::vector<double> block(256), out(256);
+            for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<double>(i % 97) / 97.0 - 0.5;
+            const long before = allocations.load();
+            int k = 0;
+            for (int frames : {1, 64, 255, 256, 7, 256, 256})
+                player.process(block.data(), out.data(), frames, 1.0, 0.5, (k++ % 2) ? 0.2 : 0.9);
+            player.reset();
+            player.process(block.data(), out.data(), 256, 2.0, 1.0, 1.0);
+            EXPECT_EQ(allocations.load(), before);
+        }
     }
 }
 

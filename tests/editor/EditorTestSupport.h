@@ -32,7 +32,7 @@ constexpr ParamID Volume = 0, Bass = 1, Treble = 2, Mids = 3, Gain = 4, SlopeShi
 /// Page indices of VIEW, the number of pages (the original twelve and the extensions') and the
 /// normalised value of a page.
 namespace page {
-constexpr int MainL = 0, Stage1L = 2, OutFL = 8, Options = 10, About = 11, Cabinets = 12, GateTuner = 13;
+constexpr int MainL = 0, Stage1L = 2, OutFL = 8, Options = 10, About = 11, Cabinets = 12, GateTuner = 13, Captures = 14;
 constexpr int count = listEntryCount(viewPageEntries);
 constexpr double normalized(int index) { return index / static_cast<double>(count - 1); }
 }  // namespace page

@@ -552,6 +552,40 @@ TEST_F(CobaltHostCommand, RenderLoadsImpulseFilesIntoTheSidesAndSavesThem) {
     }
 }
 
+TEST_F(CobaltHostCommand, RenderPlaysCapturesAndTheProjectKeepsThem) {
+    const std::string input = shortInput();
+    const std::string models = COBALT_CAPTURE_MODELS;
+    fs::copy_file(models + "/lstm.nam", file("amp.nam"));
+    std::ofstream(file("notes.nam")) << "not a capture\n";
+    const Outcome played = run({"render", COBALT_BUNDLE, "--in", input, "--out", file("capture.wav").string(),
+                                "--capture-left", file("amp.nam").string(), "--capture-right", models + "/wavenet.nam",
+                                "--state-out", file("capture.state").string(), "--quiet"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    fs::remove(file("amp.nam"));
+    const Outcome again = run({"render", COBALT_BUNDLE, "--in", input, "--out", file("again.wav").string(),
+                               "--state-in", file("capture.state").string(), "--quiet"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(cobalt::host::readAudioFile(file("again.wav").string()).channels,
+              cobalt::host::readAudioFile(file("capture.wav").string()).channels);
+
+    struct Row {
+        const char* option;
+        std::string capture;
+        const char* message;
+    };
+    const Row rows[] = {{"--capture-left", file("amp.nam").string(), "render: --capture-left: "},
+                        {"--capture-right", file("notes.nam").string(), "notes.nam: the file is not JSON"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        const Outcome failed =
+            run({"render", COBALT_BUNDLE, "--in", input, "--out", file("out.wav").string(), row.option, row.capture});
+        EXPECT_NE(failed.status, 0);
+        EXPECT_NE(failed.err.find(row.message), std::string::npos) << failed.err;
+        EXPECT_NE(failed.err.find(row.capture), std::string::npos) << failed.err;
+        EXPECT_FALSE(fs::exists(file("out.wav")));
+    }
+}
+
 TEST_F(CobaltHostCommand, HelpAndUsageForEveryCommand) {
     for (const std::string command : {"info", "render", "editor", "validate", "live"}) {
         SCOPED_TRACE(command);
