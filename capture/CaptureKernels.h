@@ -15,6 +15,27 @@ void convolveRows(SimdLevel level, const float* in, int inStride, int inputs, in
                   const float* weights, const float* bias, int outputs, float* out, int outStride, int frames,
                   bool accumulate) noexcept;
 
+/// One bank of FIR filters as convolveRows, optionally followed by a second set of rows seen through one
+/// tap (a 1x1 mixer): each sum starts from the bias plus `addend` (when given), then takes the taps of
+/// `in` input by input, then `mixIn`'s rows. `addend` may be `out` itself.
+struct ConvolutionTask {
+    const float* in = nullptr;
+    int inStride = 0, inputs = 0, taps = 1, spacing = 0;
+    const float* weights = nullptr;  ///< [(i * taps + k) * outputs + o]
+    const float* mixIn = nullptr;    ///< may be null
+    int mixStride = 0, mixInputs = 0;
+    const float* mixWeights = nullptr;  ///< [i * outputs + o]
+    const float* bias = nullptr;        ///< may be null
+    const float* addend = nullptr;      ///< may be null
+    int addendStride = 0;
+    int outputs = 0;
+    float* out = nullptr;
+    int outStride = 0, frames = 0;
+};
+
+/// Runs `task`. Audio thread.
+void convolve(SimdLevel level, const ConvolutionTask& task) noexcept;
+
 /// tanh of `frames` samples in place, to a few units in the last place. Audio thread.
 void tanhRow(SimdLevel level, float* x, int frames) noexcept;
 
