@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -334,7 +335,24 @@ void leakyReluRow(SimdLevel level, float* x, int frames, float slope) noexcept {
     for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
 }
 
-SimdLevel captureSimdLevel() noexcept { return detectedSimdLevel(); }
+namespace {
+
+/// -1 for the detected level, else a SimdLevel.
+std::atomic<int> simdOverride{-1};
+
+}  // namespace
+
+SimdLevel captureSimdLevel() noexcept {
+    const int forced = simdOverride.load(std::memory_order_relaxed);
+    if (forced == static_cast<int>(SimdLevel::baseline)) return SimdLevel::baseline;
+    return detectedSimdLevel();
+}
+
+void overrideCaptureSimdLevel(SimdLevel level) noexcept {
+    simdOverride.store(static_cast<int>(level), std::memory_order_relaxed);
+}
+
+void clearCaptureSimdOverride() noexcept { simdOverride.store(-1, std::memory_order_relaxed); }
 
 float exactTanh(float x) noexcept { return tanhScalar(x); }
 

@@ -48,7 +48,13 @@ void siluRow(SimdLevel level, float* x, int frames) noexcept;
 /// x for x > 0, else slope * x, for `frames` samples in place (ReLU with slope 0). Audio thread.
 void leakyReluRow(SimdLevel level, float* x, int frames, float slope) noexcept;
 
-/// The engines' instruction set: the detected one, unless COBALT_SIMD=baseline.
+/// The instruction set engines built now use: the detected one (COBALT_SIMD=baseline forces the
+/// baseline), unless overridden. Loader thread.
 SimdLevel captureSimdLevel() noexcept;
+
+/// Makes engines built from now on use `level` (the baseline can be compared with the wide path in
+/// one process); `clearCaptureSimdOverride` returns to the detected level. Loader thread.
+void overrideCaptureSimdLevel(SimdLevel level) noexcept;
+void clearCaptureSimdOverride() noexcept;
 
 }  // namespace capture
