@@ -120,9 +120,13 @@ COBALT_AVX2 inline __attribute__((always_inline)) __m256 tanh8(__m256 x) noexcep
     const __m256 two = _mm256_set1_ps(2.0f);
     const __m256 d = _mm256_add_ps(e, two);
     const __m256 dError = _mm256_add_ps(_mm256_sub_ps(two, d), e);
-    const __m256 quotient = _mm256_div_ps(e, d);
+    // 1 / d from the processor's estimate and one Newton step; the quotient's remainder then takes
+    // both that and the sum's rounding back.
+    const __m256 estimate = _mm256_rcp_ps(d);
+    const __m256 reciprocal = _mm256_fmadd_ps(estimate, _mm256_fnmadd_ps(d, estimate, _mm256_set1_ps(1.0f)), estimate);
+    const __m256 quotient = _mm256_mul_ps(e, reciprocal);
     const __m256 remainder = _mm256_fnmadd_ps(quotient, dError, _mm256_fnmadd_ps(quotient, d, e));
-    __m256 t = _mm256_fmadd_ps(remainder, _mm256_rcp_ps(d), quotient);
+    __m256 t = _mm256_fmadd_ps(remainder, reciprocal, quotient);
     // Beyond the saturation point tanh is 1 in float; the min above turned NaN into the saturation
     // point, so NaN lanes are put back.
     t = _mm256_blendv_ps(_mm256_set1_ps(1.0f), t, _mm256_cmp_ps(a, _mm256_set1_ps(tanhSaturation), _CMP_LT_OQ));
@@ -230,7 +234,14 @@ template <int Outs>
 COBALT_AVX2 inline void convolveOutputsAvx2(const ConvolutionTask& task, int o) noexcept {
     int t = 0;
     for (; t + 24 <= task.frames; t += 24) convolveTileAvx2<Outs, 3>(task, o, t);
-    for (; t + 8 <= task.frames; t += 8) convolveTileAvx2<Outs, 1>(task, o, t);
+    if (t + 16 <= task.frames) {
+        convolveTileAvx2<Outs, 2>(task, o, t);
+        t += 16;
+    }
+    if (t + 8 <= task.frames) {
+        convolveTileAvx2<Outs, 1>(task, o, t);
+        t += 8;
+    }
     for (; t < task.frames; ++t)
         for (int q = 0; q < Outs; ++q) convolvePointAvx2(task, o + q, t);
 }
