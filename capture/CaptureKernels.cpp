@@ -27,6 +27,18 @@ constexpr float expLow = -87.0f, expHigh = 88.0f;
 
 // e^r - 1 on |r| <= ln 2 / 2: r + r^2 times its Taylor series to the 8th power (error below 1e-9 relative).
 constexpr float expm1C8 = 1.0f / 40320;
+// tanh x on |x| < 0.55: x times its Taylor series in x^2 to the 18th power (error below 1e-9 relative).
+constexpr float tanhC[] = {1.0f,
+                           static_cast<float>(-1.0 / 3),
+                           static_cast<float>(2.0 / 15),
+                           static_cast<float>(-17.0 / 315),
+                           static_cast<float>(62.0 / 2835),
+                           static_cast<float>(-1382.0 / 155925),
+                           static_cast<float>(21844.0 / 6081075),
+                           static_cast<float>(-929569.0 / 638512875),
+                           static_cast<float>(6404582.0 / 10854718875.0),
+                           static_cast<float>(-443861162.0 / 1856156927625.0)};
+constexpr float tanhSeriesLimit = 0.55f;
 constexpr float tanhSaturation = 9.5f;  // tanh rounds to 1 in float beyond about 9.01
 
 float expScalar(float y) noexcept {
@@ -48,33 +60,22 @@ float expScalar(float y) noexcept {
     return p * scale;
 }
 
-/// tanh |x| = E / (E + 2) with E = e^(2|x|) - 1, E found as 2^n (1 + expm1 r) - 1: no cancellation near 0,
-/// one division, a few units in the last place everywhere.
+/// The scalar form (the baseline path and the recurrent engines): the series near 0, the exponential
+/// beyond, both without fused operations, which the baseline instruction set lacks.
 float tanhScalar(float x) noexcept {
     const float a = std::fabs(x);
-    if (!(a < tanhSaturation)) return std::copysign(a == a ? 1.0f : a, x);
-    const float y = a + a;
-    const float n = std::nearbyint(y * log2e);
-    float r = std::fma(-n, ln2High, y);
-    r = std::fma(-n, ln2Low, r);
-    float q = expm1C8;
-    q = std::fma(q, r, expC7);
-    q = std::fma(q, r, expC6);
-    q = std::fma(q, r, expC5);
-    q = std::fma(q, r, expC4);
-    q = std::fma(q, r, expC3);
-    q = std::fma(q, r, expC2);
-    const float p = std::fma(r * r, q, r);
-    const std::int32_t bits = (static_cast<std::int32_t>(n) + 127) << 23;
-    float scale;
-    std::memcpy(&scale, &bits, sizeof scale);
-    const float e = std::fma(scale, p, scale - 1.0f);
-    // e / (e + 2) with the rounding of the sum and of the quotient taken back (to about 1/2 ulp).
-    const float d = e + 2.0f;
-    const float dError = (2.0f - d) + e;
-    const float quotient = e / d;
-    const float remainder = std::fma(-quotient, d, e) - quotient * dError;
-    return std::copysign(std::fma(remainder, 1.0f / d, quotient), x);
+    float t;
+    if (a < tanhSeriesLimit) {
+        const float s = a * a;
+        float p = tanhC[9];
+        for (int i = 8; i >= 0; --i) p = p * s + tanhC[i];
+        t = a * p;
+    } else if (a < tanhSaturation) {
+        t = 1.0f - 2.0f / (expScalar(2.0f * a) + 1.0f);
+    } else {
+        t = 1.0f;
+    }
+    return std::copysign(t, x);
 }
 
 float sigmoidScalar(float x) noexcept { return 1.0f / (1.0f + expScalar(-x)); }
@@ -97,7 +98,8 @@ COBALT_AVX2 inline __attribute__((always_inline)) __m256 exp8(__m256 y) noexcept
     return _mm256_mul_ps(p, _mm256_castsi256_ps(bits));
 }
 
-/// As tanhScalar, eight lanes at a time.
+/// tanh |x| = E / (E + 2) with E = e^(2|x|) - 1, E found as 2^n (1 + expm1 r) - 1: no cancellation
+/// near 0, one exponential and no division, a few units in the last place everywhere.
 COBALT_AVX2 inline __attribute__((always_inline)) __m256 tanh8(__m256 x) noexcept {
     const __m256 signMask = _mm256_set1_ps(-0.0f);
     const __m256 a = _mm256_min_ps(_mm256_andnot_ps(signMask, x), _mm256_set1_ps(tanhSaturation));
