@@ -164,7 +164,26 @@ void convolveBaseline(const ConvolutionTask& task) noexcept {
             const float w = task.mixWeights[static_cast<std::ptrdiff_t>(i) * task.outputs + o];
             for (int t = 0; t < task.frames; ++t) y[t] += w * x[t];
         }
+        if (task.activation == SumActivation::tanh) tanhRow(SimdLevel::baseline, y, task.frames);
+        else if (task.activation == SumActivation::leakyRelu)
+            leakyReluRow(SimdLevel::baseline, y, task.frames, task.slope);
     }
+}
+
+/// The task's nonlinearity on eight finished sums.
+COBALT_AVX2 inline __attribute__((always_inline)) __m256 activateSums(const ConvolutionTask& task, __m256 v) noexcept {
+    switch (task.activation) {
+        case SumActivation::tanh:
+            return tanh8(v);
+        case SumActivation::leakyRelu: {
+            const __m256 zero = _mm256_setzero_ps();
+            return _mm256_add_ps(_mm256_max_ps(v, zero),
+                                 _mm256_mul_ps(_mm256_set1_ps(task.slope), _mm256_min_ps(v, zero)));
+        }
+        case SumActivation::none:
+            break;
+    }
+    return v;
 }
 
 /// `Outs` outputs over `Vecs` times eight frames from frame `t`, all sums held in registers.
@@ -212,7 +231,8 @@ COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int
     for (int q = 0; q < Outs; ++q)
 #pragma GCC unroll 8
         for (int v = 0; v < Vecs; ++v)
-            _mm256_storeu_ps(task.out + static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + 8 * v, acc[q][v]);
+            _mm256_storeu_ps(task.out + static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + 8 * v,
+                             activateSums(task, acc[q][v]));
 }
 
 /// One output at one frame, in the same order of operations as the tiles (so that every frame is
@@ -229,7 +249,8 @@ COBALT_AVX2 inline void convolvePointAvx2(const ConvolutionTask& task, int o, in
     for (int i = 0; i < task.mixInputs; ++i)
         sum = std::fma(task.mixWeights[static_cast<std::ptrdiff_t>(i) * task.outputs + o],
                        task.mixIn[static_cast<std::ptrdiff_t>(i) * task.mixStride + t], sum);
-    task.out[static_cast<std::ptrdiff_t>(o) * task.outStride + t] = sum;
+    task.out[static_cast<std::ptrdiff_t>(o) * task.outStride + t] =
+        task.activation == SumActivation::none ? sum : _mm256_cvtss_f32(activateSums(task, _mm256_set1_ps(sum)));
 }
 
 template <int Outs>

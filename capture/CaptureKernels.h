@@ -15,6 +15,10 @@ void convolveRows(SimdLevel level, const float* in, int inStride, int inputs, in
                   const float* weights, const float* bias, int outputs, float* out, int outStride, int frames,
                   bool accumulate) noexcept;
 
+/// A nonlinearity the convolution can apply to its sums before storing them (the same function, lane
+/// for lane, as tanhRow and leakyReluRow on the wide path).
+enum class SumActivation { none, tanh, leakyRelu };
+
 /// One bank of FIR filters as convolveRows, optionally followed by a second set of rows seen through one
 /// tap (a 1x1 mixer): each sum starts from the bias plus `addend` (when given), then takes the taps of
 /// `in` input by input, then `mixIn`'s rows. `addend` may be `out` itself.
@@ -31,6 +35,8 @@ struct ConvolutionTask {
     int outputs = 0;
     float* out = nullptr;
     int outStride = 0, frames = 0;
+    SumActivation activation = SumActivation::none;  ///< applied to the finished sums
+    float slope = 0.0f;                              ///< for leakyRelu
 };
 
 /// Runs `task`. Audio thread.

@@ -88,7 +88,8 @@ void DilatedConv::apply(const float* in, int inStride, float* out, int outStride
 }
 
 void DilatedConv::applyMixed(const float* in, int inStride, const PointwiseConv& mixer, const float* mixIn,
-                             int mixStride, float* out, int outStride, int frames) const noexcept {
+                             int mixStride, float* out, int outStride, int frames, SumActivation activation,
+                             float slope) const noexcept {
     ConvolutionTask task;
     task.in = in;
     task.inStride = inStride;
@@ -105,6 +106,8 @@ void DilatedConv::applyMixed(const float* in, int inStride, const PointwiseConv&
     task.out = out;
     task.outStride = outStride;
     task.frames = frames;
+    task.activation = activation;
+    task.slope = slope;
     convolve(level_, task);
 }
 

@@ -14,6 +14,26 @@ std::size_t rows(int channels, int frames) {
     return static_cast<std::size_t>(channels) * static_cast<std::size_t>(frames);
 }
 
+/// The form in which the convolution itself can apply `spec` (none when it cannot), with its slope.
+SumActivation sumActivation(const ActivationSpec& spec, float& slope) {
+    switch (spec.kind) {
+        case ActivationKind::tanh:
+            return SumActivation::tanh;
+        case ActivationKind::relu:
+            slope = 0.0f;
+            return SumActivation::leakyRelu;
+        case ActivationKind::leakyRelu:
+            slope = spec.negativeSlope;
+            return SumActivation::leakyRelu;
+        case ActivationKind::parametricRelu:
+            if (!spec.channelSlopes.empty()) return SumActivation::none;
+            slope = spec.negativeSlope;
+            return SumActivation::leakyRelu;
+        default:
+            return SumActivation::none;
+    }
+}
+
 }  // namespace
 
 /// One layer array: input rechannel, layers, head. Owns its scratch rows.
@@ -149,8 +169,14 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* in, int
     float* z = layer.spec.gating == GatingMode::none ? activated_.data() : conv_.data();
     const bool mixFused = layer.conv.canMix(layer.mixin) && !layer.films[convPost].active() &&
                           !layer.films[inputMixinPre].active() && !layer.films[inputMixinPost].active();
+    // An ungated layer's common activations are taken in the same pass when nothing acts between
+    // the sums and the activation.
+    SumActivation fused = SumActivation::none;
+    float slope = 0.0f;
+    if (mixFused && layer.spec.gating == GatingMode::none && !layer.films[activationPre].active())
+        fused = sumActivation(layer.spec.activation, slope);
     if (mixFused) {
-        layer.conv.applyMixed(convIn, H, layer.mixin, condition, S, z, S, frames);
+        layer.conv.applyMixed(convIn, H, layer.mixin, condition, S, z, S, frames, fused, slope);
         layer.convInput.advance(frames);
     } else {
         layer.conv.apply(convIn, H, z, S, frames);
@@ -164,7 +190,7 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* in, int
         float* activated = activated_.data() + static_cast<std::ptrdiff_t>(c) * S;
         switch (layer.spec.gating) {
             case GatingMode::none:
-                activate(level_, layer.spec.activation, c, activated, frames);
+                if (fused == SumActivation::none) activate(level_, layer.spec.activation, c, activated, frames);
                 break;
             case GatingMode::gated: {
                 float* b = z + static_cast<std::ptrdiff_t>(B + c) * S;
