@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,8 @@ constexpr float ln2High = 0.693359375f;  // ln 2 split so that n * ln2High is ex
 constexpr float ln2Low = -2.12194440e-4f;
 constexpr float expLow = -87.0f, expHigh = 88.0f;
 
+// e^r - 1 on |r| <= ln 2 / 2: r + r^2 times its Taylor series to the 8th power (error below 1e-9 relative).
+constexpr float expm1C8 = 1.0f / 40320;
 // tanh x on |x| < 0.55: x times its Taylor series in x^2 to the 18th power (error below 1e-9 relative).
 constexpr float tanhC[] = {1.0f,
                            static_cast<float>(-1.0 / 3),
@@ -57,6 +60,8 @@ float expScalar(float y) noexcept {
     return p * scale;
 }
 
+/// The scalar form (the baseline path and the recurrent engines): the series near 0, the exponential
+/// beyond, both without fused operations, which the baseline instruction set lacks.
 float tanhScalar(float x) noexcept {
     const float a = std::fabs(x);
     float t;
@@ -75,7 +80,7 @@ float tanhScalar(float x) noexcept {
 
 float sigmoidScalar(float x) noexcept { return 1.0f / (1.0f + expScalar(-x)); }
 
-COBALT_AVX2 __m256 exp8(__m256 y) noexcept {
+COBALT_AVX2 inline __attribute__((always_inline)) __m256 exp8(__m256 y) noexcept {
     y = _mm256_min_ps(_mm256_max_ps(y, _mm256_set1_ps(expLow)), _mm256_set1_ps(expHigh));
     const __m256 n =
         _mm256_round_ps(_mm256_mul_ps(y, _mm256_set1_ps(log2e)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -93,111 +98,193 @@ COBALT_AVX2 __m256 exp8(__m256 y) noexcept {
     return _mm256_mul_ps(p, _mm256_castsi256_ps(bits));
 }
 
-COBALT_AVX2 __m256 tanh8(__m256 x) noexcept {
+/// tanh |x| = E / (E + 2) with E = e^(2|x|) - 1, E found as 2^n (1 + expm1 r) - 1: no cancellation
+/// near 0, one exponential and no division, a few units in the last place everywhere.
+COBALT_AVX2 inline __attribute__((always_inline)) __m256 tanh8(__m256 x) noexcept {
     const __m256 signMask = _mm256_set1_ps(-0.0f);
-    const __m256 a = _mm256_andnot_ps(signMask, x);
-    const __m256 s = _mm256_mul_ps(a, a);
-    __m256 p = _mm256_set1_ps(tanhC[9]);
-    for (int i = 8; i >= 0; --i) p = _mm256_fmadd_ps(p, s, _mm256_set1_ps(tanhC[i]));
-    const __m256 series = _mm256_mul_ps(a, p);
-    const __m256 e = exp8(_mm256_add_ps(a, a));
-    const __m256 far = _mm256_sub_ps(_mm256_set1_ps(1.0f),
-                                     _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(e, _mm256_set1_ps(1.0f))));
-    __m256 t = _mm256_blendv_ps(far, series, _mm256_cmp_ps(a, _mm256_set1_ps(tanhSeriesLimit), _CMP_LT_OQ));
+    const __m256 a = _mm256_min_ps(_mm256_andnot_ps(signMask, x), _mm256_set1_ps(tanhSaturation));
+    const __m256 y = _mm256_add_ps(a, a);
+    const __m256 n =
+        _mm256_round_ps(_mm256_mul_ps(y, _mm256_set1_ps(log2e)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(ln2High), y);
+    r = _mm256_fnmadd_ps(n, _mm256_set1_ps(ln2Low), r);
+    __m256 q = _mm256_set1_ps(expm1C8);
+    q = _mm256_fmadd_ps(q, r, _mm256_set1_ps(expC7));
+    q = _mm256_fmadd_ps(q, r, _mm256_set1_ps(expC6));
+    q = _mm256_fmadd_ps(q, r, _mm256_set1_ps(expC5));
+    q = _mm256_fmadd_ps(q, r, _mm256_set1_ps(expC4));
+    q = _mm256_fmadd_ps(q, r, _mm256_set1_ps(expC3));
+    q = _mm256_fmadd_ps(q, r, _mm256_set1_ps(expC2));
+    const __m256 p = _mm256_fmadd_ps(_mm256_mul_ps(r, r), q, r);
+    const __m256 scale =
+        _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23));
+    const __m256 e = _mm256_fmadd_ps(scale, p, _mm256_sub_ps(scale, _mm256_set1_ps(1.0f)));
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m256 d = _mm256_add_ps(e, two);
+    const __m256 dError = _mm256_add_ps(_mm256_sub_ps(two, d), e);
+    // 1 / d from the processor's estimate and one Newton step; the quotient's remainder then takes
+    // both that and the sum's rounding back.
+    const __m256 estimate = _mm256_rcp_ps(d);
+    const __m256 reciprocal = _mm256_fmadd_ps(estimate, _mm256_fnmadd_ps(d, estimate, _mm256_set1_ps(1.0f)), estimate);
+    const __m256 quotient = _mm256_mul_ps(e, reciprocal);
+    const __m256 remainder = _mm256_fnmadd_ps(quotient, dError, _mm256_fnmadd_ps(quotient, d, e));
+    __m256 t = _mm256_fmadd_ps(remainder, reciprocal, quotient);
+    // Beyond the saturation point tanh is 1 in float; the min above turned NaN into the saturation
+    // point, so NaN lanes are put back.
     t = _mm256_blendv_ps(_mm256_set1_ps(1.0f), t, _mm256_cmp_ps(a, _mm256_set1_ps(tanhSaturation), _CMP_LT_OQ));
+    t = _mm256_blendv_ps(t, x, _mm256_cmp_ps(x, x, _CMP_UNORD_Q));
     return _mm256_or_ps(t, _mm256_and_ps(signMask, x));
 }
 
-COBALT_AVX2 __m256 sigmoid8(__m256 x) noexcept {
+COBALT_AVX2 inline __attribute__((always_inline)) __m256 sigmoid8(__m256 x) noexcept {
     const __m256 one = _mm256_set1_ps(1.0f);
     return _mm256_div_ps(one, _mm256_add_ps(one, exp8(_mm256_sub_ps(_mm256_setzero_ps(), x))));
 }
 
-void convolveRowsBaseline(const float* in, int inStride, int inputs, int taps, int spacing, const float* weights,
-                          const float* bias, int outputs, float* out, int outStride, int frames,
-                          bool accumulate) noexcept {
-    for (int o = 0; o < outputs; ++o) {
-        float* y = out + static_cast<std::ptrdiff_t>(o) * outStride;
-        const float b = bias ? bias[o] : 0.0f;
-        if (accumulate)
-            for (int t = 0; t < frames; ++t) y[t] += b;
-        else
-            for (int t = 0; t < frames; ++t) y[t] = b;
-        for (int i = 0; i < inputs; ++i) {
-            for (int k = 0; k < taps; ++k) {
-                const float* x = in + static_cast<std::ptrdiff_t>(i) * inStride -
-                                 static_cast<std::ptrdiff_t>(taps - 1 - k) * spacing;
-                const float w = weights[static_cast<std::ptrdiff_t>(i * taps + k) * outputs + o];
-                for (int t = 0; t < frames; ++t) y[t] += w * x[t];
+void convolveBaseline(const ConvolutionTask& task) noexcept {
+    for (int o = 0; o < task.outputs; ++o) {
+        float* y = task.out + static_cast<std::ptrdiff_t>(o) * task.outStride;
+        const float b = task.bias ? task.bias[o] : 0.0f;
+        if (task.addend) {
+            const float* a = task.addend + static_cast<std::ptrdiff_t>(o) * task.addendStride;
+            for (int t = 0; t < task.frames; ++t) y[t] = b + a[t];
+        } else {
+            for (int t = 0; t < task.frames; ++t) y[t] = b;
+        }
+        for (int i = 0; i < task.inputs; ++i) {
+            for (int k = 0; k < task.taps; ++k) {
+                const float* x = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride -
+                                 static_cast<std::ptrdiff_t>(task.taps - 1 - k) * task.spacing;
+                const float w = task.weights[static_cast<std::ptrdiff_t>(i * task.taps + k) * task.outputs + o];
+                for (int t = 0; t < task.frames; ++t) y[t] += w * x[t];
             }
         }
+        for (int i = 0; i < task.mixInputs; ++i) {
+            const float* x = task.mixIn + static_cast<std::ptrdiff_t>(i) * task.mixStride;
+            const float w = task.mixWeights[static_cast<std::ptrdiff_t>(i) * task.outputs + o];
+            for (int t = 0; t < task.frames; ++t) y[t] += w * x[t];
+        }
+        if (task.activation == SumActivation::tanh) tanhRow(SimdLevel::baseline, y, task.frames);
+        else if (task.activation == SumActivation::leakyRelu)
+            leakyReluRow(SimdLevel::baseline, y, task.frames, task.slope);
     }
 }
 
-/// `Outs` outputs at once over 16 frames, then 8, then one by one.
-template <int Outs>
-COBALT_AVX2 inline void convolveBlockAvx2(const float* in, int inStride, int inputs, int taps, int spacing,
-                                          const float* weights, const float* bias, int outputs, int o, float* out,
-                                          int outStride, int frames, bool accumulate) noexcept {
-    float* y[Outs];
-    float b[Outs];
+/// The task's nonlinearity on eight finished sums.
+COBALT_AVX2 inline __attribute__((always_inline)) __m256 activateSums(const ConvolutionTask& task, __m256 v) noexcept {
+    switch (task.activation) {
+        case SumActivation::tanh:
+            return tanh8(v);
+        case SumActivation::leakyRelu: {
+            const __m256 zero = _mm256_setzero_ps();
+            return _mm256_add_ps(_mm256_max_ps(v, zero),
+                                 _mm256_mul_ps(_mm256_set1_ps(task.slope), _mm256_min_ps(v, zero)));
+        }
+        case SumActivation::none:
+            break;
+    }
+    return v;
+}
+
+/// `Outs` outputs over `Vecs` times eight frames from frame `t`, all sums held in registers.
+template <int Outs, int Vecs>
+COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int t) noexcept {
+    __m256 acc[Outs][Vecs];
+#pragma GCC unroll 8
     for (int q = 0; q < Outs; ++q) {
-        y[q] = out + static_cast<std::ptrdiff_t>(o + q) * outStride;
-        b[q] = bias ? bias[o + q] : 0.0f;
+        const __m256 b = _mm256_set1_ps(task.bias ? task.bias[o + q] : 0.0f);
+        const float* a =
+            task.addend ? task.addend + static_cast<std::ptrdiff_t>(o + q) * task.addendStride + t : nullptr;
+#pragma GCC unroll 8
+        for (int v = 0; v < Vecs; ++v) acc[q][v] = a ? _mm256_add_ps(b, _mm256_loadu_ps(a + 8 * v)) : b;
     }
-    int t = 0;
-    for (; t + 16 <= frames; t += 16) {
-        __m256 lo[Outs], hi[Outs];
-        for (int q = 0; q < Outs; ++q) {
-            lo[q] = _mm256_set1_ps(b[q]);
-            hi[q] = lo[q];
-            if (accumulate) {
-                lo[q] = _mm256_add_ps(lo[q], _mm256_loadu_ps(y[q] + t));
-                hi[q] = _mm256_add_ps(hi[q], _mm256_loadu_ps(y[q] + t + 8));
+    const std::ptrdiff_t back = static_cast<std::ptrdiff_t>(task.taps - 1) * task.spacing;
+    for (int i = 0; i < task.inputs; ++i) {
+        const float* x = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride + t - back;
+        const float* w = task.weights + static_cast<std::ptrdiff_t>(i * task.taps) * task.outputs + o;
+        for (int k = 0; k < task.taps; ++k, x += task.spacing, w += task.outputs) {
+            __m256 xv[Vecs];
+#pragma GCC unroll 8
+            for (int v = 0; v < Vecs; ++v) xv[v] = _mm256_loadu_ps(x + 8 * v);
+#pragma GCC unroll 8
+            for (int q = 0; q < Outs; ++q) {
+                const __m256 wq = _mm256_broadcast_ss(w + q);
+#pragma GCC unroll 8
+                for (int v = 0; v < Vecs; ++v) acc[q][v] = _mm256_fmadd_ps(wq, xv[v], acc[q][v]);
             }
         }
-        for (int i = 0; i < inputs; ++i) {
-            const float* row = in + static_cast<std::ptrdiff_t>(i) * inStride + t;
-            for (int k = 0; k < taps; ++k) {
-                const float* x = row - static_cast<std::ptrdiff_t>(taps - 1 - k) * spacing;
-                const __m256 x0 = _mm256_loadu_ps(x), x1 = _mm256_loadu_ps(x + 8);
-                const float* w = weights + static_cast<std::ptrdiff_t>(i * taps + k) * outputs + o;
-                for (int q = 0; q < Outs; ++q) {
-                    const __m256 wq = _mm256_broadcast_ss(w + q);
-                    lo[q] = _mm256_fmadd_ps(wq, x0, lo[q]);
-                    hi[q] = _mm256_fmadd_ps(wq, x1, hi[q]);
-                }
-            }
-        }
+    }
+    for (int i = 0; i < task.mixInputs; ++i) {
+        const float* x = task.mixIn + static_cast<std::ptrdiff_t>(i) * task.mixStride + t;
+        const float* w = task.mixWeights + static_cast<std::ptrdiff_t>(i) * task.outputs + o;
+        __m256 xv[Vecs];
+#pragma GCC unroll 8
+        for (int v = 0; v < Vecs; ++v) xv[v] = _mm256_loadu_ps(x + 8 * v);
+#pragma GCC unroll 8
         for (int q = 0; q < Outs; ++q) {
-            _mm256_storeu_ps(y[q] + t, lo[q]);
-            _mm256_storeu_ps(y[q] + t + 8, hi[q]);
+            const __m256 wq = _mm256_broadcast_ss(w + q);
+#pragma GCC unroll 8
+            for (int v = 0; v < Vecs; ++v) acc[q][v] = _mm256_fmadd_ps(wq, xv[v], acc[q][v]);
         }
     }
-    for (; t < frames; ++t) {
-        for (int q = 0; q < Outs; ++q) {
-            float sum = b[q] + (accumulate ? y[q][t] : 0.0f);
-            for (int i = 0; i < inputs; ++i) {
-                const float* row = in + static_cast<std::ptrdiff_t>(i) * inStride + t;
-                for (int k = 0; k < taps; ++k)
-                    sum = std::fma(weights[static_cast<std::ptrdiff_t>(i * taps + k) * outputs + o + q],
-                                   row[-static_cast<std::ptrdiff_t>(taps - 1 - k) * spacing], sum);
-            }
-            y[q][t] = sum;
-        }
-    }
+#pragma GCC unroll 8
+    for (int q = 0; q < Outs; ++q)
+#pragma GCC unroll 8
+        for (int v = 0; v < Vecs; ++v)
+            _mm256_storeu_ps(task.out + static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + 8 * v,
+                             activateSums(task, acc[q][v]));
 }
 
-COBALT_AVX2 void convolveRowsAvx2(const float* in, int inStride, int inputs, int taps, int spacing,
-                                  const float* weights, const float* bias, int outputs, float* out, int outStride,
-                                  int frames, bool accumulate) noexcept {
+/// One output at one frame, in the same order of operations as the tiles (so that every frame is
+/// computed alike whatever the block size).
+COBALT_AVX2 inline void convolvePointAvx2(const ConvolutionTask& task, int o, int t) noexcept {
+    float sum = task.bias ? task.bias[o] : 0.0f;
+    if (task.addend) sum = sum + task.addend[static_cast<std::ptrdiff_t>(o) * task.addendStride + t];
+    for (int i = 0; i < task.inputs; ++i) {
+        const float* row = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride + t;
+        for (int k = 0; k < task.taps; ++k)
+            sum = std::fma(task.weights[static_cast<std::ptrdiff_t>(i * task.taps + k) * task.outputs + o],
+                           row[-static_cast<std::ptrdiff_t>(task.taps - 1 - k) * task.spacing], sum);
+    }
+    for (int i = 0; i < task.mixInputs; ++i)
+        sum = std::fma(task.mixWeights[static_cast<std::ptrdiff_t>(i) * task.outputs + o],
+                       task.mixIn[static_cast<std::ptrdiff_t>(i) * task.mixStride + t], sum);
+    task.out[static_cast<std::ptrdiff_t>(o) * task.outStride + t] =
+        task.activation == SumActivation::none ? sum : _mm256_cvtss_f32(activateSums(task, _mm256_set1_ps(sum)));
+}
+
+template <int Outs>
+COBALT_AVX2 inline void convolveOutputsAvx2(const ConvolutionTask& task, int o) noexcept {
+    int t = 0;
+    for (; t + 24 <= task.frames; t += 24) convolveTileAvx2<Outs, 3>(task, o, t);
+    if (t + 16 <= task.frames) {
+        convolveTileAvx2<Outs, 2>(task, o, t);
+        t += 16;
+    }
+    if (t + 8 <= task.frames) {
+        convolveTileAvx2<Outs, 1>(task, o, t);
+        t += 8;
+    }
+    for (; t < task.frames; ++t)
+        for (int q = 0; q < Outs; ++q) convolvePointAvx2(task, o + q, t);
+}
+
+COBALT_AVX2 void convolveAvx2(const ConvolutionTask& task) noexcept {
     int o = 0;
-    for (; o + 4 <= outputs; o += 4)
-        convolveBlockAvx2<4>(in, inStride, inputs, taps, spacing, weights, bias, outputs, o, out, outStride, frames,
-                             accumulate);
-    for (; o < outputs; ++o)
-        convolveBlockAvx2<1>(in, inStride, inputs, taps, spacing, weights, bias, outputs, o, out, outStride, frames,
-                             accumulate);
+    for (; o + 4 <= task.outputs; o += 4) convolveOutputsAvx2<4>(task, o);
+    switch (task.outputs - o) {
+        case 3:
+            convolveOutputsAvx2<3>(task, o);
+            break;
+        case 2:
+            convolveOutputsAvx2<2>(task, o);
+            break;
+        case 1:
+            convolveOutputsAvx2<1>(task, o);
+            break;
+        default:
+            break;
+    }
 }
 
 // Each row is mapped eight samples at a time; the tail goes through the vector form too, so that
@@ -237,15 +324,29 @@ COBALT_AVX2 void leakyReluRowAvx2(float* x, int frames, float slope) noexcept {
 
 }  // namespace
 
+void convolve(SimdLevel level, const ConvolutionTask& task) noexcept {
+    if (level == SimdLevel::avx2) convolveAvx2(task);
+    else convolveBaseline(task);
+}
+
 void convolveRows(SimdLevel level, const float* in, int inStride, int inputs, int taps, int spacing,
                   const float* weights, const float* bias, int outputs, float* out, int outStride, int frames,
                   bool accumulate) noexcept {
-    if (level == SimdLevel::avx2)
-        convolveRowsAvx2(in, inStride, inputs, taps, spacing, weights, bias, outputs, out, outStride, frames,
-                         accumulate);
-    else
-        convolveRowsBaseline(in, inStride, inputs, taps, spacing, weights, bias, outputs, out, outStride, frames,
-                             accumulate);
+    ConvolutionTask task;
+    task.in = in;
+    task.inStride = inStride;
+    task.inputs = inputs;
+    task.taps = taps;
+    task.spacing = spacing;
+    task.weights = weights;
+    task.bias = bias;
+    task.addend = accumulate ? out : nullptr;
+    task.addendStride = outStride;
+    task.outputs = outputs;
+    task.out = out;
+    task.outStride = outStride;
+    task.frames = frames;
+    convolve(level, task);
 }
 
 void tanhRow(SimdLevel level, float* x, int frames) noexcept {
@@ -268,7 +369,24 @@ void leakyReluRow(SimdLevel level, float* x, int frames, float slope) noexcept {
     for (int t = 0; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
 }
 
-SimdLevel captureSimdLevel() noexcept { return detectedSimdLevel(); }
+namespace {
+
+/// -1 for the detected level, else a SimdLevel.
+std::atomic<int> simdOverride{-1};
+
+}  // namespace
+
+SimdLevel captureSimdLevel() noexcept {
+    const int forced = simdOverride.load(std::memory_order_relaxed);
+    if (forced == static_cast<int>(SimdLevel::baseline)) return SimdLevel::baseline;
+    return detectedSimdLevel();
+}
+
+void overrideCaptureSimdLevel(SimdLevel level) noexcept {
+    simdOverride.store(static_cast<int>(level), std::memory_order_relaxed);
+}
+
+void clearCaptureSimdOverride() noexcept { simdOverride.store(-1, std::memory_order_relaxed); }
 
 float exactTanh(float x) noexcept { return tanhScalar(x); }
 

@@ -15,6 +15,33 @@ void convolveRows(SimdLevel level, const float* in, int inStride, int inputs, in
                   const float* weights, const float* bias, int outputs, float* out, int outStride, int frames,
                   bool accumulate) noexcept;
 
+/// A nonlinearity the convolution can apply to its sums before storing them (the same function, lane
+/// for lane, as tanhRow and leakyReluRow on the wide path).
+enum class SumActivation { none, tanh, leakyRelu };
+
+/// One bank of FIR filters as convolveRows, optionally followed by a second set of rows seen through one
+/// tap (a 1x1 mixer): each sum starts from the bias plus `addend` (when given), then takes the taps of
+/// `in` input by input, then `mixIn`'s rows. `addend` may be `out` itself.
+struct ConvolutionTask {
+    const float* in = nullptr;
+    int inStride = 0, inputs = 0, taps = 1, spacing = 0;
+    const float* weights = nullptr;  ///< [(i * taps + k) * outputs + o]
+    const float* mixIn = nullptr;    ///< may be null
+    int mixStride = 0, mixInputs = 0;
+    const float* mixWeights = nullptr;  ///< [i * outputs + o]
+    const float* bias = nullptr;        ///< may be null
+    const float* addend = nullptr;      ///< may be null
+    int addendStride = 0;
+    int outputs = 0;
+    float* out = nullptr;
+    int outStride = 0, frames = 0;
+    SumActivation activation = SumActivation::none;  ///< applied to the finished sums
+    float slope = 0.0f;                              ///< for leakyRelu
+};
+
+/// Runs `task`. Audio thread.
+void convolve(SimdLevel level, const ConvolutionTask& task) noexcept;
+
 /// tanh of `frames` samples in place, to a few units in the last place. Audio thread.
 void tanhRow(SimdLevel level, float* x, int frames) noexcept;
 
@@ -27,7 +54,13 @@ void siluRow(SimdLevel level, float* x, int frames) noexcept;
 /// x for x > 0, else slope * x, for `frames` samples in place (ReLU with slope 0). Audio thread.
 void leakyReluRow(SimdLevel level, float* x, int frames, float slope) noexcept;
 
-/// The engines' instruction set: the detected one, unless COBALT_SIMD=baseline.
+/// The instruction set engines built now use: the detected one (COBALT_SIMD=baseline forces the
+/// baseline), unless overridden. Loader thread.
 SimdLevel captureSimdLevel() noexcept;
+
+/// Makes engines built from now on use `level` (the baseline can be compared with the wide path in
+/// one process); `clearCaptureSimdOverride` returns to the detected level. Loader thread.
+void overrideCaptureSimdLevel(SimdLevel level) noexcept;
+void clearCaptureSimdOverride() noexcept;
 
 }  // namespace capture

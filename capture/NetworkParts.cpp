@@ -44,6 +44,26 @@ void PointwiseConv::apply(const float* in, int inStride, float* out, int outStri
                      out + static_cast<std::ptrdiff_t>(g) * outPerGroup * outStride, outStride, frames, accumulate);
 }
 
+void PointwiseConv::applyAdding(const float* in, int inStride, const float* addend, int addendStride, float* out,
+                                int outStride, int frames) const noexcept {
+    const int inPerGroup = inputs_ / groups_, outPerGroup = outputs_ / groups_;
+    for (int g = 0; g < groups_; ++g) {
+        ConvolutionTask task;
+        task.in = in + static_cast<std::ptrdiff_t>(g) * inPerGroup * inStride;
+        task.inStride = inStride;
+        task.inputs = inPerGroup;
+        task.weights = weights_.data() + static_cast<std::ptrdiff_t>(g) * inPerGroup * outPerGroup;
+        task.bias = bias_ ? biases_.data() + g * outPerGroup : nullptr;
+        task.addend = addend + static_cast<std::ptrdiff_t>(g) * outPerGroup * addendStride;
+        task.addendStride = addendStride;
+        task.outputs = outPerGroup;
+        task.out = out + static_cast<std::ptrdiff_t>(g) * outPerGroup * outStride;
+        task.outStride = outStride;
+        task.frames = frames;
+        convolve(level_, task);
+    }
+}
+
 DilatedConv::DilatedConv(int inputs, int outputs, int kernel, int dilation, int groups, bool bias,
                          WeightCursor& weights)
     : inputs_(inputs),
@@ -65,6 +85,30 @@ void DilatedConv::apply(const float* in, int inStride, float* out, int outStride
                      dilation_, weights_.data() + static_cast<std::ptrdiff_t>(g) * inPerGroup * kernel_ * outPerGroup,
                      bias_ ? biases_.data() + g * outPerGroup : nullptr, outPerGroup,
                      out + static_cast<std::ptrdiff_t>(g) * outPerGroup * outStride, outStride, frames, false);
+}
+
+void DilatedConv::applyMixed(const float* in, int inStride, const PointwiseConv& mixer, const float* mixIn,
+                             int mixStride, float* out, int outStride, int frames, SumActivation activation,
+                             float slope) const noexcept {
+    ConvolutionTask task;
+    task.in = in;
+    task.inStride = inStride;
+    task.inputs = inputs_;
+    task.taps = kernel_;
+    task.spacing = dilation_;
+    task.weights = weights_.data();
+    task.mixIn = mixIn;
+    task.mixStride = mixStride;
+    task.mixInputs = mixer.inputs_;
+    task.mixWeights = mixer.weights_.data();
+    task.bias = bias_ ? biases_.data() : nullptr;
+    task.outputs = outputs_;
+    task.out = out;
+    task.outStride = outStride;
+    task.frames = frames;
+    task.activation = activation;
+    task.slope = slope;
+    convolve(level_, task);
 }
 
 HistoryBuffer::HistoryBuffer(int channels, int history, int maxFrames)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cabinet/SimdLevel.h"
+#include "capture/CaptureKernels.h"
 #include "capture/WeightCursor.h"
 
 #include <vector>
@@ -17,9 +18,14 @@ public:
     PointwiseConv(int inputs, int outputs, int groups, bool bias, WeightCursor& weights);
     /// Writes (or with `accumulate` adds) `frames` frames of every output row.
     void apply(const float* in, int inStride, float* out, int outStride, int frames, bool accumulate) const noexcept;
+    /// Writes out[o] = addend[o] + this convolution of `in` (`out` may be `addend`).
+    void applyAdding(const float* in, int inStride, const float* addend, int addendStride, float* out, int outStride,
+                     int frames) const noexcept;
     int outputs() const noexcept { return outputs_; }
+    int groups() const noexcept { return groups_; }
 
 private:
+    friend class DilatedConv;
     int inputs_ = 0, outputs_ = 0, groups_ = 1;
     bool bias_ = false;
     SimdLevel level_ = SimdLevel::baseline;
@@ -35,7 +41,17 @@ public:
     DilatedConv(int inputs, int outputs, int kernel, int dilation, int groups, bool bias, WeightCursor& weights);
     /// `in` points at frame 0 of the block in a history buffer that holds the past before it.
     void apply(const float* in, int inStride, float* out, int outStride, int frames) const noexcept;
+    /// As apply, with `mixer` (a 1x1 convolution of the rows `mixIn`) added into the same sums and
+    /// `activation` applied to them; both must be ungrouped (canMix).
+    void applyMixed(const float* in, int inStride, const PointwiseConv& mixer, const float* mixIn, int mixStride,
+                    float* out, int outStride, int frames, SumActivation activation = SumActivation::none,
+                    float slope = 0.0f) const noexcept;
+    /// Whether applyMixed takes `mixer`.
+    bool canMix(const PointwiseConv& mixer) const noexcept {
+        return groups_ == 1 && mixer.groups_ == 1 && !mixer.bias_ && mixer.outputs_ == outputs_;
+    }
     int history() const noexcept { return (kernel_ - 1) * dilation_; }
+    int outputs() const noexcept { return outputs_; }
 
 private:
     int inputs_ = 0, outputs_ = 0, kernel_ = 1, dilation_ = 1, groups_ = 1;

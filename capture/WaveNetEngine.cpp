@@ -14,6 +14,26 @@ std::size_t rows(int channels, int frames) {
     return static_cast<std::size_t>(channels) * static_cast<std::size_t>(frames);
 }
 
+/// The form in which the convolution itself can apply `spec` (none when it cannot), with its slope.
+SumActivation sumActivation(const ActivationSpec& spec, float& slope) {
+    switch (spec.kind) {
+        case ActivationKind::tanh:
+            return SumActivation::tanh;
+        case ActivationKind::relu:
+            slope = 0.0f;
+            return SumActivation::leakyRelu;
+        case ActivationKind::leakyRelu:
+            slope = spec.negativeSlope;
+            return SumActivation::leakyRelu;
+        case ActivationKind::parametricRelu:
+            if (!spec.channelSlopes.empty()) return SumActivation::none;
+            slope = spec.negativeSlope;
+            return SumActivation::leakyRelu;
+        default:
+            return SumActivation::none;
+    }
+}
+
 }  // namespace
 
 /// One layer array: input rechannel, layers, head. Owns its scratch rows.
@@ -35,7 +55,15 @@ private:
         Film films[filmSiteCount];
         HistoryBuffer convInput;
     };
-    void processLayer(Layer& layer, const float* condition, int frames) noexcept;
+    /// One layer from its input rows `in` to its output rows `out` (which may be `in`).
+    void processLayer(Layer& layer, const float* in, int inStride, float* out, int outStride, const float* condition,
+                      int frames) noexcept;
+    /// Where layer `index` finds its input: its convolution's history when nothing modulates that
+    /// input (saving a copy), else the residual rows; past the last layer, the residual rows.
+    float* layerInput(std::size_t index) noexcept;
+    /// Adds the layer's 1x1 mix of the condition into its sums `z`, with the FiLMs around it.
+    void mixCondition(Layer& layer, const float* condition, float* z, int frames) noexcept;
+    int layerInputStride(std::size_t index) const noexcept;
 
     LayerArraySpec spec_;
     SimdLevel level_ = captureSimdLevel();
@@ -45,7 +73,7 @@ private:
     std::vector<Layer> layers_;
     DilatedConv head_;
     HistoryBuffer headHistory_;
-    std::vector<float> residual_, headSum_, headOut_, conv_, mix_, conditionCopy_, activated_, layerOut_, headTerm_;
+    std::vector<float> residual_, headOut_, conv_, mix_, conditionCopy_, activated_, layerOut_, headTerm_;
 };
 
 WaveNetNetwork::LayerArray::LayerArray(const LayerArraySpec& spec, int maxFrames, WeightCursor& weights)
@@ -76,7 +104,6 @@ WaveNetNetwork::LayerArray::LayerArray(const LayerArraySpec& spec, int maxFrames
     head_ = DilatedConv(headInputs_, spec.headOutChannels, spec.headKernelSize, 1, 1, spec.headBias, weights);
     headHistory_ = HistoryBuffer(headInputs_, spec.headKernelSize - 1, maxFrames);
     residual_.assign(rows(spec.channels, maxFrames), 0.0f);
-    headSum_.assign(rows(headInputs_, maxFrames), 0.0f);
     headOut_.assign(rows(spec.headOutChannels, maxFrames), 0.0f);
     conv_.assign(rows(convOutMax, maxFrames), 0.0f);
     mix_.assign(rows(convOutMax, maxFrames), 0.0f);
@@ -91,87 +118,94 @@ void WaveNetNetwork::LayerArray::clear() noexcept {
     headHistory_.clear();
 }
 
+float* WaveNetNetwork::LayerArray::layerInput(std::size_t index) noexcept {
+    if (index < layers_.size() && !layers_[index].films[convPre].active()) return layers_[index].convInput.current();
+    return residual_.data();
+}
+
+int WaveNetNetwork::LayerArray::layerInputStride(std::size_t index) const noexcept {
+    if (index < layers_.size() && !layers_[index].films[convPre].active()) return layers_[index].convInput.stride();
+    return maxFrames_;
+}
+
 void WaveNetNetwork::LayerArray::process(const float* input, const float* condition, const float* headIn,
                                          int frames) noexcept {
     const int S = maxFrames_;
-    rechannel_.apply(input, S, residual_.data(), S, frames, false);
+    for (Layer& layer : layers_) layer.convInput.prepare(frames);
+    headHistory_.prepare(frames);
+    // The head's sum is gathered in place in its history.
+    float* headSum = headHistory_.current();
+    const int headStride = headHistory_.stride();
     for (int c = 0; c < headInputs_; ++c) {
-        float* row = headSum_.data() + static_cast<std::ptrdiff_t>(c) * S;
+        float* row = headSum + static_cast<std::ptrdiff_t>(c) * headStride;
         if (headIn) std::memcpy(row, headIn + static_cast<std::ptrdiff_t>(c) * S, sizeof(float) * frames);
         else std::fill(row, row + frames, 0.0f);
     }
-    for (Layer& layer : layers_) processLayer(layer, condition, frames);
-
-    headHistory_.prepare(frames);
-    float* past = headHistory_.current();
-    for (int c = 0; c < headInputs_; ++c)
-        std::memcpy(past + static_cast<std::ptrdiff_t>(c) * headHistory_.stride(),
-                    headSum_.data() + static_cast<std::ptrdiff_t>(c) * S, sizeof(float) * frames);
-    head_.apply(past, headHistory_.stride(), headOut_.data(), S, frames);
+    rechannel_.apply(input, S, layerInput(0), layerInputStride(0), frames, false);
+    for (std::size_t i = 0; i < layers_.size(); ++i)
+        processLayer(layers_[i], layerInput(i), layerInputStride(i), layerInput(i + 1), layerInputStride(i + 1),
+                     condition, frames);
+    head_.apply(headSum, headStride, headOut_.data(), S, frames);
     headHistory_.advance(frames);
 }
 
-void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* condition, int frames) noexcept {
+void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* in, int inStride, float* out, int outStride,
+                                              const float* condition, int frames) noexcept {
     const int S = maxFrames_;
     const int B = spec_.bottleneck;
-    const int convOut = B * (layer.spec.gating == GatingMode::none ? 1 : 2);
     const int C = spec_.channels;
 
-    // The convolution reads its input's past, so the (possibly modulated) input goes into its history.
-    layer.convInput.prepare(frames);
+    // The convolution reads its input's past, so a modulated input goes into its history (an
+    // unmodulated one is already there).
     float* convIn = layer.convInput.current();
     const int H = layer.convInput.stride();
-    for (int c = 0; c < C; ++c)
-        std::memcpy(convIn + static_cast<std::ptrdiff_t>(c) * H, residual_.data() + static_cast<std::ptrdiff_t>(c) * S,
-                    sizeof(float) * frames);
-    if (layer.films[convPre].active()) layer.films[convPre].apply(convIn, H, condition, S, frames);
-    layer.conv.apply(convIn, H, conv_.data(), S, frames);
-    layer.convInput.advance(frames);
-    if (layer.films[convPost].active()) layer.films[convPost].apply(conv_.data(), S, condition, S, frames);
-
-    const float* mixInput = condition;
-    if (layer.films[inputMixinPre].active()) {
-        for (int c = 0; c < spec_.conditionSize; ++c)
-            std::memcpy(conditionCopy_.data() + static_cast<std::ptrdiff_t>(c) * S,
-                        condition + static_cast<std::ptrdiff_t>(c) * S, sizeof(float) * frames);
-        layer.films[inputMixinPre].apply(conditionCopy_.data(), S, condition, S, frames);
-        mixInput = conditionCopy_.data();
+    if (layer.films[convPre].active()) {
+        for (int c = 0; c < C; ++c)
+            std::memcpy(convIn + static_cast<std::ptrdiff_t>(c) * H, in + static_cast<std::ptrdiff_t>(c) * inStride,
+                        sizeof(float) * frames);
+        layer.films[convPre].apply(convIn, H, condition, S, frames);
     }
-    if (layer.films[inputMixinPost].active()) {
-        layer.mixin.apply(mixInput, S, mix_.data(), S, frames, false);
-        layer.films[inputMixinPost].apply(mix_.data(), S, condition, S, frames);
-        for (int c = 0; c < convOut; ++c) {
-            float* z = conv_.data() + static_cast<std::ptrdiff_t>(c) * S;
-            const float* m = mix_.data() + static_cast<std::ptrdiff_t>(c) * S;
-            for (int t = 0; t < frames; ++t) z[t] += m[t];
-        }
+    // Ungated layers activate their sums in place, so the sums are made where the activation goes.
+    float* z = layer.spec.gating == GatingMode::none ? activated_.data() : conv_.data();
+    const bool mixFused = layer.conv.canMix(layer.mixin) && !layer.films[convPost].active() &&
+                          !layer.films[inputMixinPre].active() && !layer.films[inputMixinPost].active();
+    // An ungated layer's common activations are taken in the same pass when nothing acts between
+    // the sums and the activation.
+    SumActivation fused = SumActivation::none;
+    float slope = 0.0f;
+    if (mixFused && layer.spec.gating == GatingMode::none && !layer.films[activationPre].active())
+        fused = sumActivation(layer.spec.activation, slope);
+    if (mixFused) {
+        layer.conv.applyMixed(convIn, H, layer.mixin, condition, S, z, S, frames, fused, slope);
+        layer.convInput.advance(frames);
     } else {
-        layer.mixin.apply(mixInput, S, conv_.data(), S, frames, true);
+        layer.conv.apply(convIn, H, z, S, frames);
+        layer.convInput.advance(frames);
+        mixCondition(layer, condition, z, frames);
     }
-    if (layer.films[activationPre].active()) layer.films[activationPre].apply(conv_.data(), S, condition, S, frames);
+    if (layer.films[activationPre].active()) layer.films[activationPre].apply(z, S, condition, S, frames);
 
     for (int c = 0; c < B; ++c) {
-        float* a = conv_.data() + static_cast<std::ptrdiff_t>(c) * S;
-        float* out = activated_.data() + static_cast<std::ptrdiff_t>(c) * S;
+        float* a = z + static_cast<std::ptrdiff_t>(c) * S;
+        float* activated = activated_.data() + static_cast<std::ptrdiff_t>(c) * S;
         switch (layer.spec.gating) {
             case GatingMode::none:
-                std::memcpy(out, a, sizeof(float) * frames);
-                activate(level_, layer.spec.activation, c, out, frames);
+                if (fused == SumActivation::none) activate(level_, layer.spec.activation, c, activated, frames);
                 break;
             case GatingMode::gated: {
-                float* b = conv_.data() + static_cast<std::ptrdiff_t>(B + c) * S;
-                std::memcpy(out, a, sizeof(float) * frames);
-                activate(level_, layer.spec.activation, c, out, frames);
+                float* b = z + static_cast<std::ptrdiff_t>(B + c) * S;
+                std::memcpy(activated, a, sizeof(float) * frames);
+                activate(level_, layer.spec.activation, c, activated, frames);
                 activate(level_, layer.spec.secondary, c, b, frames);
-                for (int t = 0; t < frames; ++t) out[t] *= b[t];
+                for (int t = 0; t < frames; ++t) activated[t] *= b[t];
                 break;
             }
             case GatingMode::blended: {
-                float* b = conv_.data() + static_cast<std::ptrdiff_t>(B + c) * S;
-                std::memcpy(out, a, sizeof(float) * frames);
-                activate(level_, layer.spec.activation, c, out, frames);
+                float* b = z + static_cast<std::ptrdiff_t>(B + c) * S;
+                std::memcpy(activated, a, sizeof(float) * frames);
+                activate(level_, layer.spec.activation, c, activated, frames);
                 activate(level_, layer.spec.secondary, c, b, frames);
-                for (int t = 0; t < frames; ++t) out[t] = b[t] * out[t] + (1.0f - b[t]) * a[t];
+                for (int t = 0; t < frames; ++t) activated[t] = b[t] * activated[t] + (1.0f - b[t]) * a[t];
                 break;
             }
         }
@@ -180,7 +214,7 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* conditi
         layer.films[activationPost].apply(activated_.data(), S, condition, S, frames);
 
     if (spec_.layer1x1Active && !layer.films[layer1x1Post].active()) {
-        layer.layer1x1.apply(activated_.data(), S, residual_.data(), S, frames, true);
+        layer.layer1x1.applyAdding(activated_.data(), S, in, inStride, out, outStride, frames);
     } else {
         const float* add = activated_.data();
         if (spec_.layer1x1Active) {
@@ -189,9 +223,10 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* conditi
             add = layerOut_.data();
         }
         for (int c = 0; c < C; ++c) {
-            float* r = residual_.data() + static_cast<std::ptrdiff_t>(c) * S;
+            const float* x = in + static_cast<std::ptrdiff_t>(c) * inStride;
             const float* a = add + static_cast<std::ptrdiff_t>(c) * S;
-            for (int t = 0; t < frames; ++t) r[t] += a[t];
+            float* y = out + static_cast<std::ptrdiff_t>(c) * outStride;
+            for (int t = 0; t < frames; ++t) y[t] = x[t] + a[t];
         }
     }
 
@@ -204,10 +239,37 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* conditi
         term = headTerm_.data();
     }
     if (layer.films[head1x1Post].active()) layer.films[head1x1Post].apply(headTerm_.data(), S, condition, S, frames);
+    float* headSum = headHistory_.current();
+    const int headStride = headHistory_.stride();
     for (int c = 0; c < headInputs_; ++c) {
-        float* h = headSum_.data() + static_cast<std::ptrdiff_t>(c) * S;
+        float* h = headSum + static_cast<std::ptrdiff_t>(c) * headStride;
         const float* add = term + static_cast<std::ptrdiff_t>(c) * S;
         for (int t = 0; t < frames; ++t) h[t] += add[t];
+    }
+}
+
+void WaveNetNetwork::LayerArray::mixCondition(Layer& layer, const float* condition, float* z, int frames) noexcept {
+    const int S = maxFrames_;
+    const int convOut = layer.conv.outputs();
+    if (layer.films[convPost].active()) layer.films[convPost].apply(z, S, condition, S, frames);
+    const float* mixInput = condition;
+    if (layer.films[inputMixinPre].active()) {
+        for (int c = 0; c < spec_.conditionSize; ++c)
+            std::memcpy(conditionCopy_.data() + static_cast<std::ptrdiff_t>(c) * S,
+                        condition + static_cast<std::ptrdiff_t>(c) * S, sizeof(float) * frames);
+        layer.films[inputMixinPre].apply(conditionCopy_.data(), S, condition, S, frames);
+        mixInput = conditionCopy_.data();
+    }
+    if (layer.films[inputMixinPost].active()) {
+        layer.mixin.apply(mixInput, S, mix_.data(), S, frames, false);
+        layer.films[inputMixinPost].apply(mix_.data(), S, condition, S, frames);
+        for (int c = 0; c < convOut; ++c) {
+            float* row = z + static_cast<std::ptrdiff_t>(c) * S;
+            const float* m = mix_.data() + static_cast<std::ptrdiff_t>(c) * S;
+            for (int t = 0; t < frames; ++t) row[t] += m[t];
+        }
+    } else {
+        layer.mixin.apply(mixInput, S, z, S, frames, true);
     }
 }
 

@@ -2,6 +2,7 @@
 // best-fit gain the residual stays 90 dB below the reference's peak. Also: block sizes do not
 // change the output, and reset returns to the state a fresh engine starts from.
 #include "capture/CaptureEngine.h"
+#include "capture/CaptureKernels.h"
 #include "capture/ModelReader.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,29 @@ TEST(CaptureEngine, EveryExampleModelPlaysItsReferenceWithin90Db) {
         ASSERT_EQ(reference.size(), input.size());
         EXPECT_LT(residualDb(render(*engine, input, 256), reference), -90.0);
     }
+}
+
+/// The baseline instruction set differs from the wide one only in rounding: every example model
+/// renders alike on both (90 dB below the peak, as against the reference).
+TEST(CaptureEngine, TheBaselinePathAgreesWithTheWidePath) {
+    if (detectedSimdLevel() != SimdLevel::avx2) GTEST_SKIP() << "this processor runs the baseline only";
+    const std::vector<float> input = readMono(models + "/expected/input.wav");
+    ASSERT_FALSE(input.empty());
+    int differing = 0;
+    for (const ReferenceCase& row : referenceCases) {
+        SCOPED_TRACE(std::string(row.model) + " at size " + std::to_string(row.size));
+        const auto model = load(row.model);
+        ASSERT_TRUE(model);
+        const auto wide = capture::makeEngine(*model, row.size);
+        capture::overrideCaptureSimdLevel(SimdLevel::baseline);
+        const auto baseline = capture::makeEngine(*model, row.size);
+        capture::clearCaptureSimdOverride();
+        const std::vector<float> wideOutput = render(*wide, input, 256);
+        const std::vector<float> baselineOutput = render(*baseline, input, 256);
+        differing += wideOutput != baselineOutput;
+        EXPECT_LT(residualDb(baselineOutput, wideOutput), -90.0);
+    }
+    EXPECT_GT(differing, 0) << "the override did not reach the engines";
 }
 
 TEST(CaptureEngine, BlockSizesAndResetDoNotChangeTheOutput) {

@@ -62,4 +62,83 @@ TEST(CaptureKernels, ConvolveRowsIsTheWrittenOutSum) {
     }
 }
 
+/// The full task: taps, a second set of rows through one tap, sums started from separate rows and a
+/// nonlinearity on the finished sums, on both instruction sets, against the same written out.
+TEST(CaptureKernels, ConvolveTakesMixAddendAndActivation) {
+    const struct {
+        int inputs, outputs, taps, spacing, mixInputs, frames;
+        bool addend;
+        capture::SumActivation activation;
+        float slope;
+    } rows[] = {
+        {8, 8, 6, 239, 1, 256, false, capture::SumActivation::leakyRelu, 0.01f},
+        {16, 16, 3, 512, 1, 37, true, capture::SumActivation::tanh, 0.0f},
+        {3, 3, 15, 13, 2, 255, true, capture::SumActivation::none, 0.0f},
+        {4, 7, 2, 1, 0, 9, false, capture::SumActivation::leakyRelu, 0.0f},
+        {5, 2, 4, 3, 3, 1, true, capture::SumActivation::tanh, 0.0f},
+    };
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.inputs << " in, " << row.outputs << " out, " << row.taps << " taps, "
+                                        << row.mixInputs << " mixed, " << row.frames << " frames, activation "
+                                        << static_cast<int>(row.activation));
+        const int past = (row.taps - 1) * row.spacing;
+        const int stride = past + row.frames + 3;
+        std::vector<float> in(static_cast<std::size_t>(row.inputs * stride));
+        std::vector<float> weights(static_cast<std::size_t>(row.inputs * row.taps * row.outputs));
+        std::vector<float> mix(static_cast<std::size_t>(row.mixInputs * row.frames + 1));
+        std::vector<float> mixWeights(static_cast<std::size_t>(row.mixInputs * row.outputs + 1));
+        std::vector<float> bias(static_cast<std::size_t>(row.outputs));
+        std::vector<float> addend(static_cast<std::size_t>(row.outputs * row.frames));
+        for (auto* v : {&in, &weights, &mix, &mixWeights, &bias, &addend})
+            for (float& x : *v) x = value(random);
+        for (SimdLevel level : levels()) {
+            SCOPED_TRACE(level == SimdLevel::avx2 ? "avx2" : "baseline");
+            std::vector<float> out(static_cast<std::size_t>(row.outputs * row.frames));
+            capture::ConvolutionTask task;
+            task.in = in.data() + past;
+            task.inStride = stride;
+            task.inputs = row.inputs;
+            task.taps = row.taps;
+            task.spacing = row.spacing;
+            task.weights = weights.data();
+            task.mixIn = mix.data();
+            task.mixStride = row.frames;
+            task.mixInputs = row.mixInputs;
+            task.mixWeights = mixWeights.data();
+            task.bias = bias.data();
+            task.addend = row.addend ? addend.data() : nullptr;
+            task.addendStride = row.frames;
+            task.outputs = row.outputs;
+            task.out = out.data();
+            task.outStride = row.frames;
+            task.frames = row.frames;
+            task.activation = row.activation;
+            task.slope = row.slope;
+            capture::convolve(level, task);
+            for (int o = 0; o < row.outputs; ++o) {
+                for (int t = 0; t < row.frames; ++t) {
+                    double sum = bias[static_cast<std::size_t>(o)] +
+                                 (row.addend ? addend[static_cast<std::size_t>(o * row.frames + t)] : 0.0);
+                    for (int i = 0; i < row.inputs; ++i)
+                        for (int k = 0; k < row.taps; ++k)
+                            sum +=
+                                static_cast<double>(
+                                    weights[static_cast<std::size_t>((i * row.taps + k) * row.outputs + o)]) *
+                                in[static_cast<std::size_t>(i * stride + past + t - (row.taps - 1 - k) * row.spacing)];
+                    for (int i = 0; i < row.mixInputs; ++i)
+                        sum += static_cast<double>(mixWeights[static_cast<std::size_t>(i * row.outputs + o)]) *
+                               mix[static_cast<std::size_t>(i * row.frames + t)];
+                    if (row.activation == capture::SumActivation::tanh) sum = std::tanh(sum);
+                    else if (row.activation == capture::SumActivation::leakyRelu && sum < 0.0) sum *= row.slope;
+                    ASSERT_NEAR(out[static_cast<std::size_t>(o * row.frames + t)], sum,
+                                1e-5 * (1 + row.inputs * row.taps + row.mixInputs))
+                        << "output " << o << ", frame " << t;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
