@@ -266,7 +266,7 @@ int PluginCore::storedCabinetMode() const noexcept {
 }
 
 std::uint32_t PluginCore::latencySamples() const {
-    return storedCabinetLatency() + static_cast<std::uint32_t>(Oversampler::latencyOf(storedOversamplingFactor()));
+    return storedCabinetLatency() + static_cast<std::uint32_t>(oversamplingLatency(storedOversamplingFactor()));
 }
 
 std::uint32_t PluginCore::storedCabinetLatency() const noexcept {
@@ -280,8 +280,7 @@ std::uint32_t PluginCore::storedCabinetLatency() const noexcept {
 
 std::uint32_t PluginCore::tailSamples() const {
     // The resampling filters delay everything, the cabinet's tail included.
-    const std::uint32_t oversamplingDelay =
-        static_cast<std::uint32_t>(Oversampler::latencyOf(storedOversamplingFactor()));
+    const std::uint32_t oversamplingDelay = static_cast<std::uint32_t>(oversamplingLatency(storedOversamplingFactor()));
     const int mode = storedCabinetMode();
     if (mode < 0) return oversamplingDelay;
     const int latency = static_cast<int>(storedCabinetLatency());

@@ -85,21 +85,27 @@ private:
     SamplePair s1, s2;
 };
 
-/// TransferTable::processSample for two tables (each lane reads its own curve).
+/// TransferTable::processSample for two tables (each lane reads its own curve). Both tables plain,
+/// or both taking the mean over each step (the sides run at one rate); `antialiased` says which.
 class TransferTablePair {
 public:
-    /// Takes both tables' curves and last outputs.
+    /// Takes both tables' curves, integrals, previous inputs and last outputs.
     TransferTablePair(const TransferTable& left, const TransferTable& right) noexcept;
     /// Both curves at one sample pair; returns (and keeps) the outputs.
     SamplePair process(SamplePair x) noexcept;
-    /// Writes the last outputs back.
+    /// Writes the last outputs and previous inputs back.
     void store(TransferTable& left, TransferTable& right) const noexcept;
+    /// Whether the tables take the mean over each step (TransferTable::setAntialiasing).
+    bool antialiased() const noexcept { return leftIntegrals != nullptr; }
 
 private:
     SamplePair scale, lastSegment;
     const double* leftCurve;
     const double* rightCurve;
+    const double* leftIntegrals;
+    const double* rightIntegrals;
     SamplePair lastOutput;
+    SamplePair previousPosition;
 };
 
 /// TubeStage / PowerTubeStage processSample for two stages with grid conduction on in both (a stage
@@ -233,10 +239,24 @@ inline TransferTablePair::TransferTablePair(const TransferTable& l, const Transf
       lastSegment(makePair(l.lastSegment, r.lastSegment)),
       leftCurve(l.table),
       rightCurve(r.table),
-      lastOutput(makePair(l.lastOutput, r.lastOutput)) {}
+      leftIntegrals(l.segmentIntegrals),
+      rightIntegrals(r.segmentIntegrals),
+      lastOutput(makePair(l.lastOutput, r.lastOutput)),
+      previousPosition(makePair(l.previousPosition, r.previousPosition)) {}
 
 COBALT_PAIR_INLINE SamplePair TransferTablePair::process(SamplePair x) noexcept {
     const SamplePair position = _mm_mul_pd(_mm_add_pd(x, _mm_set1_pd(1.0)), scale);
+    if (leftIntegrals) {
+        // Each lane as TransferTable's mean over the step from its previous input.
+        const std::int32_t leftLast = static_cast<std::int32_t>(leftOf(lastSegment));
+        const std::int32_t rightLast = static_cast<std::int32_t>(rightOf(lastSegment));
+        lastOutput = makePair(
+            transfer_curve::meanBetween(leftCurve, leftIntegrals, leftLast, leftOf(previousPosition), leftOf(position)),
+            transfer_curve::meanBetween(rightCurve, rightIntegrals, rightLast, rightOf(previousPosition),
+                                        rightOf(position)));
+        previousPosition = position;
+        return lastOutput;
+    }
     // The segment as TransferTable picks it: the last one from its start on, the truncated position
     // above 0, else (NaN included) the first.
     const SamplePair beyond = _mm_cmpge_pd(position, lastSegment);
@@ -253,6 +273,8 @@ COBALT_PAIR_INLINE SamplePair TransferTablePair::process(SamplePair x) noexcept 
 inline void TransferTablePair::store(TransferTable& l, TransferTable& r) const noexcept {
     l.lastOutput = leftOf(lastOutput);
     r.lastOutput = rightOf(lastOutput);
+    l.previousPosition = leftOf(previousPosition);
+    r.previousPosition = rightOf(previousPosition);
 }
 
 template <bool Power>
