@@ -135,25 +135,35 @@ HalfBandUpsampler::HalfBandUpsampler(const HalfBandDesign& design, bool wideVect
       wide(wideVectors),
       line(static_cast<std::size_t>(length - 1 + halfBandRun), 0.0) {}
 
-void HalfBandUpsampler::reset() noexcept { std::fill(line.begin(), line.end(), 0.0); }
+void HalfBandUpsampler::reset() noexcept {
+    std::fill(line.begin(), line.end(), 0.0);
+    start = 0;
+}
 
 void HalfBandUpsampler::process(const double* input, int count, double* output) noexcept {
-    // line[length − 1 + n] is input n of the run: input n − k is newest[n − k], and the branch's
-    // mirrored term, input n − (length − 1 − i), is line[n + i].
+    // From `start`, line[length − 1 + n] is input n of the run: input n − k is newest[n − k], and the
+    // branch's mirrored term, input n − (length − 1 − i), is oldest[n + i]. The history moves back to
+    // the front of the line only when the run would not fit behind it, so short calls (a frame at a
+    // time) do not copy it every time.
     const int history = length - 1;
     const int half = length / 2;
-    double* newest = line.data() + history;
     alignas(32) double sums[halfBandRun];
     for (int done = 0; done < count; done += halfBandRun) {
         const int run = std::min(halfBandRun, count - done);
+        if (start + run > halfBandRun) {
+            std::copy_n(line.begin() + start, history, line.begin());
+            start = 0;
+        }
+        double* oldest = line.data() + start;
+        double* newest = oldest + history;
         std::copy_n(input + done, run, newest);
-        branchRun(wide, branch, newest, line.data(), run, sums);
+        branchRun(wide, branch, newest, oldest, run, sums);
         double* out = output + 2 * done;
         for (int n = 0; n < run; ++n) {
             out[2 * n] = sums[n];
-            out[2 * n + 1] = line[static_cast<std::size_t>(half + n)];  // the input half − 1 back
+            out[2 * n + 1] = oldest[half + n];  // the input half − 1 back
         }
-        std::copy(line.begin() + run, line.begin() + run + history, line.begin());
+        start += run;
     }
 }
 
@@ -167,27 +177,34 @@ HalfBandDownsampler::HalfBandDownsampler(const HalfBandDesign& design, bool wide
 void HalfBandDownsampler::reset() noexcept {
     std::fill(evenLine.begin(), evenLine.end(), 0.0);
     std::fill(oddLine.begin(), oddLine.end(), 0.0);
+    start = 0;
 }
 
 void HalfBandDownsampler::process(const double* input, int count, double* output) noexcept {
-    // The pairs' first samples as the upsampler's line; oddLine[half + n] is the second sample of
-    // pair n, so oddLine[n] is the one half pairs back.
+    // The pairs' first samples as the upsampler's line; from `start`, oddLine[half + n] is the second
+    // sample of pair n, so oddLine[n] is the one half pairs back.
     const int history = length - 1;
     const int half = length / 2;
-    double* newestEven = evenLine.data() + history;
-    double* newestOdd = oddLine.data() + half;
     alignas(32) double sums[halfBandRun];
     for (int done = 0; done < count; done += halfBandRun) {
         const int run = std::min(halfBandRun, count - done);
+        if (start + run > halfBandRun) {
+            std::copy_n(evenLine.begin() + start, history, evenLine.begin());
+            std::copy_n(oddLine.begin() + start, half, oddLine.begin());
+            start = 0;
+        }
+        double* oldestEven = evenLine.data() + start;
+        double* newestEven = oldestEven + history;
+        const double* halfBack = oddLine.data() + start;
+        double* newestOdd = oddLine.data() + start + half;
         const double* in = input + 2 * done;
         for (int n = 0; n < run; ++n) {
             newestEven[n] = in[2 * n];
             newestOdd[n] = in[2 * n + 1];
         }
-        branchRun(wide, branch, newestEven, evenLine.data(), run, sums);
+        branchRun(wide, branch, newestEven, oldestEven, run, sums);
         double* out = output + done;  // may be the input: this run's samples are in the lines now
-        for (int n = 0; n < run; ++n) out[n] = 0.5 * (sums[n] + oddLine[static_cast<std::size_t>(n)]);
-        std::copy(evenLine.begin() + run, evenLine.begin() + run + history, evenLine.begin());
-        std::copy(oddLine.begin() + run, oddLine.begin() + run + half, oddLine.begin());
+        for (int n = 0; n < run; ++n) out[n] = 0.5 * (sums[n] + halfBack[n]);
+        start += run;
     }
 }

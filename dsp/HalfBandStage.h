@@ -35,7 +35,8 @@ private:
     const std::vector<double>& branch;
     int length = 0;            ///< 2·half: samples of history the branch reads
     bool wide = false;         ///< AVX2 and FMA
-    std::vector<double> line;  ///< the last length − 1 inputs, then the run being processed
+    std::vector<double> line;  ///< from `start`: the last length − 1 inputs, then the run being processed
+    int start = 0;             ///< 0 … halfBandRun; the history moves back to 0 only when a run needs room
 };
 
 /// Halves the rate of one signal: each pair of input samples gives one output sample, the branch
@@ -53,8 +54,9 @@ private:
     const std::vector<double>& branch;
     int length = 0;
     bool wide = false;
-    std::vector<double> evenLine;  ///< the pairs' first samples: the last length − 1, then the run
-    std::vector<double> oddLine;   ///< the pairs' second samples: the last half, then the run
+    std::vector<double> evenLine;  ///< from `start`: the pairs' first samples, the last length − 1, then the run
+    std::vector<double> oddLine;   ///< from `start`: the pairs' second samples, the last half, then the run
+    int start = 0;                 ///< as the upsampler's
 };
 
 /// Outputs a half-band stage computes per run of its work lines.

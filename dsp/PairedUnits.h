@@ -85,8 +85,22 @@ private:
     SamplePair s1, s2;
 };
 
-/// TransferTable::processSample for two tables (each lane reads its own curve). Both tables plain,
-/// or both taking the mean over each step (the sides run at one rate); `antialiased` says which.
+/// Each lane as TransferTable's mean over the step from `from` to `to` (index units); out of line, the
+/// loops that call it at high rates are long enough.
+__attribute__((noinline)) inline SamplePair curveMeans(const double* leftCurve, const double* rightCurve,
+                                                       const double* leftIntegrals, const double* rightIntegrals,
+                                                       SamplePair lastSegment, SamplePair from,
+                                                       SamplePair to) noexcept {
+    const auto leftLast = static_cast<std::int32_t>(leftOf(lastSegment));
+    const auto rightLast = static_cast<std::int32_t>(rightOf(lastSegment));
+    return makePair(transfer_curve::meanBetween(leftCurve, leftIntegrals, leftLast, leftOf(from), leftOf(to)),
+                    transfer_curve::meanBetween(rightCurve, rightIntegrals, rightLast, rightOf(from), rightOf(to)));
+}
+
+/// TransferTable::processSample for two tables (each lane reads its own curve). `Means`: both tables
+/// take the mean over each step (TransferTable::setAntialiasing; the sides run at one rate), else
+/// both are plain.
+template <bool Means>
 class TransferTablePair {
 public:
     /// Takes both tables' curves, integrals, previous inputs and last outputs.
@@ -95,8 +109,6 @@ public:
     SamplePair process(SamplePair x) noexcept;
     /// Writes the last outputs and previous inputs back.
     void store(TransferTable& left, TransferTable& right) const noexcept;
-    /// Whether the tables take the mean over each step (TransferTable::setAntialiasing).
-    bool antialiased() const noexcept { return leftIntegrals != nullptr; }
 
 private:
     SamplePair scale, lastSegment;
@@ -234,7 +246,8 @@ inline void StateVariableFilterPair::store(StateVariableFilter& l, StateVariable
     l.s2 = leftOf(s2), r.s2 = rightOf(s2);
 }
 
-inline TransferTablePair::TransferTablePair(const TransferTable& l, const TransferTable& r) noexcept
+template <bool Means>
+TransferTablePair<Means>::TransferTablePair(const TransferTable& l, const TransferTable& r) noexcept
     : scale(makePair(l.scale, r.scale)),
       lastSegment(makePair(l.lastSegment, r.lastSegment)),
       leftCurve(l.table),
@@ -244,16 +257,12 @@ inline TransferTablePair::TransferTablePair(const TransferTable& l, const Transf
       lastOutput(makePair(l.lastOutput, r.lastOutput)),
       previousPosition(makePair(l.previousPosition, r.previousPosition)) {}
 
-COBALT_PAIR_INLINE SamplePair TransferTablePair::process(SamplePair x) noexcept {
+template <bool Means>
+COBALT_PAIR_INLINE SamplePair TransferTablePair<Means>::process(SamplePair x) noexcept {
     const SamplePair position = _mm_mul_pd(_mm_add_pd(x, _mm_set1_pd(1.0)), scale);
     if (leftIntegrals) {
-        // Each lane as TransferTable's mean over the step from its previous input.
-        const std::int32_t leftLast = static_cast<std::int32_t>(leftOf(lastSegment));
-        const std::int32_t rightLast = static_cast<std::int32_t>(rightOf(lastSegment));
-        lastOutput = makePair(
-            transfer_curve::meanBetween(leftCurve, leftIntegrals, leftLast, leftOf(previousPosition), leftOf(position)),
-            transfer_curve::meanBetween(rightCurve, rightIntegrals, rightLast, rightOf(previousPosition),
-                                        rightOf(position)));
+        lastOutput =
+            curveMeans(leftCurve, rightCurve, leftIntegrals, rightIntegrals, lastSegment, previousPosition, position);
         previousPosition = position;
         return lastOutput;
     }
@@ -270,7 +279,8 @@ COBALT_PAIR_INLINE SamplePair TransferTablePair::process(SamplePair x) noexcept 
     return lastOutput;
 }
 
-inline void TransferTablePair::store(TransferTable& l, TransferTable& r) const noexcept {
+template <bool Means>
+void TransferTablePair<Means>::store(TransferTable& l, TransferTable& r) const noexcept {
     l.lastOutput = leftOf(lastOutput);
     r.lastOutput = rightOf(lastOutput);
     l.previousPosition = leftOf(previousPosition);

@@ -45,6 +45,7 @@ public:
     }
 
 private:
+    template <bool>
     friend class TransferTablePair;  // runs two tables side by side (PairedUnits.h)
 
     std::int32_t size;         ///< number of curve points n
