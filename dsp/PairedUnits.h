@@ -85,12 +85,10 @@ private:
     SamplePair s1, s2;
 };
 
-/// Each lane as TransferTable's mean over the step from `from` to `to` (index units); out of line, the
-/// loops that call it at high rates are long enough.
-__attribute__((noinline)) inline SamplePair curveMeans(const double* leftCurve, const double* rightCurve,
-                                                       const double* leftIntegrals, const double* rightIntegrals,
-                                                       SamplePair lastSegment, SamplePair from,
-                                                       SamplePair to) noexcept {
+/// Each lane as TransferTable's mean over the step from `from` to `to` (index units).
+COBALT_PAIR_INLINE SamplePair curveMeans(const double* leftCurve, const double* rightCurve, const double* leftIntegrals,
+                                         const double* rightIntegrals, SamplePair lastSegment, SamplePair from,
+                                         SamplePair to) noexcept {
     const auto leftLast = static_cast<std::int32_t>(leftOf(lastSegment));
     const auto rightLast = static_cast<std::int32_t>(rightOf(lastSegment));
     return makePair(transfer_curve::meanBetween(leftCurve, leftIntegrals, leftLast, leftOf(from), leftOf(to)),
