@@ -6,6 +6,10 @@
 
 namespace {
 
+constexpr auto stage1CurveIntegrals = curveIntegrals(stage1CurvePoints);
+constexpr auto stage2CurveIntegrals = curveIntegrals(stage2CurvePoints);
+constexpr auto powerCurveIntegrals = curveIntegrals(powerCurvePoints);
+
 template <class Stage>
 Stage builtStage(const AmpSide::StageStart& start) {
     return Stage(AmpSide::constructionRate, start.tubeGain, start.threshold, start.minGainRatio,
@@ -35,4 +39,10 @@ void AmpSide::clear() noexcept {
     stage1Curve.reset();
     stage2Curve.reset();
     powerCurve.reset();
+}
+
+void AmpSide::setCurveMeans(bool on) noexcept {
+    stage1Curve.setAntialiasing(on ? stage1CurveIntegrals.data() : nullptr);
+    stage2Curve.setAntialiasing(on ? stage2CurveIntegrals.data() : nullptr);
+    powerCurve.setAntialiasing(on ? powerCurveIntegrals.data() : nullptr);
 }

@@ -79,6 +79,10 @@ struct AmpSide {
     }
     /// The power stage's output scale of a PAPush value.
     void setPowerPush(double push) noexcept { powerOutputScale = 1.0 / std::sqrt(push); }
+    /// Processing stopped, or the audio thread while the side is cleared: the three curves take the
+    /// mean over each step (oversampled rates, where it keeps their kinks from folding back) or
+    /// act plainly (the host rate).
+    void setCurveMeans(bool on) noexcept;
 
     // voicing filters (designed by the core)
     BiQuad inputFilter;

@@ -137,13 +137,18 @@ COBALT_PAIR_INLINE SamplePair trackedPair(const SideGainTracks* tracks, const do
 }
 
 /// Input conditioning, input filter, trim, stage 1 with its pre-filter and curve, gain filter.
-template <int Filter, int Acts, bool Tracked>
+/// How a block runs the sides: at the host rate with fixed gains or with each frame's gains from the
+/// tracks, or at a high rate with fixed gains and the curves taking the mean over each step.
+enum RunMode { fixedGains, trackedGains, meanCurves };
+
+template <int Filter, int Acts, int Mode>
 void inputSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const SideFrameSettings& rs,
                   const StagePath& path, const double* left, const double* right, SamplePair* work, int count,
                   const SideGainTracks* tracks) noexcept {
     BiQuadPair inputFilter(l.inputFilter, r.inputFilter);
     PreampStagePair<Filter, Acts> stage(l, r, &AmpSide::stage1PreFilter, &AmpSide::stage1, path);
-    TransferTablePair curve(l.stage1Curve, r.stage1Curve);
+    constexpr bool Tracked = Mode == trackedGains;
+    TransferTablePair<Mode == meanCurves> curve(l.stage1Curve, r.stage1Curve);
     BiQuadPair gainFilter(l.gainFilter, r.gainFilter);
     SamplePair negativeScale = makePair(l.negativeScale, r.negativeScale);
     SamplePair trim = makePair(ls.trim * AmpSide::preampInputGain, rs.trim * AmpSide::preampInputGain);
@@ -171,13 +176,14 @@ void inputSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const Sid
 enum Order { vintageOrder, modernOrder, orderPerLane };
 
 /// The tone stack and stage 2 in each side's voicing order.
-template <int Voicing, int Filter, int Acts, bool Tracked>
+template <int Voicing, int Filter, int Acts, int Mode>
 void toneSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const SideFrameSettings& rs, const PairPath& path,
                  SamplePair* work, int count, const SideGainTracks* tracks) noexcept {
     BiQuadPair midBass(l.midBassFilter, r.midBassFilter);
     BiQuadPair treble(l.trebleFilter, r.trebleFilter);
     PreampStagePair<Filter, Acts> stage(l, r, &AmpSide::stage2PreFilter, &AmpSide::stage2, path.stage2);
-    TransferTablePair curve(l.stage2Curve, r.stage2Curve);
+    constexpr bool Tracked = Mode == trackedGains;
+    TransferTablePair<Mode == meanCurves> curve(l.stage2Curve, r.stage2Curve);
     const double leftDrive = path.modern[0] ? 0.5 : 1.0;
     const double rightDrive = path.modern[1] ? 0.5 : 1.0;
     SamplePair push = makePair(ls.stage2Push * leftDrive, rs.stage2Push * rightDrive);
@@ -214,12 +220,13 @@ void toneSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const Side
 }
 
 /// The power stage and its curve, then the output filters; writes the sides' results.
-template <bool Power, int PowerActs, bool Filters, int Notch, bool Tracked>
+template <bool Power, int PowerActs, bool Filters, int Notch, int Mode>
 void outputSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const SideFrameSettings& rs,
                    const PairPath& path, const SamplePair* work, double* left, double* right, int count,
                    const SideGainTracks* tracks) noexcept {
     GridConductionPair<true> powerStage(l.powerStage, r.powerStage);
-    TransferTablePair powerCurve(l.powerCurve, r.powerCurve);
+    constexpr bool Tracked = Mode == trackedGains;
+    TransferTablePair<Mode == meanCurves> powerCurve(l.powerCurve, r.powerCurve);
     StateVariableFilterPair lowCut(l.lowCutFilter, r.lowCutFilter);
     StateVariableFilterPair highCut1(l.highCutFilter1, r.highCutFilter1);
     StateVariableFilterPair highCut2(l.highCutFilter2, r.highCutFilter2);
@@ -302,6 +309,8 @@ void processSidePair(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const 
     const int voicing = path.modern[0] == path.modern[1] ? (path.modern[0] ? modernOrder : vintageOrder) : orderPerLane;
     const int powerActs = path.powerStageOn ? useOf(path.powerActs[0], path.powerActs[1]) : noLane;
     const int notch = path.outputFiltersOn ? useOf(path.notch[0], path.notch[1]) : noLane;
+    // The curves take their means only at high rates, where the sides get no tracks.
+    const int mode = l.stage1Curve.antialiased() ? meanCurves : tracks ? trackedGains : fixedGains;
     for (int done = 0; done < count; done += chunk) {
         const int frames = std::min(chunk, count - done);
         double* left = leftSamples + done;
@@ -314,7 +323,7 @@ void processSidePair(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const 
                      {&SideGainTracks::trim, &SideGainTracks::stage1Push, &SideGainTracks::stage2Push,
                       &SideGainTracks::powerPush, &SideGainTracks::negativeScale, &SideGainTracks::powerOutputScale})
                     from[side].*gain = tracks[side].*gain + done;
-        withFlag(tracks != nullptr, [&](auto tracked) {
+        withChoice<3>(mode, [&](auto tracked) {
             withChoice<4>(path.stage1.placement(), [&](auto filter) {
                 withChoice<3>(path.stage1.actsUse(), [&](auto acts) {
                     inputSection<decltype(filter)::value, decltype(acts)::value, decltype(tracked)::value>(

@@ -13,7 +13,9 @@
 
 /// Audio thread: `count` samples of each side in place, each side's signal through its own chain
 /// exactly as `count` calls of AmpSide::process give it. With `tracks` (one per side), the gains inside
-/// the sides take each frame's value from them, as the settings and scales of that frame's call would.
+/// the sides take each frame's value from them, as the settings and scales of that frame's call would;
+/// not while the sides' curves take their means over each step (AmpSide::setCurveMeans: the
+/// oversampled sides, which run frame by frame while their gains glide).
 void processSidePair(AmpSide& left, AmpSide& right, const SideFrameSettings& leftSettings,
                      const SideFrameSettings& rightSettings, double* leftSamples, double* rightSamples, int count,
                      const SideGainTracks* tracks = nullptr) noexcept;

@@ -318,7 +318,7 @@ bool PluginCore::beginBuffer(BufferRecord&) {
     if (takeStoredValues()) refreshStoredValues();
     const std::int32_t mode = m_uToneMode;
     userCabinets.stage().beginBlock({m_uCabinetL == 1, m_uCabinetR == 1}, cabinet.latency(mode));
-    captureSides.beginBlock({m_uAmpL == 1, m_uAmpR == 1}, Oversampler::latencyOf(oversampler.factor()));
+    captureSides.beginBlock({m_uAmpL == 1, m_uAmpR == 1}, oversamplingLatency(oversampler.factor()));
     return true;
 }
 

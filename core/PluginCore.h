@@ -2,11 +2,13 @@
 #pragma once
 
 #include "cabinet/Cabinet.h"
+#include "cabinet/SimdLevel.h"
 #include "cabinet/user/UserCabinets.h"
 #include "core/AmpSide.h"
 #include "core/CaptureSides.h"
 #include "core/GainRamps.h"
 #include "core/PlayerTools.h"
+#include "dsp/MeanDroopCorrection.h"
 #include "dsp/Oversampler.h"
 #include "parameters/AmpParameterTable.h"
 #include "parameters/ExtensionParameterTable.h"
@@ -241,6 +243,12 @@ private:
     void runLeftSideOversampled(double* left, int count) noexcept;
     /// Audio thread or processing stopped: the sides' designs made again for designRate.
     void designSidesForRate() noexcept;
+    /// Audio thread or processing stopped: the oversampler at `factor`, the sides' curves taking the
+    /// mean over each step above 1x, every history of the sides and the resampling cleared.
+    void startOversampling(int factor) noexcept;
+    /// The delay the resampling adds at a factor, in host samples (the curves' and the droop
+    /// correction's included).
+    static int oversamplingLatency(int factor) noexcept;
     /// Audio thread: the fade-in after a change of factor over `count` frames of the sides' output.
     void fadeInAfterSwitch(double* left, double* right, int count) noexcept;
 
@@ -347,7 +355,9 @@ private:
 
     // oversampling: the resampling filters, the sides' high-rate signals, the fade after a switch
     static constexpr double switchFadeSeconds = 0.01;
-    Oversampler oversampler{chunkFrames};
+    Oversampler oversampler{chunkFrames, detectedSimdLevel() == SimdLevel::avx2};
+    /// Each side's high-rate signal after its curves (oversampled only).
+    std::array<MeanDroopCorrection, 2> droopCorrections{};
     std::array<std::array<double, chunkFrames * Oversampler::maxFactor>, 2> highRateSignals{};
     double switchGain = 1.0;  ///< below 1 while the sides fade in after a change of factor
     double switchStep = 1.0;

@@ -49,7 +49,7 @@ bool PluginCore::storedCaptureSide(int side) const noexcept {
 }
 
 std::uint32_t PluginCore::storedSidesLatency() const noexcept {
-    int latency = Oversampler::latencyOf(storedOversamplingFactor());
+    int latency = oversamplingLatency(storedOversamplingFactor());
     for (int side = 0; side < 2; ++side)
         if (storedCaptureSide(side)) latency = std::max(latency, captureSides.latency(side));
     return static_cast<std::uint32_t>(latency);

@@ -57,8 +57,7 @@ bool PluginCore::reset(const ResetRecord& record) {
     takeStoredValues();
     bindStoredValues();
     // The sides run at the oversampling factor's multiple of the host rate, from silence.
-    oversampler.setFactor(1 << std::clamp(m_uOversampling.load(std::memory_order_relaxed), 0, 3));
-    oversampler.reset();
+    startOversampling(1 << std::clamp(m_uOversampling.load(std::memory_order_relaxed), 0, 3));
     designRate = hostRate * oversampler.factor();
     switchGain = 1.0;
     switchStep = 1.0 / (switchFadeSeconds * hostRate);

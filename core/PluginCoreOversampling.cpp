@@ -4,6 +4,11 @@
 // A change of factor clears the sides' history and the filters' (their states belong to another
 // rate) and fades the sides' output in over switchFadeSeconds: the change sounds as a short dip,
 // never as a burst. At 1x nothing here runs and the chain is the host-rate one.
+//
+// Above 1x the sides' three curves take the mean over each step (the curves' antiderivative form),
+// so their kinks throw off far less that folds back; the droop correction after the sides restores
+// the treble those means soften and makes their delay a whole number of high-rate samples, which
+// the oversampler's pad and the reported latency include.
 #include "core/PluginCore.h"
 
 #include "core/AmpSidePair.h"
@@ -34,12 +39,25 @@ int PluginCore::storedOversamplingFactor() const noexcept {
 void PluginCore::cookOversampling(int, int, bool) {
     const int factor = factorOfEntry(m_uOversampling.load(std::memory_order_relaxed));
     if (factor == oversampler.factor()) return;
-    oversampler.setFactor(factor);  // clears the filters
+    startOversampling(factor);
     designRate = hostRate * factor;
     designSidesForRate();
-    sides[0].clear();
-    sides[1].clear();
     switchGain = 0.0;
+}
+
+void PluginCore::startOversampling(int factor) noexcept {
+    const bool oversampled = factor > 1;
+    oversampler.setFactor(factor, oversampled ? MeanDroopCorrection::chainDelay : 0);
+    oversampler.reset();
+    for (int side = 0; side < 2; ++side) {
+        sides[side].setCurveMeans(oversampled);
+        sides[side].clear();
+        droopCorrections[static_cast<std::size_t>(side)].reset();
+    }
+}
+
+int PluginCore::oversamplingLatency(int factor) noexcept {
+    return Oversampler::latencyOf(factor, factor > 1 ? MeanDroopCorrection::chainDelay : 0);
 }
 
 void PluginCore::designSidesForRate() noexcept {
@@ -63,6 +81,8 @@ void PluginCore::runSidesOversampled(double* left, double* right, int count) noe
     oversampler.upsample(0, left, count, highLeft);
     oversampler.upsample(1, right, count, highRight);
     processSidePair(sides[0], sides[1], frameSettings(0), frameSettings(1), highLeft, highRight, factor * count);
+    droopCorrections[0].process(highLeft, factor * count);
+    droopCorrections[1].process(highRight, factor * count);
     oversampler.downsample(0, highLeft, count, left);
     oversampler.downsample(1, highRight, count, right);
     fadeInAfterSwitch(left, right, count);
@@ -75,6 +95,7 @@ void PluginCore::runLeftSideOversampled(double* left, int count) noexcept {
     oversampler.upsample(0, left, count, highLeft);
     const SideFrameSettings settings = frameSettings(0);
     for (int i = 0; i < factor * count; ++i) highLeft[i] = sides[0].process(highLeft[i], settings);
+    droopCorrections[0].process(highLeft, factor * count);
     oversampler.downsample(0, highLeft, count, left);
     fadeInAfterSwitch(left, nullptr, count);
 }

@@ -1,5 +1,7 @@
 #include "dsp/HalfBandStage.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,16 +20,80 @@ double besselI0(double x) {
 
 constexpr double pi = 3.14159265358979323846;
 
-/// The symmetric branch over a window of `length` samples (newest first): four running sums, so the
-/// processor overlaps the multiply-adds instead of waiting on one chain; the same order every call.
-inline double branchSum(const double* taps, const double* window, int pairs, int length) noexcept {
-    double sums[4] = {0.0, 0.0, 0.0, 0.0};
-    int i = 0;
-    for (; i + 4 <= pairs; i += 4)
-        for (int lane = 0; lane < 4; ++lane)
-            sums[lane] += taps[i + lane] * (window[i + lane] + window[length - 1 - i - lane]);
-    for (; i < pairs; ++i) sums[0] += taps[i] * (window[i] + window[length - 1 - i]);
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+// The AVX2 functions carry their own target attribute, so the rest stays baseline code; they run only
+// when the caller has checked the processor.
+#define COBALT_AVX2 __attribute__((target("avx2,fma")))
+
+/// The symmetric branch over a run: out[n] = Σ_{i < pairs} taps[i]·(newest[n − i] + oldest[n + i]) for
+/// n < count, the taps in order, each term added after its multiply. `vectors` pairs of outputs per
+/// step keep several sums in flight.
+template <int vectors>
+inline void branchTileBaseline(const double* taps, int pairs, const double* newest, const double* oldest,
+                               double* out) noexcept {
+    __m128d sums[vectors];
+    for (auto& sum : sums) sum = _mm_setzero_pd();
+    for (int i = 0; i < pairs; ++i) {
+        const __m128d tap = _mm_set1_pd(taps[i]);
+        for (int v = 0; v < vectors; ++v) {
+            const __m128d pair = _mm_add_pd(_mm_loadu_pd(newest + 2 * v - i), _mm_loadu_pd(oldest + 2 * v + i));
+            sums[v] = _mm_add_pd(sums[v], _mm_mul_pd(tap, pair));
+        }
+    }
+    for (int v = 0; v < vectors; ++v) _mm_storeu_pd(out + 2 * v, sums[v]);
+}
+
+void branchRunBaseline(const double* taps, int pairs, const double* newest, const double* oldest, int count,
+                       double* out) noexcept {
+    int n = 0;
+    for (; n + 8 <= count; n += 8) branchTileBaseline<4>(taps, pairs, newest + n, oldest + n, out + n);
+    for (; n + 2 <= count; n += 2) branchTileBaseline<1>(taps, pairs, newest + n, oldest + n, out + n);
+    for (; n < count; ++n) {
+        __m128d sum = _mm_setzero_pd();
+        for (int i = 0; i < pairs; ++i) {
+            const __m128d pair = _mm_add_sd(_mm_load_sd(newest + n - i), _mm_load_sd(oldest + n + i));
+            sum = _mm_add_sd(sum, _mm_mul_sd(_mm_load_sd(taps + i), pair));
+        }
+        out[n] = _mm_cvtsd_f64(sum);
+    }
+}
+
+/// The same with four outputs per vector, each term fused into its sum.
+template <int vectors>
+COBALT_AVX2 inline void branchTileAvx2(const double* taps, int pairs, const double* newest, const double* oldest,
+                                       double* out) noexcept {
+    __m256d sums[vectors];
+    for (auto& sum : sums) sum = _mm256_setzero_pd();
+    for (int i = 0; i < pairs; ++i) {
+        const __m256d tap = _mm256_broadcast_sd(taps + i);
+        for (int v = 0; v < vectors; ++v) {
+            const __m256d pair =
+                _mm256_add_pd(_mm256_loadu_pd(newest + 4 * v - i), _mm256_loadu_pd(oldest + 4 * v + i));
+            sums[v] = _mm256_fmadd_pd(tap, pair, sums[v]);
+        }
+    }
+    for (int v = 0; v < vectors; ++v) _mm256_storeu_pd(out + 4 * v, sums[v]);
+}
+
+COBALT_AVX2 void branchRunAvx2(const double* taps, int pairs, const double* newest, const double* oldest, int count,
+                               double* out) noexcept {
+    int n = 0;
+    for (; n + 16 <= count; n += 16) branchTileAvx2<4>(taps, pairs, newest + n, oldest + n, out + n);
+    for (; n + 4 <= count; n += 4) branchTileAvx2<1>(taps, pairs, newest + n, oldest + n, out + n);
+    for (; n < count; ++n) {
+        __m128d sum = _mm_setzero_pd();
+        for (int i = 0; i < pairs; ++i) {
+            const __m128d pair = _mm_add_sd(_mm_load_sd(newest + n - i), _mm_load_sd(oldest + n + i));
+            sum = _mm_fmadd_sd(_mm_load_sd(taps + i), pair, sum);
+        }
+        out[n] = _mm_cvtsd_f64(sum);
+    }
+}
+
+void branchRun(bool wide, const std::vector<double>& taps, const double* newest, const double* oldest, int count,
+               double* out) noexcept {
+    const int pairs = static_cast<int>(taps.size() / 2);
+    if (wide) branchRunAvx2(taps.data(), pairs, newest, oldest, count, out);
+    else branchRunBaseline(taps.data(), pairs, newest, oldest, count, out);
 }
 
 }  // namespace
@@ -63,58 +129,82 @@ double HalfBandDesign::gainAt(double cycles) const noexcept {
     return real;
 }
 
-HalfBandUpsampler::HalfBandUpsampler(const HalfBandDesign& design)
-    : branch(design.branch), length(2 * design.half), history(static_cast<std::size_t>(2 * length), 0.0) {}
+HalfBandUpsampler::HalfBandUpsampler(const HalfBandDesign& design, bool wideVectors)
+    : branch(design.branch),
+      length(2 * design.half),
+      wide(wideVectors),
+      line(static_cast<std::size_t>(length - 1 + halfBandRun), 0.0) {}
 
 void HalfBandUpsampler::reset() noexcept {
-    std::fill(history.begin(), history.end(), 0.0);
-    position = 0;
+    std::fill(line.begin(), line.end(), 0.0);
+    start = 0;
 }
 
 void HalfBandUpsampler::process(const double* input, int count, double* output) noexcept {
-    const double* taps = branch.data();
-    const int pairs = length / 2;
-    const int passDelay = pairs - 1;
-    for (int n = 0; n < count; ++n) {
-        position = position == 0 ? length - 1 : position - 1;
-        history[static_cast<std::size_t>(position)] = input[n];
-        history[static_cast<std::size_t>(position + length)] = input[n];
-        const double* window = history.data() + position;  // window[k] = x[n − k]
-        const double sum = branchSum(taps, window, pairs, length);
-        output[2 * n] = sum;
-        output[2 * n + 1] = window[passDelay];
+    // From `start`, line[length − 1 + n] is input n of the run: input n − k is newest[n − k], and the
+    // branch's mirrored term, input n − (length − 1 − i), is oldest[n + i]. The history moves back to
+    // the front of the line only when the run would not fit behind it, so short calls (a frame at a
+    // time) do not copy it every time.
+    const int history = length - 1;
+    const int half = length / 2;
+    alignas(32) double sums[halfBandRun];
+    for (int done = 0; done < count; done += halfBandRun) {
+        const int run = std::min(halfBandRun, count - done);
+        if (start + run > halfBandRun) {
+            std::copy_n(line.begin() + start, history, line.begin());
+            start = 0;
+        }
+        double* oldest = line.data() + start;
+        double* newest = oldest + history;
+        std::copy_n(input + done, run, newest);
+        branchRun(wide, branch, newest, oldest, run, sums);
+        double* out = output + 2 * done;
+        for (int n = 0; n < run; ++n) {
+            out[2 * n] = sums[n];
+            out[2 * n + 1] = oldest[half + n];  // the input half − 1 back
+        }
+        start += run;
     }
 }
 
-HalfBandDownsampler::HalfBandDownsampler(const HalfBandDesign& design)
+HalfBandDownsampler::HalfBandDownsampler(const HalfBandDesign& design, bool wideVectors)
     : branch(design.branch),
       length(2 * design.half),
-      evenHistory(static_cast<std::size_t>(2 * length), 0.0),
-      oddHistory(static_cast<std::size_t>(design.half), 0.0) {}
+      wide(wideVectors),
+      evenLine(static_cast<std::size_t>(length - 1 + halfBandRun), 0.0),
+      oddLine(static_cast<std::size_t>(design.half + halfBandRun), 0.0) {}
 
 void HalfBandDownsampler::reset() noexcept {
-    std::fill(evenHistory.begin(), evenHistory.end(), 0.0);
-    std::fill(oddHistory.begin(), oddHistory.end(), 0.0);
-    position = 0;
-    oddPosition = 0;
+    std::fill(evenLine.begin(), evenLine.end(), 0.0);
+    std::fill(oddLine.begin(), oddLine.end(), 0.0);
+    start = 0;
 }
 
 void HalfBandDownsampler::process(const double* input, int count, double* output) noexcept {
-    const double* taps = branch.data();
-    const int pairs = length / 2;
-    const int oddLength = pairs;
-    for (int n = 0; n < count; ++n) {
-        const double even = input[2 * n];
-        const double odd = input[2 * n + 1];
-        position = position == 0 ? length - 1 : position - 1;
-        evenHistory[static_cast<std::size_t>(position)] = even;
-        evenHistory[static_cast<std::size_t>(position + length)] = even;
-        const double* window = evenHistory.data() + position;
-        const double sum = branchSum(taps, window, pairs, length);
-        // The ring holds the last `half` second samples; the oldest is half pairs back.
-        const double centre = oddHistory[static_cast<std::size_t>(oddPosition)];
-        oddHistory[static_cast<std::size_t>(oddPosition)] = odd;
-        oddPosition = oddPosition + 1 == oddLength ? 0 : oddPosition + 1;
-        output[n] = 0.5 * (sum + centre);
+    // The pairs' first samples as the upsampler's line; from `start`, oddLine[half + n] is the second
+    // sample of pair n, so oddLine[n] is the one half pairs back.
+    const int history = length - 1;
+    const int half = length / 2;
+    alignas(32) double sums[halfBandRun];
+    for (int done = 0; done < count; done += halfBandRun) {
+        const int run = std::min(halfBandRun, count - done);
+        if (start + run > halfBandRun) {
+            std::copy_n(evenLine.begin() + start, history, evenLine.begin());
+            std::copy_n(oddLine.begin() + start, half, oddLine.begin());
+            start = 0;
+        }
+        double* oldestEven = evenLine.data() + start;
+        double* newestEven = oldestEven + history;
+        const double* halfBack = oddLine.data() + start;
+        double* newestOdd = oddLine.data() + start + half;
+        const double* in = input + 2 * done;
+        for (int n = 0; n < run; ++n) {
+            newestEven[n] = in[2 * n];
+            newestOdd[n] = in[2 * n + 1];
+        }
+        branchRun(wide, branch, newestEven, oldestEven, run, sums);
+        double* out = output + done;  // may be the input: this run's samples are in the lines now
+        for (int n = 0; n < run; ++n) out[n] = 0.5 * (sums[n] + halfBack[n]);
+        start += run;
     }
 }

@@ -19,11 +19,13 @@ struct HalfBandDesign {
 };
 
 /// Doubles the rate of one signal: each input sample gives two output samples, the first from the
-/// branch, the second the input delayed by half − 1. Sized at construction; `process` allocates
-/// nothing and gives the same samples however a stream is split into calls.
+/// branch, the second the input delayed by half − 1. The branch runs over whole runs of input at a
+/// time, several outputs per vector instruction (SSE2, or AVX2 with fused multiply-adds when `wide`,
+/// which the caller sets only after checking the processor); each output is the same sum, taps in
+/// order, however a stream is split into calls. Sized at construction; `process` allocates nothing.
 class HalfBandUpsampler {
 public:
-    explicit HalfBandUpsampler(const HalfBandDesign& design);
+    HalfBandUpsampler(const HalfBandDesign& design, bool wide);
     /// Clears the history.
     void reset() noexcept;
     /// `count` samples of `input` to 2·`count` of `output` (the two may not overlap).
@@ -31,17 +33,18 @@ public:
 
 private:
     const std::vector<double>& branch;
-    int length = 0;               ///< 2·half: samples of history the branch reads
-    int position = 0;             ///< where the newest sample is in the doubled history
-    std::vector<double> history;  ///< each sample stored twice, `length` apart, for a contiguous window
+    int length = 0;            ///< 2·half: samples of history the branch reads
+    bool wide = false;         ///< AVX2 and FMA
+    std::vector<double> line;  ///< from `start`: the last length − 1 inputs, then the run being processed
+    int start = 0;             ///< 0 … halfBandRun; the history moves back to 0 only when a run needs room
 };
 
 /// Halves the rate of one signal: each pair of input samples gives one output sample, the branch
-/// over the pairs' first samples plus ½ of a second sample half pairs back. Sized at construction;
-/// `process` allocates nothing and gives the same samples however a stream is split into calls.
+/// over the pairs' first samples plus ½ of a second sample half pairs back. Runs as the upsampler
+/// does. Sized at construction; `process` allocates nothing.
 class HalfBandDownsampler {
 public:
-    explicit HalfBandDownsampler(const HalfBandDesign& design);
+    HalfBandDownsampler(const HalfBandDesign& design, bool wide);
     /// Clears the history.
     void reset() noexcept;
     /// 2·`count` samples of `input` to `count` of `output` (`output` may be `input`).
@@ -50,8 +53,11 @@ public:
 private:
     const std::vector<double>& branch;
     int length = 0;
-    int position = 0;
-    std::vector<double> evenHistory;  ///< the pairs' first samples, stored twice as in the upsampler
-    std::vector<double> oddHistory;   ///< the pairs' second samples, a ring of `half`
-    int oddPosition = 0;
+    bool wide = false;
+    std::vector<double> evenLine;  ///< from `start`: the pairs' first samples, the last length − 1, then the run
+    std::vector<double> oddLine;   ///< from `start`: the pairs' second samples, the last half, then the run
+    int start = 0;                 ///< as the upsampler's
 };
+
+/// Outputs a half-band stage computes per run of its work lines.
+constexpr int halfBandRun = 256;

@@ -85,21 +85,37 @@ private:
     SamplePair s1, s2;
 };
 
-/// TransferTable::processSample for two tables (each lane reads its own curve).
+/// Each lane as TransferTable's mean over the step from `from` to `to` (index units).
+COBALT_PAIR_INLINE SamplePair curveMeans(const double* leftCurve, const double* rightCurve, const double* leftIntegrals,
+                                         const double* rightIntegrals, SamplePair lastSegment, SamplePair from,
+                                         SamplePair to) noexcept {
+    const auto leftLast = static_cast<std::int32_t>(leftOf(lastSegment));
+    const auto rightLast = static_cast<std::int32_t>(rightOf(lastSegment));
+    return makePair(transfer_curve::meanBetween(leftCurve, leftIntegrals, leftLast, leftOf(from), leftOf(to)),
+                    transfer_curve::meanBetween(rightCurve, rightIntegrals, rightLast, rightOf(from), rightOf(to)));
+}
+
+/// TransferTable::processSample for two tables (each lane reads its own curve). `Means`: both tables
+/// take the mean over each step (TransferTable::setAntialiasing; the sides run at one rate), else
+/// both are plain.
+template <bool Means>
 class TransferTablePair {
 public:
-    /// Takes both tables' curves and last outputs.
+    /// Takes both tables' curves, integrals, previous inputs and last outputs.
     TransferTablePair(const TransferTable& left, const TransferTable& right) noexcept;
     /// Both curves at one sample pair; returns (and keeps) the outputs.
     SamplePair process(SamplePair x) noexcept;
-    /// Writes the last outputs back.
+    /// Writes the last outputs and previous inputs back.
     void store(TransferTable& left, TransferTable& right) const noexcept;
 
 private:
     SamplePair scale, lastSegment;
     const double* leftCurve;
     const double* rightCurve;
+    const double* leftIntegrals;
+    const double* rightIntegrals;
     SamplePair lastOutput;
+    SamplePair previousPosition;
 };
 
 /// TubeStage / PowerTubeStage processSample for two stages with grid conduction on in both (a stage
@@ -228,15 +244,26 @@ inline void StateVariableFilterPair::store(StateVariableFilter& l, StateVariable
     l.s2 = leftOf(s2), r.s2 = rightOf(s2);
 }
 
-inline TransferTablePair::TransferTablePair(const TransferTable& l, const TransferTable& r) noexcept
+template <bool Means>
+TransferTablePair<Means>::TransferTablePair(const TransferTable& l, const TransferTable& r) noexcept
     : scale(makePair(l.scale, r.scale)),
       lastSegment(makePair(l.lastSegment, r.lastSegment)),
       leftCurve(l.table),
       rightCurve(r.table),
-      lastOutput(makePair(l.lastOutput, r.lastOutput)) {}
+      leftIntegrals(l.segmentIntegrals),
+      rightIntegrals(r.segmentIntegrals),
+      lastOutput(makePair(l.lastOutput, r.lastOutput)),
+      previousPosition(makePair(l.previousPosition, r.previousPosition)) {}
 
-COBALT_PAIR_INLINE SamplePair TransferTablePair::process(SamplePair x) noexcept {
+template <bool Means>
+COBALT_PAIR_INLINE SamplePair TransferTablePair<Means>::process(SamplePair x) noexcept {
     const SamplePair position = _mm_mul_pd(_mm_add_pd(x, _mm_set1_pd(1.0)), scale);
+    if (leftIntegrals) {
+        lastOutput =
+            curveMeans(leftCurve, rightCurve, leftIntegrals, rightIntegrals, lastSegment, previousPosition, position);
+        previousPosition = position;
+        return lastOutput;
+    }
     // The segment as TransferTable picks it: the last one from its start on, the truncated position
     // above 0, else (NaN included) the first.
     const SamplePair beyond = _mm_cmpge_pd(position, lastSegment);
@@ -250,9 +277,12 @@ COBALT_PAIR_INLINE SamplePair TransferTablePair::process(SamplePair x) noexcept 
     return lastOutput;
 }
 
-inline void TransferTablePair::store(TransferTable& l, TransferTable& r) const noexcept {
+template <bool Means>
+void TransferTablePair<Means>::store(TransferTable& l, TransferTable& r) const noexcept {
     l.lastOutput = leftOf(lastOutput);
     r.lastOutput = rightOf(lastOutput);
+    l.previousPosition = leftOf(previousPosition);
+    r.previousPosition = rightOf(previousPosition);
 }
 
 template <bool Power>

@@ -1,7 +1,8 @@
 // Prints, per oversampling factor, the energy below 20 kHz lying off a driven sine's harmonic grid
 // relative to all of it (1, 2.5 and 4 kHz at 48 kHz; Gain 1, LS1Push 4, LS2Push 8, cabinets off), and
 // the low-drive response at the third-octave centres from 80 Hz to 5 kHz relative to 1x. Runs the
-// built bundle through the VST3 ABI in 256-frame blocks, as a host does.
+// built bundle (or the bundle named on the command line) through the VST3 ABI in 256-frame blocks, as
+// a host does.
 #include "host/PluginModule.h"
 #include "host/ProcessingSession.h"
 #include "tools/signals/Aliasing.h"
@@ -50,8 +51,9 @@ std::size_t wholeBlocks(std::size_t frames) { return (frames + block - 1) / bloc
 
 }  // namespace
 
-int main() {
-    PluginModule module(COBALT_BUNDLE);
+int main(int argc, char** argv) {
+    // Another build's bundle may be named, to set its table beside this one's.
+    PluginModule module(argc > 1 ? argv[1] : COBALT_BUNDLE);
     const std::size_t length = wholeBlocks(aliasing::windowLength + 24000);  // half a second to settle
 
     std::printf(

@@ -82,6 +82,68 @@ TEST(PluginCoreOversampling, FourTimesFoldsBackAtLeast10DbLessOfADrivenTone) {
     EXPECT_LT(fourTimes, plain - 10.0) << "1x " << plain << " dB, 4x " << fourTimes << " dB";
 }
 
+namespace {
+
+/// The share of a driven tone's energy (Gain 1, LS1Push 4, LS2Push 8, cabinets off) lying off its
+/// harmonic grid at an Oversampling entry, in dB.
+double inharmonicShareAt(double nearHz, int entry) {
+    const double tone = aliasing::binTone(nearHz, rate);
+    const auto input = toFloat(signals::sine(aliasing::windowLength + 24000, tone, rate, 0.5));
+    CoreRig rig;
+    for (const auto& [id, value] : {std::pair<std::uint32_t, double>{m_uCabsONOFF, 0},
+                                    {m_dGain, 1.0},
+                                    {m_dLS1Push, 4.0},
+                                    {m_dLS2Push, 8.0},
+                                    {m_uOversampling, entry}})
+        rig.set(id, value);
+    rig.core->reset(ResetRecord{rate, 0});
+    const StereoOutput out = rig.run(input);
+    return aliasing::inharmonicShareDb(std::vector<double>(out.left.begin(), out.left.end()), rate, tone);
+}
+
+}  // namespace
+
+TEST(PluginCoreOversampling, TheCurvesMeansKeepTheirKinksFromFoldingBack) {
+    // The curves take their mean over each high-rate step: 2x folds back less than plain curves did
+    // at 4x, 4x less than they did at 8x (plain curves: 9, 6 dB below 1x at 2x; 18, 15, 13 at 4x).
+    struct Row {
+        double nearHz;
+        int entry;
+        double belowPlainDb;  ///< at least this far below the same tone at 1x
+    };
+    const Row rows[] = {{1000.0, 1, 20.0}, {4000.0, 1, 16.0}, {1000.0, 2, 30.0}, {2500.0, 2, 28.0}, {4000.0, 2, 24.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.nearHz << " Hz at entry " << row.entry);
+        const double plain = inharmonicShareAt(row.nearHz, 0);
+        const double oversampled = inharmonicShareAt(row.nearHz, row.entry);
+        EXPECT_LT(oversampled, plain - row.belowPlainDb) << "1x " << plain << " dB, oversampled " << oversampled;
+    }
+}
+
+TEST(PluginCoreOversampling, AQuietToneKeepsItsLevelAtEveryFactor) {
+    // Nearly linear, the oversampled sides sound as at 1x: the curves' means soften the treble and
+    // the droop correction restores it.
+    struct Row {
+        int entry;
+        double nearHz;
+    };
+    const Row rows[] = {{1, 1000.0}, {1, 5000.0}, {2, 5000.0}, {3, 5000.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.nearHz << " Hz at entry " << row.entry);
+        const double tone = aliasing::binTone(row.nearHz, rate);
+        const auto input = toFloat(signals::sine(aliasing::windowLength + 12000, tone, rate, 0.01));
+        auto levelAt = [&](int entry) {
+            CoreRig rig;
+            rig.set(m_uCabsONOFF, 0);
+            rig.set(m_uOversampling, entry);
+            rig.core->reset(ResetRecord{rate, 0});
+            const StereoOutput out = rig.run(input);
+            return aliasing::toneLevelDb(std::vector<double>(out.left.begin(), out.left.end()), rate, tone);
+        };
+        EXPECT_NEAR(levelAt(row.entry), levelAt(0), 0.1);
+    }
+}
+
 TEST(PluginCoreOversampling, AChangeOfFactorWhileATonePlaysNeverBursts) {
     // The factor steps through every entry and back while a driven tone plays, in the block driver
     // and the frame driver: nothing louder than the tone's steady output, nothing non-finite.

@@ -110,13 +110,69 @@ TEST(Oversampler, WhatWouldFoldBelowTheBandEdgeIsAtLeast90DbDown) {
 TEST(Oversampler, GivesTheSameSamplesHoweverTheStreamIsSplit) {
     std::vector<double> in = sine(0.013, 1000);
     for (std::size_t n = 0; n < in.size(); n += 97) in[n] += 0.5;
-    for (const int factor : factors) {
-        SCOPED_TRACE(factor);
-        Oversampler whole(256), single(256);
-        whole.setFactor(factor);
-        single.setFactor(factor);
-        const std::vector<double> a = down(whole, up(whole, in, 256), 256);
-        const std::vector<double> b = down(single, up(single, in, 1), 1);
-        ASSERT_EQ(a, b);
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    for (const bool wide : {false, true}) {
+        if (wide && !avx2) continue;
+        for (const int factor : factors) {
+            SCOPED_TRACE(::testing::Message() << factor << "x" << (wide ? ", wide" : ""));
+            Oversampler whole(256, wide), single(256, wide);
+            whole.setFactor(factor);
+            single.setFactor(factor);
+            const std::vector<double> a = down(whole, up(whole, in, 256), 256);
+            const std::vector<double> b = down(single, up(single, in, 1), 1);
+            ASSERT_EQ(a, b);
+        }
     }
+}
+
+TEST(Oversampler, ReportsAChainsWholeSampleDelayInItsLatency) {
+    // What runs between the up- and the downsampling delays by `chainDelay` high-rate samples: the
+    // pad rounds the trip to whole input samples and the latency says how many.
+    for (const int factor : factors)
+        for (const int chainDelay : {1, 3, 8}) {
+            SCOPED_TRACE(::testing::Message() << factor << "x, chain delay " << chainDelay);
+            Oversampler os(256);
+            os.setFactor(factor, chainDelay);
+            const std::vector<double> in = sine(12.0 / period, 16 * period);
+            std::vector<double> high = up(os, in, 256);
+            high.insert(high.begin(), static_cast<std::size_t>(chainDelay), 0.0);
+            high.resize(in.size() * static_cast<std::size_t>(factor));
+            const std::vector<double> out = down(os, high, 256);
+            const int latency = Oversampler::latencyOf(factor, chainDelay);
+            EXPECT_GT(latency, Oversampler::latencyOf(factor) - 1);
+            double worst = 0.0;
+            for (std::size_t n = 8 * period; n < in.size(); ++n)
+                worst = std::max(worst, std::fabs(out[n] - in[n - static_cast<std::size_t>(latency)]));
+            EXPECT_LT(worst, 1e-3);
+        }
+}
+
+TEST(Oversampler, TheWidePathAgreesWithTheBaselineWithin1e12OfPeak) {
+    // The AVX2 branches differ from the SSE2 ones only in rounding; on a processor without AVX2
+    // there is nothing to compare.
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP() << "no AVX2 and FMA here";
+    std::vector<double> in = sine(0.0371, 3000);
+    for (std::size_t n = 0; n < in.size(); n += 37) in[n] += 0.7;  // edges that reach every tap
+    for (const int factor : factors)
+        for (const int chunk : {256, 61, 1}) {
+            SCOPED_TRACE(::testing::Message() << factor << "x, calls of " << chunk);
+            Oversampler baseline(256, false), wide(256, true);
+            baseline.setFactor(factor);
+            wide.setFactor(factor);
+            const std::vector<double> highBaseline = up(baseline, in, chunk);
+            const std::vector<double> highWide = up(wide, in, chunk);
+            const std::vector<double> outBaseline = down(baseline, highBaseline, chunk);
+            const std::vector<double> outWide = down(wide, highWide, chunk);
+            double peak = 0.0, worstHigh = 0.0, worstOut = 0.0;
+            for (const double x : highBaseline) peak = std::max(peak, std::fabs(x));
+            for (std::size_t n = 0; n < highWide.size(); ++n)
+                worstHigh = std::max(worstHigh, std::fabs(highWide[n] - highBaseline[n]));
+            for (std::size_t n = 0; n < outWide.size(); ++n)
+                worstOut = std::max(worstOut, std::fabs(outWide[n] - outBaseline[n]));
+            EXPECT_LE(worstHigh, 1e-12 * peak);
+            EXPECT_LE(worstOut, 1e-12 * peak);
+            EXPECT_GT(worstHigh + worstOut, 0.0) << "the wide path did not run";
+        }
 }

@@ -87,3 +87,72 @@ TEST(TransferTable, HugeInputsFollowTheEndSegments) {
         EXPECT_LE(y, row.high);
     }
 }
+
+namespace {
+
+/// The curve's mean between two inputs by the midpoint rule on a fine grid (the reference); over a
+/// span too small for a grid, the curve at its middle (within the span times the curve's slope).
+double numericMean(const Curve& curve, double from, double to) {
+    if (std::fabs(to - from) < 1e-6) return shape(curve, 0.5 * (from + to));
+    constexpr int steps = 200000;
+    double sum = 0.0;
+    for (int k = 0; k < steps; ++k) sum += shape(curve, from + (to - from) * (k + 0.5) / steps);
+    return sum / steps;
+}
+
+/// A table taking the mean over each step, its previous input set to `from`, then given `to`.
+double stepMean(const Curve& curve, const double* integrals, double from, double to) {
+    TransferTable table(curve.entries, curve.points, curve.scale);
+    table.setAntialiasing(integrals);
+    table.processSample(from);
+    table.processSample(to);
+    return table.output();
+}
+
+constexpr auto stage1Integrals = curveIntegrals(stage1CurvePoints);
+constexpr auto stage2Integrals = curveIntegrals(stage2CurvePoints);
+constexpr auto powerIntegrals = curveIntegrals(powerCurvePoints);
+
+}  // namespace
+
+TEST(TransferTable, WithItsIntegralsItGivesTheCurvesMeanOverEachStep) {
+    struct Row {
+        const Curve& curve;
+        const double* integrals;
+        double from, to, tolerance;
+    };
+    const Row rows[] = {
+        {stage1, stage1Integrals.data(), 0.101, 0.109, 1e-12},  // within one segment: the midpoint's value
+        {stage1, stage1Integrals.data(), -0.3, 0.7, 1e-9},      // across many segments
+        {stage1, stage1Integrals.data(), 0.7, -0.3, 1e-9},      // the same span backwards
+        {stage1, stage1Integrals.data(), 0.3, 0.3, 0.0},        // no step: the curve itself
+        // tiny steps across a knot: no cancellation, however small the step
+        {stage1, stage1Integrals.data(), 0.3 - 1e-15, 0.3 + 1e-15, 1e-14},
+        {stage2, stage2Integrals.data(), 0.3 - 1e-9, 0.3 + 3e-9, 1e-8},
+        {stage2, stage2Integrals.data(), -0.98, 0.95, 1e-9},
+        {stage2, stage2Integrals.data(), 0.9, 1.3, 1e-9},  // beyond +1 along the last segment
+        {power, powerIntegrals.data(), -1.4, -0.9, 1e-9},  // below −1 along the first segment
+        {power, powerIntegrals.data(), -1.5, 1.5, 1e-9},   // over the whole curve and past both ends
+        {power, powerIntegrals.data(), 0.04 + 1e-13, 0.04, 1e-12},
+        {power, powerIntegrals.data(), 0.04 + 1e-4, 0.04 - 1e-4, 1e-12},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.curve.name << " curve from " << row.from << " to " << row.to);
+        EXPECT_NEAR(stepMean(row.curve, row.integrals, row.from, row.to), numericMean(row.curve, row.from, row.to),
+                    row.tolerance);
+    }
+}
+
+TEST(TransferTable, WithoutItsIntegralsItIsThePlainCurveAgain) {
+    // Switched on and off again, the table maps each input through the curve as it always did.
+    TransferTable table(101, stage1CurvePoints.data(), stage1CurveScale);
+    table.setAntialiasing(stage1Integrals.data());
+    table.processSample(0.5);
+    table.processSample(-0.25);
+    EXPECT_NE(table.output(), shape(stage1, -0.25));
+    table.setAntialiasing(nullptr);
+    for (const double x : {-0.25, 0.7, -1.3}) {
+        table.processSample(x);
+        EXPECT_EQ(table.output(), shape(stage1, x)) << x;
+    }
+}
