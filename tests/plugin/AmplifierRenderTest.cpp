@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -184,14 +185,14 @@ std::vector<MinuteRow> everyChannelCountModeAndVoicing() {
     return rows;
 }
 
-std::string minuteRowName(const ::testing::TestParamInfo<MinuteRow>& row) {
+/// The row as the test's name shows it (ctest names each test after it): "stereo_Norm_voicing2".
+void PrintTo(const MinuteRow& row, std::ostream* out) {
     static const char* const modes[] = {"ZLCrude", "Norm", "ZLNorm"};
-    return std::string(row.param.channels == 2 ? "stereo_" : "mono_") + modes[row.param.toneMode] + "_voicing" +
-           std::to_string(row.param.voicing);
+    *out << (row.channels == 2 ? "stereo_" : "mono_") << modes[row.toneMode] << "_voicing" << row.voicing;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCabinetModeAndVoicing, AmplifierMinute,
-                         ::testing::ValuesIn(everyChannelCountModeAndVoicing()), minuteRowName);
+                         ::testing::ValuesIn(everyChannelCountModeAndVoicing()));
 
 }  // namespace
 }  // namespace cobalt::test
