@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -131,46 +132,50 @@ struct SweepRow {
     double to;
 };
 
+/// The row as the test's name shows it (ctest names each test after it).
+void PrintTo(const SweepRow& row, std::ostream* out) { *out << row.name; }
+
 // A -12 dBFS 1 kHz sine, the control swept over 2 s (from 0.5 s on, after the amplifier settles).
-TEST(Automation, SweptControlsLeaveTheToneCleanWhereTheBlockValuesDidNot) {
+// One row per test, so that no test runs long under the sanitizers.
+class SweptControl : public ::testing::TestWithParam<SweepRow> {};
+
+TEST_P(SweptControl, LeavesTheToneCleanWhereTheBlockValuesDidNot) {
+    const SweepRow row = GetParam();
     const auto tone = toFloat(signals::sine(static_cast<std::size_t>(2.75 * rate), 1000.0, rate, std::pow(10.0, -0.6)));
-    const SweepRow rows[] = {{"Volume", m_dVolume, 0.1, 1.0}, {"Treble", m_dTreble, 0.1, 1.0}};
-    for (const SweepRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        const Line sweep =
-            line(row.from, row.to, static_cast<std::size_t>(0.5 * rate), static_cast<std::size_t>(2.5 * rate));
-        CoreRig before, after;
-        before.set(row.id, row.from);
-        after.set(row.id, row.from);
-        const double stepped =
-            residualDb(automate(before, tone, row.id, sweep, Delivery::lastValue).left, 1000.0, 24000);
-        const double smooth = residualDb(automate(after, tone, row.id, sweep, Delivery::points).left, 1000.0, 24000);
-        std::printf("%s sweep: residual %.1f dB before (block values), %.1f dB with points and ramps\n", row.name,
-                    stepped, smooth);
-        EXPECT_LT(smooth, -60.0);
-        EXPECT_LT(smooth, stepped - 10.0);
-    }
+    const Line sweep =
+        line(row.from, row.to, static_cast<std::size_t>(0.5 * rate), static_cast<std::size_t>(2.5 * rate));
+    CoreRig before, after;
+    before.set(row.id, row.from);
+    after.set(row.id, row.from);
+    const double stepped = residualDb(automate(before, tone, row.id, sweep, Delivery::lastValue).left, 1000.0, 24000);
+    const double smooth = residualDb(automate(after, tone, row.id, sweep, Delivery::points).left, 1000.0, 24000);
+    std::printf("%s sweep: residual %.1f dB before (block values), %.1f dB with points and ramps\n", row.name, stepped,
+                smooth);
+    EXPECT_LT(smooth, -60.0);
+    EXPECT_LT(smooth, stepped - 10.0);
 }
 
-// Every control a player rides, swept over 2 s on a -12 dBFS 1 kHz sine through its whole range as a
-// host's automation delivers it (a straight line in the control's normalised range): what the tone's harmonics with
-// slowly varying amplitudes do not explain stays 60 dB below the signal in every 50 ms of the sweep, on the side the
-// control belongs to.
-TEST(Automation, EveryRiddenControlGlidesWithoutSidebands) {
-    const std::size_t begin = static_cast<std::size_t>(0.5 * rate), end = static_cast<std::size_t>(2.5 * rate);
-    const auto tone = toFloat(signals::sine(end + 12000, 1000.0, rate, std::pow(10.0, -0.6)));
-    struct Row {
-        const char* name;
-        std::uint32_t id;
-        double from;
-        double to;
-        bool right;      ///< the right side's control: its output measured
-        bool geometric;  ///< a control on a volt-per-octave taper: a host's straight line is a geometric one
-        std::vector<std::pair<std::uint32_t, double>> with;  ///< switches set before the sweep
-    };
+INSTANTIATE_TEST_SUITE_P(Automation, SweptControl,
+                         ::testing::Values(SweepRow{"Volume", m_dVolume, 0.1, 1.0},
+                                           SweepRow{"Treble", m_dTreble, 0.1, 1.0}));
+
+struct RiddenRow {
+    const char* name;
+    std::uint32_t id;
+    double from;
+    double to;
+    bool right;      ///< the right side's control: its output measured
+    bool geometric;  ///< a control on a volt-per-octave taper: a host's straight line is a geometric one
+    std::vector<std::pair<std::uint32_t, double>> with;  ///< switches set before the sweep
+};
+
+/// The row as the test's name shows it (ctest names each test after it).
+void PrintTo(const RiddenRow& row, std::ostream* out) { *out << row.name; }
+
+std::vector<RiddenRow> everyRiddenControl() {
     const std::vector<std::pair<std::uint32_t, double>> filtersOn = {
         {m_uOutFOFFON, 1}, {m_uOutFOFFONR, 1}, {m_uOutFCutOffOn, 1}, {m_uOutFCutOffOnR, 1}};
-    const Row rows[] = {
+    return {
         {"Gain", m_dGain, 0.01, 1.0, false, true, {}},
         {"GainR", m_dGainR, 0.01, 1.0, true, true, {}},
         {"Bass", m_dBass, 0.1, 1.0, false, false, {}},
@@ -212,21 +217,32 @@ TEST(Automation, EveryRiddenControlGlidesWithoutSidebands) {
         {"OutFHighShelfGaindB", m_dOutFHighShelfGaindB, -18.0, 18.0, false, false, filtersOn},
         {"OutFHighShelfGaindBR", m_dOutFHighShelfGaindBR, -18.0, 18.0, true, false, filtersOn},
         {"GateThreshold", m_dGateThreshold, -96.0, -30.0, false, false, {{m_uGate, 1}}},
-        {"GateThreshold (right)", m_dGateThreshold, -96.0, -30.0, true, false, {{m_uGate, 1}}},
+        {"GateThresholdRight", m_dGateThreshold, -96.0, -30.0, true, false, {{m_uGate, 1}}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        CoreRig rig;
-        for (const auto& [id, value] : row.with) rig.set(id, value);
-        rig.set(row.id, row.from);
-        const Line sweep =
-            row.geometric ? exponentialLine(row.from, row.to, begin, end) : line(row.from, row.to, begin, end);
-        const StereoOutput out = automate(rig, tone, row.id, sweep, Delivery::points);
-        const double residual = glide::residualDb(row.right ? out.right : out.left, 48, begin, end);
-        std::printf("%-22s residual %6.1f dB\n", row.name, residual);
-        EXPECT_LT(residual, -60.0);
-    }
 }
+
+// Every control a player rides, swept over 2 s on a -12 dBFS 1 kHz sine through its whole range as a
+// host's automation delivers it (a straight line in the control's normalised range): what the tone's harmonics with
+// slowly varying amplitudes do not explain stays 60 dB below the signal in every 50 ms of the sweep, on the side the
+// control belongs to. One row per test, so that no test runs long under the sanitizers.
+class RiddenControl : public ::testing::TestWithParam<RiddenRow> {};
+
+TEST_P(RiddenControl, GlidesWithoutSidebands) {
+    const RiddenRow row = GetParam();
+    const std::size_t begin = static_cast<std::size_t>(0.5 * rate), end = static_cast<std::size_t>(2.5 * rate);
+    const auto tone = toFloat(signals::sine(end + 12000, 1000.0, rate, std::pow(10.0, -0.6)));
+    CoreRig rig;
+    for (const auto& [id, value] : row.with) rig.set(id, value);
+    rig.set(row.id, row.from);
+    const Line sweep =
+        row.geometric ? exponentialLine(row.from, row.to, begin, end) : line(row.from, row.to, begin, end);
+    const StereoOutput out = automate(rig, tone, row.id, sweep, Delivery::points);
+    const double residual = glide::residualDb(row.right ? out.right : out.left, 48, begin, end);
+    std::printf("%-22s residual %6.1f dB\n", row.name, residual);
+    EXPECT_LT(residual, -60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Automation, RiddenControl, ::testing::ValuesIn(everyRiddenControl()));
 
 TEST(Automation, GainRideOnAPluckedStringJumpsNoMoreThanTheStringItself) {
     const auto pluck = toFloat(signals::pluckedNote(110.0, rate, 2.0, 0.25, 3));

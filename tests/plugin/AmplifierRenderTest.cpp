@@ -10,6 +10,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace cobalt::test {
 namespace {
@@ -150,25 +153,46 @@ TEST(AmplifierRender, AHugeInputSpikeIsForgottenWithinFiveSeconds) {
     }
 }
 
-TEST(AmplifierRender, EveryCabinetModeAndVoicingStaysFiniteForAMinute) {
+// A minute of a riff in every cabinet mode and voicing, on two channels and on one, stays finite,
+// sounds and stays below +24 dBFS. One row per test, so that the 24 minutes of audio spread over the
+// cores and no single test runs long.
+struct MinuteRow {
+    int channels;
+    int toneMode;  ///< ToneMode: 0 ZLCrude, 1 Norm, 2 ZLNorm
+    int voicing;   ///< VintMod
+};
+
+class AmplifierMinute : public ::testing::TestWithParam<MinuteRow> {};
+
+TEST_P(AmplifierMinute, StaysFiniteAndSounds) {
+    const MinuteRow row = GetParam();
     const double rate = 48000.0;
     const auto input = signals::guitarRiff(rate, 60.0, 0.25, 11);  // -12 dBFS peak
     const std::vector<float> riff(input.begin(), input.end());
-    for (int channels : {2, 1}) {
-        for (int mode = 0; mode < 3; ++mode) {
-            for (int voicing = 0; voicing < 4; ++voicing) {
-                SCOPED_TRACE("channels " + std::to_string(channels) + ", ToneMode " + std::to_string(mode) +
-                             ", VintMod " + std::to_string(voicing));
-                const auto out = render(rate, riff, channels, {{"ToneMode", mode}, {"VintMod", voicing}});
-                EXPECT_TRUE(allFinite(out));
-                double peak = 0.0;
-                for (const float sample : out[0]) peak = std::max(peak, std::fabs(static_cast<double>(sample)));
-                EXPECT_GT(peak, 1e-3);   // not silent
-                EXPECT_LT(peak, 15.85);  // below +24 dBFS
-            }
-        }
-    }
+    const auto out = render(rate, riff, row.channels, {{"ToneMode", row.toneMode}, {"VintMod", row.voicing}});
+    EXPECT_TRUE(allFinite(out));
+    double peak = 0.0;
+    for (const float sample : out[0]) peak = std::max(peak, std::fabs(static_cast<double>(sample)));
+    EXPECT_GT(peak, 1e-3);   // not silent
+    EXPECT_LT(peak, 15.85);  // below +24 dBFS
 }
+
+std::vector<MinuteRow> everyChannelCountModeAndVoicing() {
+    std::vector<MinuteRow> rows;
+    for (int channels : {2, 1})
+        for (int mode = 0; mode < 3; ++mode)
+            for (int voicing = 0; voicing < 4; ++voicing) rows.push_back({channels, mode, voicing});
+    return rows;
+}
+
+/// The row as the test's name shows it (ctest names each test after it): "stereo_Norm_voicing2".
+void PrintTo(const MinuteRow& row, std::ostream* out) {
+    static const char* const modes[] = {"ZLCrude", "Norm", "ZLNorm"};
+    *out << (row.channels == 2 ? "stereo_" : "mono_") << modes[row.toneMode] << "_voicing" << row.voicing;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCabinetModeAndVoicing, AmplifierMinute,
+                         ::testing::ValuesIn(everyChannelCountModeAndVoicing()));
 
 }  // namespace
 }  // namespace cobalt::test

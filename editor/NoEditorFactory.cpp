@@ -1,4 +1,5 @@
-// The fuzz programs drive the controller and the processor only; they link no editor.
+// Defines the shell's editor factory for builds that drive only the controller and the processor (the
+// fuzz programs, the ThreadSanitizer bundle): the plug-in offers no editor view.
 #include "shell/CoreFactory.h"
 
 Steinberg::IPlugView* createPluginEditor(PluginBase*, Steinberg::Vst::Shell::GUIPluginConnector*,
