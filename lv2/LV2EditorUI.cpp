@@ -217,7 +217,12 @@ public:
             view->setFrame(nullptr);
             view->release();
         }
-        if (controllerObject) controllerObject->release();
+        // The controller is its own component handler: let go of that reference first, or the two
+        // keep each other (and every parameter object) alive.
+        if (controllerObject) {
+            controllerObject->setComponentHandler(nullptr);
+            controllerObject->release();
+        }
         if (display) XCloseDisplay(display);
     }
 
