@@ -69,7 +69,9 @@ Server::Server(const fs::path& scratchFolder, int rate, int period) {
     nameLock = claimServerName(serverName);
     process = std::make_unique<testprocess::Child>(
         findProgram("jackd"),
-        std::vector<std::string>{"-n", serverName, "-S", "-d", "dummy", "-r", std::to_string(rate), "-p",
+        // A client's handshake may take long on a busy machine: 10 s before the server gives up on it
+        // (its default of half a second refused clients while other work ran beside the tests).
+        std::vector<std::string>{"-n", serverName, "-S", "-t", "10000", "-d", "dummy", "-r", std::to_string(rate), "-p",
                                  std::to_string(period)},
         scratchFolder);
     for (int attempt = 0; attempt < 200 && !ready; ++attempt) {
