@@ -16,6 +16,19 @@ void answer(IAttributeList* attributes, const std::string& error) {
     if (attributes) attributes->setBinary("error", error.data(), static_cast<uint32>(error.size()));
 }
 
+/// A loading message's side (0 or 1) and file path; false when either is missing or malformed.
+bool readSideAndPath(IAttributeList* attributes, int& side, std::string& file) {
+    int64 sideValue = -1;
+    const void* path = nullptr;
+    uint32 pathBytes = 0;
+    if (!attributes || attributes->getInt("side", sideValue) != kResultOk || (sideValue != 0 && sideValue != 1) ||
+        attributes->getBinary("path", path, pathBytes) != kResultOk || (path == nullptr && pathBytes > 0))
+        return false;
+    side = static_cast<int>(sideValue);
+    file.assign(static_cast<const char*>(path), pathBytes);
+    return true;
+}
+
 }  // namespace
 
 tresult PLUGIN_API VST3Plugin::notify(IMessage* message) {
@@ -28,21 +41,18 @@ tresult PLUGIN_API VST3Plugin::notify(IMessage* message) {
         answer(attributes, "this plug-in loads no impulses");
         return kNotImplemented;
     }
-    int64 side = -1;
-    const void* path = nullptr;
-    uint32 pathBytes = 0;
-    if (!attributes || attributes->getInt("side", side) != kResultOk || (side != 0 && side != 1) ||
-        attributes->getBinary("path", path, pathBytes) != kResultOk || (path == nullptr && pathBytes > 0)) {
+    int side = -1;
+    std::string file;
+    if (!readSideAndPath(attributes, side, file)) {
         answer(attributes, "LoadCabinetImpulse needs a side (0 or 1) and a path");
         return kInvalidArgument;
     }
-    const std::string file(static_cast<const char*>(path), pathBytes);
-    const std::string problem = impulses->loadCabinetImpulse(static_cast<int>(side), file);
+    const std::string problem = impulses->loadCabinetImpulse(side, file);
     if (!problem.empty()) {
         answer(attributes, problem);
         return kResultFalse;
     }
-    chooseUserCabinet(static_cast<int>(side));
+    chooseUserCabinet(side);
     return kResultOk;
 }
 
@@ -52,16 +62,13 @@ tresult VST3Plugin::loadCapture(IAttributeList* attributes) {
         answer(attributes, "this plug-in plays no captures");
         return kNotImplemented;
     }
-    int64 side = -1;
-    const void* path = nullptr;
-    uint32 pathBytes = 0;
-    if (!attributes || attributes->getInt("side", side) != kResultOk || (side != 0 && side != 1) ||
-        attributes->getBinary("path", path, pathBytes) != kResultOk || (path == nullptr && pathBytes > 0)) {
+    int side = -1;
+    std::string file;
+    if (!readSideAndPath(attributes, side, file)) {
         answer(attributes, "LoadCapture needs a side (0 or 1) and a path");
         return kInvalidArgument;
     }
-    const std::string problem =
-        captures->loadCapture(static_cast<int>(side), std::string(static_cast<const char*>(path), pathBytes));
+    const std::string problem = captures->loadCapture(side, file);
     if (!problem.empty()) {
         answer(attributes, problem);
         return kResultFalse;
