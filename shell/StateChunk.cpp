@@ -9,6 +9,9 @@
 namespace cobalt::shell {
 namespace {
 
+// The chunk's fields go by the count of bytes moved alone: a stream that answers a refusal but moved
+// every byte still reads and writes the field, as it always has.
+
 /// Writes the `size` lowest bytes of `bits`, lowest first; false unless the stream takes them all.
 bool writeLittleEndian(ByteStream* stream, std::uint64_t bits, std::uint32_t size) {
     std::uint8_t bytes[8] = {};
