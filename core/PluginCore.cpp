@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace Steinberg::Vst::Shell;
+using namespace cobalt::shell;
 
 namespace {
 

@@ -157,7 +157,7 @@ std::string PluginEditor::restoreState(const std::vector<std::uint8_t>& componen
 
 std::string PluginEditor::presetClassId() const {
     FUID uid;
-    uid.fromRegistryString(Shell::classIdText());
+    uid.fromRegistryString(cobalt::shell::classIdText());
     TUID bytes;
     uid.toTUID(bytes);
     char text[33];
@@ -166,7 +166,7 @@ std::string PluginEditor::presetClassId() const {
 }
 
 std::string PluginEditor::userPresetFolder() const {
-    return VSTGUI::userPresetFolder(Shell::vendorName(), Shell::bundleName());
+    return VSTGUI::userPresetFolder(cobalt::shell::vendorName(), cobalt::shell::bundleName());
 }
 
 LevelMeters* PluginEditor::levelMeters() const { return core ? &core->levelMeters() : nullptr; }

@@ -13,6 +13,7 @@
 #include "shell/CabinetImpulseAccess.h"
 #include "shell/CoreFactory.h"
 #include "shell/PluginBase.h"
+#include "vst3/EditorFactory.h"
 #include "vst3/GUIPluginConnector.h"
 #include "vst3/PluginHostConnector.h"
 

@@ -5,16 +5,15 @@
 
 #include "parameters/ControlIds.h"
 #include "parameters/PluginParameter.h"
+#include "shell/ByteStream.h"
 #include "shell/CabinetImpulseAccess.h"
 #include "shell/PluginBase.h"
 #include "shell/ProjectState.h"
 
-#include "public.sdk/source/common/memorystream.h"
-
 #include <cstdlib>
 #include <cstring>
 
-using namespace Steinberg::Vst::Shell;
+using namespace cobalt::shell;
 
 namespace {
 
@@ -37,12 +36,11 @@ struct WorkAnswer {
 LV2_State_Status LV2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle,
                                  const LV2_Feature* const* features) {
     if (!map) return LV2_STATE_ERR_NO_FEATURE;
-    Steinberg::MemoryStream stream;
+    MemoryByteStream stream;
     const bool bypassed = enabledPort && *enabledPort <= 0.0f;
     if (!writeProjectState(&stream, *core, bypassed)) return LV2_STATE_ERR_UNKNOWN;
-    const LV2_State_Status status =
-        store(handle, urids.chunk, stream.getData(), static_cast<std::size_t>(stream.getSize()), urids.atomChunk,
-              LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    const LV2_State_Status status = store(handle, urids.chunk, stream.bytes().data(), stream.bytes().size(),
+                                          urids.atomChunk, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
     if (status != LV2_STATE_SUCCESS) return status;
 
     // The files the user cabinets came from, as the host maps paths (it may copy them into the
@@ -73,7 +71,7 @@ LV2_State_Status LV2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     // A state without the chunk (a preset of port values only) changes nothing here.
     if (!chunk || type != urids.atomChunk) return LV2_STATE_SUCCESS;
 
-    Steinberg::MemoryStream stream(const_cast<void*>(chunk), static_cast<Steinberg::TSize>(size));
+    MemoryByteStream stream(chunk, size);
     const auto storeValue = [](PluginParameter& parameter, double value) { parameter.setPlainValue(value); };
     bool bypassed = false;  // the host's enabled port is the switch; the saved field is not applied
     // A chunk cut inside the values keeps the values read; a damaged block loads what is whole in it.

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace Steinberg;
-using namespace Steinberg::Vst;
-
 void AutomationPoints::prepare(const ParameterRegistry& registry) {
     std::uint32_t highest = 0;
     for (const PluginParameter* parameter : registry.allParameters())
@@ -19,29 +16,28 @@ void AutomationPoints::prepare(const ParameterRegistry& registry) {
 }
 
 void AutomationPoints::add(std::uint32_t id, std::uint32_t offset, double plain) noexcept {
-    // a later point of a queue at the same frame replaces the earlier one
+    // a later point of a control at the same frame replaces the earlier one
     if (count > 0 && pointList[count - 1].id == id && pointList[count - 1].offset == offset)
         pointList[count - 1].plain = plain;
     else if (count < capacity) pointList[count++] = ParameterPoint{id, offset, plain};
     else droppedPoints = true;
 }
 
-void AutomationPoints::gather(IParameterChanges* changes, const ParameterRegistry& registry,
+void AutomationPoints::gather(const HostPointList& hostPoints, const ParameterRegistry& registry,
                               std::uint32_t frameCount) noexcept {
     ++block;
     count = 0;
     stepCursor = 0;
     droppedPoints = false;
     takenCount = 0;
-    if (!changes || frameCount == 0) return;
-    const int32 queueCount = changes->getParameterCount();
-    for (int32 q = 0; q < queueCount; ++q) {
-        IParamValueQueue* queue = changes->getParameterData(q);
-        if (!queue) continue;
-        const ParamID id = queue->getParameterId();
+    if (frameCount == 0) return;
+    const std::int32_t controlCount = hostPoints.controlCount();
+    for (std::int32_t c = 0; c < controlCount; ++c) {
+        const std::int32_t points = hostPoints.pointCount(c);
+        if (points <= 0) continue;
+        const std::uint32_t id = hostPoints.controlID(c);
         if (id >= lastPointBlock.size()) continue;
         PluginParameter* parameter = registry.findParameter(id);
-        const int32 points = queue->getPointCount();
         if (!parameter || parameter->isOutput() || points <= 0) continue;
         const bool wasMoving = lastPointBlock[id] + 1 == block;
         lastPointBlock[id] = block;
@@ -52,13 +48,13 @@ void AutomationPoints::gather(IParameterChanges* changes, const ParameterRegistr
         double before = parameter->getNormalizedValue(true);  // where the line starts
         std::uint32_t from = 0;
         bool any = false;
-        for (int32 p = 0; p < points; ++p) {
-            int32 offset = 0;
-            ParamValue value = 0.0;
-            if (queue->getPoint(p, offset, value) != kResultTrue || !std::isfinite(value)) continue;
+        for (std::int32_t p = 0; p < points; ++p) {
+            std::int32_t offset = 0;
+            double value = 0.0;
+            if (!hostPoints.point(c, p, offset, value) || !std::isfinite(value)) continue;
             value = std::clamp(value, 0.0, 1.0);
-            const auto at =
-                static_cast<std::uint32_t>(std::clamp<int32>(offset, 0, static_cast<int32>(frameCount) - 1));
+            const auto at = static_cast<std::uint32_t>(
+                std::clamp<std::int32_t>(offset, 0, static_cast<std::int32_t>(frameCount) - 1));
             if (!stepped && at > from) {
                 // points on the line from (from, before) to (at, value), every gridFrames frames
                 for (std::uint32_t g = any ? (from / gridFrames + 1) * gridFrames : 0; g < at; g += gridFrames) {
@@ -75,7 +71,7 @@ void AutomationPoints::gather(IParameterChanges* changes, const ParameterRegistr
         takenBlock[id] = block;
         takenList[takenCount++] = Taken{parameter, before};
     }
-    // by offset, then id (a queue has one point per frame at most)
+    // by offset, then id (a control has one point per frame at most)
     std::sort(pointList.begin(), pointList.begin() + count, [](const ParameterPoint& a, const ParameterPoint& b) {
         return a.offset < b.offset || (a.offset == b.offset && a.id < b.id);
     });

@@ -2,22 +2,21 @@
 #pragma once
 
 #include "parameters/ParameterRegistry.h"
+#include "shell/HostPointList.h"
 #include "shell/PluginRecords.h"
-
-#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-/// Turns a block's parameter queues into ParameterPoints, so every value a host sends takes effect at
-/// its own frame. A queue is "moving" when it holds more than one point or its parameter had points
-/// in the block before: a moving continuous control gets, besides its own points, a point every
-/// `gridFrames` frames on the straight line between them (from the value before its first point), so
-/// its designs follow the host's line in small steps. A lone point of a control at rest (a host
-/// setting a value: its own control, a preset it recalls, a single automation point) is a step at its
-/// frame, as are all points of a list or a switch. Each control's last value is stored after the
-/// block, so nothing stored runs ahead of the points.
+/// Turns a block's host values (HostPointList: each control's points) into ParameterPoints, so every
+/// value a host sends takes effect at its own frame. A control is "moving" when it has more than one
+/// point or its parameter had points in the block before: a moving continuous control gets, besides
+/// its own points, a point every `gridFrames` frames on the straight line between them (from the
+/// value before its first point), so its designs follow the host's line in small steps. A lone point
+/// of a control at rest (a host setting a value: its own control, a preset it recalls, a single
+/// automation point) is a step at its frame, as are all points of a list or a switch. Each control's
+/// last value is stored after the block, so nothing stored runs ahead of the points.
 class AutomationPoints {
 public:
     /// Spacing of the points added between a moving continuous control's own points: fine enough that a
@@ -31,10 +30,9 @@ public:
     /// Processing stopped: sized for the registry's control ids.
     void prepare(const ParameterRegistry& registry);
     /// Audio thread: the block's points, sorted by offset.
-    void gather(Steinberg::Vst::IParameterChanges* changes, const ParameterRegistry& registry,
-                std::uint32_t frameCount) noexcept;
-    /// Audio thread: whether the last gather took the queue of `id` (its value is then stored by
-    /// storeLastValues; a queue not taken is for the caller to store).
+    void gather(const HostPointList& hostPoints, const ParameterRegistry& registry, std::uint32_t frameCount) noexcept;
+    /// Audio thread: whether the last gather took the points of `id` (its value is then stored by
+    /// storeLastValues; a control not taken is for the caller to store).
     bool taken(std::uint32_t id) const noexcept;
     /// Audio thread: whether the last gather dropped points for want of room.
     bool dropped() const noexcept { return droppedPoints; }
@@ -61,6 +59,6 @@ private:
     std::array<Taken, 512> takenList{};
     std::size_t takenCount = 0;
     std::vector<std::uint64_t> lastPointBlock;  ///< by control id: the block number of its last points
-    std::vector<std::uint64_t> takenBlock;      ///< by control id: the block its queue was last taken
+    std::vector<std::uint64_t> takenBlock;      ///< by control id: the block its points were last taken
     std::uint64_t block = 1;
 };

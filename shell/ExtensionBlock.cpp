@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace Steinberg::Vst::Shell {
+namespace cobalt::shell {
 namespace {
 
 constexpr char magic[4] = {'C', 'B', 'X', '1'};
@@ -39,15 +39,14 @@ double getDouble(const std::uint8_t* bytes) {
 }
 
 /// Reads exactly `count` bytes into `out` (appended) in pieces; false on a short read.
-bool readBytes(IBStream* stream, std::uint32_t count, std::vector<std::uint8_t>& out) {
+bool readBytes(ByteStream* stream, std::uint32_t count, std::vector<std::uint8_t>& out) {
     while (count > 0) {
         const std::uint32_t piece = std::min(count, readPieceBytes);
         const size_t start = out.size();
         out.resize(start + piece);
-        int32 got = 0;
-        if (stream->read(out.data() + start, static_cast<int32>(piece), &got) != kResultOk ||
-            got != static_cast<int32>(piece)) {
-            out.resize(start + static_cast<size_t>(std::max<int32>(got, 0)));
+        std::uint32_t got = 0;
+        if (!stream->read(out.data() + start, piece, got) || got != piece) {
+            out.resize(start + std::min(got, piece));
             return false;
         }
         count -= piece;
@@ -56,7 +55,7 @@ bool readBytes(IBStream* stream, std::uint32_t count, std::vector<std::uint8_t>&
 }
 
 /// Passes over `count` bytes; false when the stream ends first.
-bool skipBytes(IBStream* stream, std::uint32_t count) {
+bool skipBytes(ByteStream* stream, std::uint32_t count) {
     std::vector<std::uint8_t> scratch;
     while (count > 0) {
         const std::uint32_t piece = std::min(count, readPieceBytes);
@@ -67,7 +66,7 @@ bool skipBytes(IBStream* stream, std::uint32_t count) {
     return true;
 }
 
-bool readUint32(IBStream* stream, std::uint32_t& value) {
+bool readUint32(ByteStream* stream, std::uint32_t& value) {
     std::vector<std::uint8_t> bytes;
     if (!readBytes(stream, 4, bytes)) return false;
     value = getUint32(bytes.data());
@@ -111,16 +110,16 @@ std::vector<std::uint8_t> encodeExtensionBlock(const std::vector<ExtensionValue>
     return bytes;
 }
 
-bool writeExtensionBlock(IBStream* stream, const std::vector<ExtensionValue>& values,
+bool writeExtensionBlock(ByteStream* stream, const std::vector<ExtensionValue>& values,
                          const std::vector<ExtensionRecord>& records) {
     if (!stream) return false;
-    std::vector<std::uint8_t> bytes = encodeExtensionBlock(values, records);
-    int32 written = 0;
-    return stream->write(bytes.data(), static_cast<int32>(bytes.size()), &written) == kResultOk &&
-           written == static_cast<int32>(bytes.size());
+    const std::vector<std::uint8_t> bytes = encodeExtensionBlock(values, records);
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    std::uint32_t written = 0;
+    return stream->write(bytes.data(), size, written) && written == size;
 }
 
-ExtensionBlockRead readExtensionBlock(IBStream* stream, ExtensionBlock& block) {
+ExtensionBlockRead readExtensionBlock(ByteStream* stream, ExtensionBlock& block) {
     block = ExtensionBlock();
     if (!stream) return ExtensionBlockRead::absent;
 
@@ -152,4 +151,4 @@ ExtensionBlockRead readExtensionBlock(IBStream* stream, ExtensionBlock& block) {
     return remaining == 0 ? ExtensionBlockRead::complete : ExtensionBlockRead::damaged;
 }
 
-}  // namespace Steinberg::Vst::Shell
+}  // namespace cobalt::shell

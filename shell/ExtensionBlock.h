@@ -12,13 +12,13 @@
 
 #include "shell/PluginRecords.h"
 
-#include "pluginterfaces/base/ibstream.h"
+#include "shell/ByteStream.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-namespace Steinberg::Vst::Shell {
+namespace cobalt::shell {
 
 /// The record that holds the extension controls' values.
 inline constexpr std::uint32_t extensionValuesRecordID = 1;
@@ -47,12 +47,12 @@ std::vector<std::uint8_t> encodeExtensionBlock(const std::vector<ExtensionValue>
                                                const std::vector<ExtensionRecord>& records);
 
 /// Writes encodeExtensionBlock's bytes; false when the stream refuses them.
-bool writeExtensionBlock(IBStream* stream, const std::vector<ExtensionValue>& values,
+bool writeExtensionBlock(ByteStream* stream, const std::vector<ExtensionValue>& values,
                          const std::vector<ExtensionRecord>& records);
 
 /// Reads a block at the stream's position into `block` (cleared first). Records with unknown ids
 /// are delivered for the core to ignore; records over maxExtensionRecordBytes are skipped by their
 /// length. Memory grows only with bytes actually read, never with a length a damaged block claims.
-ExtensionBlockRead readExtensionBlock(IBStream* stream, ExtensionBlock& block);
+ExtensionBlockRead readExtensionBlock(ByteStream* stream, ExtensionBlock& block);
 
-}  // namespace Steinberg::Vst::Shell
+}  // namespace cobalt::shell

@@ -2,7 +2,7 @@
 
 #include "shell/PluginRecords.h"
 
-namespace Steinberg::Vst::Shell {
+namespace cobalt::shell {
 
 const char* pluginName() { return "CobaltMini"; }
 const char* shortPluginName() { return "CobaltMini"; }
@@ -17,4 +17,4 @@ std::uint32_t pluginTypeCode() { return pluginType::audioEffect; }
 std::uint32_t vendorCode() { return fourCharCode("Qufn"); }
 std::uint32_t productCode() { return fourCharCode("Cblt"); }
 
-}  // namespace Steinberg::Vst::Shell
+}  // namespace cobalt::shell

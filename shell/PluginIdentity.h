@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace Steinberg::Vst::Shell {
+namespace cobalt::shell {
 
 const char* pluginName();        ///< "CobaltMini": factory class name and traits name
 const char* shortPluginName();   ///< "CobaltMini"
@@ -26,4 +26,4 @@ constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(code[3])) << 24;
 }
 
-}  // namespace Steinberg::Vst::Shell
+}  // namespace cobalt::shell

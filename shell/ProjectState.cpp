@@ -2,9 +2,9 @@
 
 #include "shell/PluginBase.h"
 
-namespace Steinberg::Vst::Shell {
+namespace cobalt::shell {
 
-bool writeProjectState(IBStream* stream, PluginBase& core, bool bypassed) {
+bool writeProjectState(ByteStream* stream, PluginBase& core, bool bypassed) {
     if (!writeStateChunk(stream, core.chunkParameters(), bypassed)) return false;
     // A project that uses no extension saves the original chunk and nothing more.
     std::vector<ExtensionRecord> records;
@@ -13,7 +13,7 @@ bool writeProjectState(IBStream* stream, PluginBase& core, bool bypassed) {
     return writeExtensionBlock(stream, extensionValues(core.extensionParameters()), records);
 }
 
-ChunkRead readProjectState(IBStream* stream, PluginBase& core,
+ChunkRead readProjectState(ByteStream* stream, PluginBase& core,
                            const std::function<void(PluginParameter&, double)>& store, bool& bypassed) {
     const ChunkRead read = readStateChunk(stream, core.chunkParameters(), store, bypassed);
     if (read == ChunkRead::missingHeader || read == ChunkRead::truncatedValues) return read;
@@ -25,4 +25,4 @@ ChunkRead readProjectState(IBStream* stream, PluginBase& core,
     return read;
 }
 
-}  // namespace Steinberg::Vst::Shell
+}  // namespace cobalt::shell

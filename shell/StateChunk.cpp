@@ -2,12 +2,50 @@
 
 #include "parameters/PluginParameter.h"
 
-#include "base/source/fstreamer.h"
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-namespace Steinberg::Vst::Shell {
+namespace cobalt::shell {
+namespace {
+
+// The chunk's fields go by the count of bytes moved alone: a stream that answers a refusal but moved
+// every byte still reads and writes the field, as it always has.
+
+/// Writes the `size` lowest bytes of `bits`, lowest first; false unless the stream takes them all.
+bool writeLittleEndian(ByteStream* stream, std::uint64_t bits, std::uint32_t size) {
+    std::uint8_t bytes[8] = {};
+    for (std::uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    std::uint32_t written = 0;
+    stream->write(bytes, size, written);
+    return written == size;
+}
+
+/// Reads `size` bytes, lowest first, into `bits`; false (and `bits` 0) on a short read.
+bool readLittleEndian(ByteStream* stream, std::uint64_t& bits, std::uint32_t size) {
+    std::uint8_t bytes[8] = {};
+    std::uint32_t got = 0;
+    stream->read(bytes, size, got);
+    bits = 0;
+    if (got != size) return false;
+    for (std::uint32_t i = size; i-- > 0;) bits = (bits << 8) | bytes[i];
+    return true;
+}
+
+bool writeDouble(ByteStream* stream, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return writeLittleEndian(stream, bits, 8);
+}
+
+bool readDouble(ByteStream* stream, double& value) {
+    std::uint64_t bits = 0;
+    if (!readLittleEndian(stream, bits, 8)) return false;
+    std::memcpy(&value, &bits, sizeof value);
+    return true;
+}
+
+}  // namespace
 
 double restorableValue(const PluginParameter& parameter, double saved) {
     if (!std::isfinite(saved)) return parameter.getDefault();
@@ -16,31 +54,29 @@ double restorableValue(const PluginParameter& parameter, double saved) {
     return std::clamp(saved, low, high);
 }
 
-bool writeStateChunk(IBStream* stream, const std::vector<PluginParameter*>& parameters, bool bypassed) {
+bool writeStateChunk(ByteStream* stream, const std::vector<PluginParameter*>& parameters, bool bypassed) {
     if (!stream) return false;
-    IBStreamer streamer(stream, kLittleEndian);
-    if (!streamer.writeInt64(0)) return false;
+    if (!writeLittleEndian(stream, 0, 8)) return false;  // the int64 header
     for (const PluginParameter* parameter : parameters) {
         if (!parameter) continue;
-        if (!streamer.writeDouble(parameter->getPlainValue())) return false;
+        if (!writeDouble(stream, parameter->getPlainValue())) return false;
     }
-    return streamer.writeInt16(bypassed ? 1 : 0);
+    return writeLittleEndian(stream, bypassed ? 1 : 0, 2);  // the int16 bypass field
 }
 
-ChunkRead readStateChunk(IBStream* stream, const std::vector<PluginParameter*>& parameters,
+ChunkRead readStateChunk(ByteStream* stream, const std::vector<PluginParameter*>& parameters,
                          const std::function<void(PluginParameter&, double)>& onValue, bool& bypassed) {
     if (!stream) return ChunkRead::missingHeader;
-    IBStreamer streamer(stream, kLittleEndian);
-    int64 header = 0;
-    if (!streamer.readInt64(header)) return ChunkRead::missingHeader;
+    std::uint64_t header = 0;
+    if (!readLittleEndian(stream, header, 8)) return ChunkRead::missingHeader;
     for (PluginParameter* parameter : parameters) {
         if (!parameter) continue;
         double saved = 0.0;
-        if (!streamer.readDouble(saved)) return ChunkRead::truncatedValues;
+        if (!readDouble(stream, saved)) return ChunkRead::truncatedValues;
         onValue(*parameter, restorableValue(*parameter, saved));
     }
-    int16 bypassField = 0;
-    if (!streamer.readInt16(bypassField)) return ChunkRead::missingBypass;
+    std::uint64_t bypassField = 0;
+    if (!readLittleEndian(stream, bypassField, 2)) return ChunkRead::missingBypass;
     bypassed = bypassField != 0;
     return ChunkRead::complete;
 }
@@ -59,7 +95,7 @@ std::vector<ExtensionValue> extensionValues(const std::vector<PluginParameter*>&
     return values;
 }
 
-ExtensionBlockRead readExtensionState(IBStream* stream, const std::vector<PluginParameter*>& extensionParameters,
+ExtensionBlockRead readExtensionState(ByteStream* stream, const std::vector<PluginParameter*>& extensionParameters,
                                       const std::function<void(PluginParameter&, double)>& onValue,
                                       std::vector<ExtensionRecord>& records) {
     ExtensionBlock block;
@@ -81,4 +117,4 @@ ExtensionBlockRead readExtensionState(IBStream* stream, const std::vector<Plugin
     return read;
 }
 
-}  // namespace Steinberg::Vst::Shell
+}  // namespace cobalt::shell

@@ -4,7 +4,7 @@
 
 #include "shell/ExtensionBlock.h"
 
-#include "pluginterfaces/base/ibstream.h"
+#include "shell/ByteStream.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,7 @@
 
 class PluginParameter;
 
-namespace Steinberg::Vst::Shell {
+namespace cobalt::shell {
 
 /// How far a chunk could be read.
 enum class ChunkRead {
@@ -23,12 +23,12 @@ enum class ChunkRead {
 };
 
 /// Writes the chunk; false when the stream refuses a write.
-bool writeStateChunk(IBStream* stream, const std::vector<PluginParameter*>& parameters, bool bypassed);
+bool writeStateChunk(ByteStream* stream, const std::vector<PluginParameter*>& parameters, bool bypassed);
 
 /// Reads a chunk, calling `onValue` for each parameter whose value was read (in order) with a value
 /// that is safe to store: finite and inside the parameter's range (a non-finite value becomes the
 /// default, a finite one outside the range is clamped). `bypassed` is set only when the field is read.
-ChunkRead readStateChunk(IBStream* stream, const std::vector<PluginParameter*>& parameters,
+ChunkRead readStateChunk(ByteStream* stream, const std::vector<PluginParameter*>& parameters,
                          const std::function<void(PluginParameter&, double)>& onValue, bool& bypassed);
 
 /// The value a saved number restores for a parameter: the default when not finite, else clamped.
@@ -47,8 +47,8 @@ std::vector<ExtensionValue> extensionValues(const std::vector<PluginParameter*>&
 /// extension control, in declaration order, with the restorable value of its saved pair (pairs of
 /// unknown ids are dropped; a later pair of an id wins) or else its default; fills `records` with
 /// the whole records of ids 2 and up. A chunk without a block restores every default.
-ExtensionBlockRead readExtensionState(IBStream* stream, const std::vector<PluginParameter*>& extensionParameters,
+ExtensionBlockRead readExtensionState(ByteStream* stream, const std::vector<PluginParameter*>& extensionParameters,
                                       const std::function<void(PluginParameter&, double)>& onValue,
                                       std::vector<ExtensionRecord>& records);
 
-}  // namespace Steinberg::Vst::Shell
+}  // namespace cobalt::shell

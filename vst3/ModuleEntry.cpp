@@ -14,6 +14,9 @@
 #define COBALT_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace Steinberg::Vst::Shell {
+
+using namespace cobalt::shell;
+
 namespace {
 
 std::atomic<int> moduleCounter{0};

@@ -7,6 +7,8 @@
 
 namespace Steinberg::Vst::Shell {
 
+using namespace cobalt::shell;
+
 std::string modulePath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void*>(&modulePath), &info) == 0 || !info.dli_fname) return {};

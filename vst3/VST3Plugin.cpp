@@ -1,10 +1,12 @@
 #include "vst3/VST3Plugin.h"
 
-#include "shell/ChannelFormats.h"
 #include "shell/CoreFactory.h"
 #include "shell/PluginBase.h"
 #include "shell/PluginIdentity.h"
+#include "vst3/ChannelFormats.h"
+#include "vst3/EditorFactory.h"
 #include "vst3/GUIPluginConnector.h"
+#include "vst3/HostPointQueues.h"
 #include "vst3/ModuleEntry.h"
 #include "vst3/PluginHostConnector.h"
 #include "vst3/VSTMIDIEventQueue.h"
@@ -23,6 +25,9 @@
 #include <string>
 
 namespace Steinberg::Vst::Shell {
+
+using namespace cobalt::shell;
+
 namespace {
 
 /// The id of the parameter that carries a MIDI controller number (0..127, kAfterTouch, kPitchBend).
@@ -232,7 +237,7 @@ uint32 PLUGIN_API VST3Plugin::getTailSamples() {
 bool VST3Plugin::controlUpdate(ProcessData& data) {
     midiQueue->clearGenerated();
     IParameterChanges* changes = data.inputParameterChanges;
-    automation.gather(changes, *core, static_cast<uint32>(std::max<int32>(data.numSamples, 0)));
+    automation.gather(HostPointQueues(changes), *core, static_cast<uint32>(std::max<int32>(data.numSamples, 0)));
     if (!changes) return false;
     const int32 queueCount = changes->getParameterCount();
     if (queueCount <= 0) return false;

@@ -4,15 +4,19 @@
 
 #include "shell/PluginBase.h"
 #include "shell/ProjectState.h"
+#include "vst3/HostStream.h"
 #include "vst3/PluginHostConnector.h"
 
 #include "parameters/ControlIds.h"
 
 namespace Steinberg::Vst::Shell {
 
+using namespace cobalt::shell;
+
 tresult VST3Plugin::getComponentChunk(IBStream* state) {
     if (!core) return kResultFalse;
-    return writeProjectState(state, *core, isBypassed()) ? kResultOk : kResultFalse;
+    HostStream stream(state);
+    return writeProjectState(&stream, *core, isBypassed()) ? kResultOk : kResultFalse;
 }
 
 tresult VST3Plugin::setComponentChunk(IBStream* state) {
@@ -26,7 +30,8 @@ tresult VST3Plugin::setComponentChunk(IBStream* state) {
                                                       hostParameter->toNormalized(parameter.getPlainValue()));
     };
     bool bypassed = false;
-    const ChunkRead read = readProjectState(state, *core, store, bypassed);
+    HostStream stream(state);
+    const ChunkRead read = readProjectState(&stream, *core, store, bypassed);
     core->noteStoredValues();  // bound at activation, or before the next block while processing
     deliverLatencyNotice();    // the values read may set another cabinet mode
     if (read == ChunkRead::missingHeader || read == ChunkRead::truncatedValues) return kResultFalse;
@@ -44,12 +49,13 @@ tresult PLUGIN_API VST3Plugin::setComponentState(IBStream* state) {
             SingleComponentEffect::setParamNormalized(parameter.getControlID(), hostParameter->toNormalized(value));
     };
     bool bypassed = false;
-    const ChunkRead read = readStateChunk(state, core->chunkParameters(), show, bypassed);
+    HostStream stream(state);
+    const ChunkRead read = readStateChunk(&stream, core->chunkParameters(), show, bypassed);
     if (read == ChunkRead::missingHeader || read == ChunkRead::truncatedValues) return kResultFalse;
 
     // The controller shows the extension controls; the records are the processor's (setState).
     std::vector<ExtensionRecord> records;
-    readExtensionState(state, core->extensionParameters(), show, records);
+    readExtensionState(&stream, core->extensionParameters(), show, records);
 
     bypass = read == ChunkRead::complete && bypassed;
     if (read != ChunkRead::complete) return kResultFalse;

@@ -83,12 +83,10 @@ void FuzzedPlugin::requireUsableValues() {
         requireUsable(infos[i].id, plain);
     }
     if (saved.size() == freshState.size()) return;
-    auto* stream = new host::MemoryStream(
-        std::vector<std::uint8_t>(saved.begin() + static_cast<std::ptrdiff_t>(freshState.size()), saved.end()));
-    Shell::ExtensionBlock block;
-    const Shell::ExtensionBlockRead read = Shell::readExtensionBlock(stream, block);
-    stream->release();
-    require(read == Shell::ExtensionBlockRead::complete, "saved extension block is not whole");
+    shell::MemoryByteStream stream(saved.data() + freshState.size(), saved.size() - freshState.size());
+    shell::ExtensionBlock block;
+    const shell::ExtensionBlockRead read = shell::readExtensionBlock(&stream, block);
+    require(read == shell::ExtensionBlockRead::complete, "saved extension block is not whole");
     for (const auto& [id, plain] : block.values) requireUsable(id, plain);
     // A user cabinet impulse is saved only when it is one that plays: whole, finite, not silent.
     for (const ExtensionRecord& record : block.records) {

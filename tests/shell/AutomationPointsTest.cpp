@@ -1,17 +1,48 @@
-// The points a block's parameter queues become: a lone value at its own frame, a moving control's
+// The points a block's host values become: a lone value at its own frame, a moving control's
 // line in grid steps, a list's steps, the stored values after the block, and a bypass fade's steps.
-#include "host/HostObjects.h"
 #include "shell/AutomationPoints.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using cobalt::host::ParameterChanges;
+/// A block's host values as a plug-in format lists them: the controls in the order first given, each
+/// with its points in the order given.
+class PointTable final : public HostPointList {
+public:
+    void add(std::uint32_t id, std::int32_t offset, double normalized) {
+        for (Control& control : controls) {
+            if (control.id != id) continue;
+            control.points.emplace_back(offset, normalized);
+            return;
+        }
+        controls.push_back({id, {{offset, normalized}}});
+    }
+
+    std::int32_t controlCount() const noexcept override { return static_cast<std::int32_t>(controls.size()); }
+    std::uint32_t controlID(std::int32_t control) const noexcept override { return at(control).id; }
+    std::int32_t pointCount(std::int32_t control) const noexcept override {
+        return static_cast<std::int32_t>(at(control).points.size());
+    }
+    bool point(std::int32_t control, std::int32_t index, std::int32_t& offset,
+               double& normalized) const noexcept override {
+        std::tie(offset, normalized) = at(control).points[static_cast<std::size_t>(index)];
+        return true;
+    }
+
+private:
+    struct Control {
+        std::uint32_t id;
+        std::vector<std::pair<std::int32_t, double>> points;
+    };
+    const Control& at(std::int32_t control) const { return controls[static_cast<std::size_t>(control)]; }
+    std::vector<Control> controls;
+};
 
 constexpr std::uint32_t knobID = 1;  ///< continuous, 0 ... 10 linear, default 0
 constexpr std::uint32_t listID = 2;  ///< four entries, default the first
@@ -39,7 +70,7 @@ TEST(AutomationPoints, EveryQueueBecomesPointsAtItsFrames) {
     // Points are written id@offset=plain*10. Each row is one block of 256 frames after the one before.
     struct Row {
         const char* name;
-        std::vector<std::tuple<std::uint32_t, Steinberg::int32, double>> queue;  ///< id, offset, normalised
+        std::vector<std::tuple<std::uint32_t, std::int32_t, double>> queue;  ///< id, offset, normalised
         const char* points;
         double knobAfter;  ///< the knob's stored plain value after the block
     };
@@ -61,9 +92,9 @@ TEST(AutomationPoints, EveryQueueBecomesPointsAtItsFrames) {
     automation.prepare(registry);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ParameterChanges changes;
-        for (const auto& [id, offset, value] : row.queue) changes.add(id, offset, value);
-        automation.gather(&changes, registry, 256);
+        PointTable hostPoints;
+        for (const auto& [id, offset, value] : row.queue) hostPoints.add(id, offset, value);
+        automation.gather(hostPoints, registry, 256);
         EXPECT_EQ(describe(automation), row.points);
         for (const auto& [id, offset, value] : row.queue) EXPECT_TRUE(automation.taken(id));
         automation.storeLastValues();
@@ -75,11 +106,11 @@ TEST(AutomationPoints, StepsOfABlockGetTheirOwnPointsWithOffsetsFromTheirStart) 
     Registry registry;
     AutomationPoints automation;
     automation.prepare(registry);
-    ParameterChanges changes;
-    changes.add(listID, 5, 1.0);
-    changes.add(knobID, 40, 0.2);
-    changes.add(knobID, 100, 0.4);
-    automation.gather(&changes, registry, 128);
+    PointTable hostPoints;
+    hostPoints.add(listID, 5, 1.0);
+    hostPoints.add(knobID, 40, 0.2);
+    hostPoints.add(knobID, 100, 0.4);
+    automation.gather(hostPoints, registry, 128);
     std::uint32_t count = 0;
     // a first step the caller skips, then two it runs
     const ParameterPoint* points = automation.stepPoints(32, 64, count);

@@ -1,5 +1,5 @@
 // Speaker arrangements and bare channel counts to channel-format codes.
-#include "shell/ChannelFormats.h"
+#include "vst3/ChannelFormats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 // The extension block's byte format: its layout, a round trip, and what a reader makes of damaged
 // or hostile blocks.
-#include "host/HostObjects.h"
 #include "shell/ExtensionBlock.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +10,7 @@
 
 namespace {
 
-using namespace Steinberg;
-using namespace Steinberg::Vst::Shell;
+using namespace cobalt::shell;
 using Bytes = std::vector<std::uint8_t>;
 
 void putUint32(Bytes& bytes, std::uint32_t value) {
@@ -60,10 +58,8 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 }
 
 ExtensionBlockRead readBytes(const Bytes& bytes, ExtensionBlock& out) {
-    auto* stream = new cobalt::host::MemoryStream(bytes);
-    const ExtensionBlockRead read = readExtensionBlock(stream, out);
-    stream->release();
-    return read;
+    MemoryByteStream stream(bytes.data(), bytes.size());
+    return readExtensionBlock(&stream, out);
 }
 
 TEST(ExtensionBlock, WritesMagicLengthValuesRecordThenTheExtensionsRecords) {

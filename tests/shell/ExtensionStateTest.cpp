@@ -6,6 +6,7 @@
 #include "shell/CoreFactory.h"
 #include "shell/ExtensionBlock.h"
 #include "shell/PluginBase.h"
+#include "vst3/EditorFactory.h"
 #include "vst3/VST3Plugin.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Steinberg::Vst::Shell;
+using namespace cobalt::shell;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr ParamID levelID = 1;        // original control, 0 .. 2

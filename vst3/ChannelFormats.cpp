@@ -1,4 +1,4 @@
-#include "shell/ChannelFormats.h"
+#include "vst3/ChannelFormats.h"
 
 #include <iterator>
 
