@@ -62,6 +62,10 @@ public:
     bool valid() const { return instance != nullptr; }
     /// Sets a control input by symbol (fails the test for an unknown symbol).
     void set(const std::string& symbol, float value);
+    /// Sets a control input by port index.
+    void setIndex(std::uint32_t port, float value) {
+        if (port < controls.size()) controls[port] = value;
+    }
     /// A control port's value by symbol.
     float get(const std::string& symbol) const;
     void activate();
