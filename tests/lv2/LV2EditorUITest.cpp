@@ -230,6 +230,32 @@ TEST(LV2EditorUI, APresetChosenInThePresetBarReachesTheSound) {
     EXPECT_GE(matching, 0) << "no factory preset sounds as the ports the bar wrote";
 }
 
+TEST(LV2EditorUI, TheComparisonSlotsKeepAndLoadWholeSettingsThroughThePorts) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
+    lv2test::World world;
+    ASSERT_NE(world.plugin(), nullptr);
+    OpenedUI ui(world);
+    ASSERT_TRUE(ui.valid());
+    const lv2test::Setting gain = lv2test::settingFor("Gain", "0.05");
+    const int gainPort = world.portIndex(gain.symbol);
+    ASSERT_GE(gainPort, 0);
+    ui.portValue(gainPort, gain.lv2Value);
+    ui.serve(300);
+    // Slot B (the bar's "B" at 482 .. 504) takes a copy of the sound, the Gain knob turns up in it,
+    // and slot A ("A" at 458 .. 480) loads the settings kept in it: the gain goes back to its port.
+    ui.point({"mousemove", "523", "37", "click", "1"});
+    ui.point({"mousemove", "292", "317", "click", "--repeat", "8", "--delay", "30", "4"});
+    const auto lastGain = [&] {
+        float last = -1.0f;
+        for (const auto& [port, value] : ui.host.writes)
+            if (port == static_cast<std::uint32_t>(gainPort)) last = value;
+        return last;
+    };
+    ASSERT_GT(lastGain(), gain.lv2Value);
+    ui.point({"mousemove", "499", "37", "click", "1"});
+    EXPECT_FLOAT_EQ(lastGain(), gain.lv2Value);
+}
+
 TEST(LV2EditorUI, TheMetersFollowThePluginsLevelPorts) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
     lv2test::World world;
