@@ -6,18 +6,22 @@
 #include "tests/lv2/LV2TestSettings.h"
 
 #include "lv2/LV2Ports.h"
+#include "parameters/ControlIds.h"
 #include "parameters/PluginParameter.h"
 #include "parameters/Presets.h"
 #include "shell/CoreFactory.h"
 #include "shell/PluginBase.h"
 
 #include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -31,13 +35,17 @@ namespace {
 /// What the interface asked of the host.
 struct HostSide {
     std::vector<std::pair<std::uint32_t, float>> writes;  ///< control port values, in order
+    std::vector<std::vector<std::uint8_t>> atoms;         ///< atoms sent to the events port, in order
     int width = 0;
     int height = 0;
 };
 
 void writePort(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    if (format == 0 && size == sizeof(float))
-        static_cast<HostSide*>(controller)->writes.emplace_back(port, *static_cast<const float*>(buffer));
+    auto* host = static_cast<HostSide*>(controller);
+    if (format == 0 && size == sizeof(float)) host->writes.emplace_back(port, *static_cast<const float*>(buffer));
+    else if (format != 0 && port == lv2ports::events)
+        host->atoms.emplace_back(static_cast<const std::uint8_t*>(buffer),
+                                 static_cast<const std::uint8_t*>(buffer) + size);
 }
 
 int resizeWindow(LV2UI_Feature_Handle handle, int width, int height) {
@@ -111,6 +119,10 @@ public:
             EXPECT_EQ(idle->idle(handle), 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+    }
+    /// Hands the interface an atom the plug-in wrote on its notify port, as a host does.
+    void notifyEvent(int port, const LV2_Atom* atom, LV2_URID eventTransfer) {
+        descriptor->port_event(handle, static_cast<uint32_t>(port), lv2_atom_total_size(atom), eventTransfer, atom);
     }
     /// Tells the interface a control port's value, as a host does.
     void portValue(int port, float value) {
@@ -254,6 +266,51 @@ TEST(LV2EditorUI, TheComparisonSlotsKeepAndLoadWholeSettingsThroughThePorts) {
     ASSERT_GT(lastGain(), gain.lv2Value);
     ui.point({"mousemove", "499", "37", "click", "1"});
     EXPECT_FLOAT_EQ(lastGain(), gain.lv2Value);
+}
+
+TEST(LV2EditorUI, TheCapturesPageShowsTheCaptureThePluginReports) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
+    lv2test::World world;
+    ASSERT_NE(world.plugin(), nullptr);
+    OpenedUI ui(world);
+    ASSERT_TRUE(ui.valid());
+    // Opening, it asks the plug-in which files it holds.
+    ASSERT_EQ(ui.host.atoms.size(), 1u);
+    const auto* asked = reinterpret_cast<const LV2_Atom_Object*>(ui.host.atoms[0].data());
+    EXPECT_EQ(asked->body.otype, world.map(LV2_PATCH__Get));
+
+    // The Captures page, then the plug-in's report of the left side's capture (a patch:Set on notify).
+    const std::unique_ptr<PluginBase> core = createPluginCore();
+    const PluginParameter* page = core->findParameter(controlID::m_uVIEW);
+    ASSERT_NE(page, nullptr);
+    const auto& pages = page->getListEntries();
+    const auto captures = std::find(pages.begin(), pages.end(), "Captures");
+    ASSERT_NE(captures, pages.end());
+    const int pagePort = world.portIndex(lv2ports::portSymbol(page->getName()));
+    ASSERT_GE(pagePort, 0);
+    ui.portValue(pagePort, static_cast<float>(captures - pages.begin()));
+    ui.serve(300);
+    const auto before = ui.pixels(60, 228, 370, 112);
+
+    const std::string model = std::string(COBALT_CAPTURE_MODELS) + "/wavenet.nam";
+    const std::string key = std::string(lv2ports::propertyPrefix) + lv2ports::captureKeys[0];
+    std::vector<std::uint64_t> buffer(1024);
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, world.mapFeature());
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size() * 8);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object(&forge, &object, 0, world.map(LV2_PATCH__Set));
+    lv2_atom_forge_key(&forge, world.map(LV2_PATCH__property));
+    lv2_atom_forge_urid(&forge, world.map(key.c_str()));
+    lv2_atom_forge_key(&forge, world.map(LV2_PATCH__value));
+    lv2_atom_forge_path(&forge, model.c_str(), static_cast<uint32_t>(model.size() + 1));
+    lv2_atom_forge_pop(&forge, &object);
+    ui.notifyEvent(static_cast<int>(lv2ports::firstTailPort(*core) + lv2ports::notifyOffset),
+                   reinterpret_cast<const LV2_Atom*>(buffer.data()), world.map(LV2_ATOM__eventTransfer));
+    ui.serve(300);
+    // The panel shows the model; the file came from the plug-in, so nothing goes back to it.
+    EXPECT_NE(ui.pixels(60, 228, 370, 112), before);
+    EXPECT_EQ(ui.host.atoms.size(), 1u);
 }
 
 TEST(LV2EditorUI, TheMetersFollowThePluginsLevelPorts) {
