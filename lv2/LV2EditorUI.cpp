@@ -442,11 +442,13 @@ private:
     }
 
     /// A file the plug-in reports it holds: loaded into this core too when it shows another, so the
-    /// pages show what plays and a saved preset embeds it.
+    /// pages show what plays and a saved preset embeds it. A file it reports refused is read here as
+    /// well, so the page shows the reason (naming the file).
     void fileReported(const LV2_Atom* atom) {
         if (atom->type != map->map(map->handle, LV2_ATOM__Object)) return;
         const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
-        if (object->body.otype != map->map(map->handle, LV2_PATCH__Set)) return;
+        const bool refused = object->body.otype == map->map(map->handle, LV2_PATCH__Error);
+        if (!refused && object->body.otype != map->map(map->handle, LV2_PATCH__Set)) return;
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, map->map(map->handle, LV2_PATCH__property), &property,
@@ -459,8 +461,10 @@ private:
         const std::string path(text, strnlen(text, value->size));
         for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) {
             const std::string uri = std::string(lv2ports::propertyPrefix) + lv2ports::fileSlotKey(slot);
-            if (key != map->map(map->handle, uri.c_str()) || path.empty() || path == shownPath(slot)) continue;
-            sentPath[slot] = path;  // it came from the plug-in: nothing to send back
+            if (key != map->map(map->handle, uri.c_str()) || path.empty()) continue;
+            // A file the plug-in refused is read here too: the page gives the reason, the side stays.
+            if (!refused && path == shownPath(slot)) continue;
+            if (!refused) sentPath[slot] = path;  // it came from the plug-in: nothing to send back
             if (slot < lv2ports::captureLeftSlot) {
                 if (ICabinetImpulseAccess* impulses = core->cabinetImpulseAccess())
                     impulses->loadCabinetImpulse(slot, path);

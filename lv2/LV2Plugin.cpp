@@ -53,6 +53,7 @@ std::unique_ptr<LV2Plugin> LV2Plugin::create(double sampleRate, const char* bund
     u.midiEvent = id(LV2_MIDI__MidiEvent);
     u.patchSet = id(LV2_PATCH__Set);
     u.patchGet = id(LV2_PATCH__Get);
+    u.patchError = id(LV2_PATCH__Error);
     u.atomSequence = id(LV2_ATOM__Sequence);
     u.patchProperty = id(LV2_PATCH__property);
     u.patchValue = id(LV2_PATCH__value);
@@ -362,23 +363,27 @@ void LV2Plugin::writeReports(std::uint32_t frames) noexcept {
         }
         return;
     }
-    for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) {
-        if (!fileToReport[slot] || heldFiles[slot][0] == 0) {
-            fileToReport[slot] = false;
-            continue;
-        }
-        const std::uint32_t length = static_cast<std::uint32_t>(strnlen(heldFiles[slot].data(), 4095)) + 1;
+    // A slot's file as a patch:Set (the slot holds it) or a patch:Error (the slot refused it, as it was);
+    // false when the port has no room left (the rest waits for the next block).
+    const auto report = [&](int slot, LV2_URID kind, const std::array<char, 4096>& path) {
+        const std::uint32_t length = static_cast<std::uint32_t>(strnlen(path.data(), path.size() - 1)) + 1;
         // The event header, the object and its two properties take well under 128 bytes besides the path.
-        if (forge.offset + length + 128 > capacity) break;  // no room left: the rest waits for the next block
+        if (forge.offset + length + 128 > capacity) return false;
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time(&forge, 0);
-        lv2_atom_forge_object(&forge, &object, 0, urids.patchSet);
+        lv2_atom_forge_object(&forge, &object, 0, kind);
         lv2_atom_forge_key(&forge, urids.patchProperty);
         lv2_atom_forge_urid(&forge, urids.fileSlot[slot]);
         lv2_atom_forge_key(&forge, urids.patchValue);
-        lv2_atom_forge_path(&forge, heldFiles[slot].data(), length);
+        lv2_atom_forge_path(&forge, path.data(), length);
         lv2_atom_forge_pop(&forge, &object);
+        return true;
+    };
+    for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) {
+        if (fileToReport[slot] && heldFiles[slot][0] != 0 && !report(slot, urids.patchSet, heldFiles[slot])) break;
         fileToReport[slot] = false;
+        if (refusalToReport[slot] && !report(slot, urids.patchError, refusedFiles[slot])) break;
+        refusalToReport[slot] = false;
     }
     lv2_atom_forge_pop(&forge, &sequence);
 }

@@ -92,7 +92,8 @@ private:
     void writeOutputs(bool bypassed) noexcept;
     /// Audio thread: the block's levels into the meter ports (held for a report period, so a user
     /// interface that reads the ports at its own rate sees every peak), and the files the plug-in
-    /// holds as patch:Set messages on the notify port when they changed or were asked for.
+    /// holds as patch:Set messages on the notify port when they changed or were asked for, and a file
+    /// a slot refused as a patch:Error of the same property and path.
     void writeReports(std::uint32_t frames) noexcept;
     /// Audio thread: a patch:Set of a file slot's path to the worker.
     void scheduleLoad(int slot, const LV2_Atom* value) noexcept;
@@ -132,7 +133,7 @@ private:
     LV2_Worker_Schedule* schedule = nullptr;
     struct Urids {
         LV2_URID atomPath = 0, atomChunk = 0, atomURID = 0, atomObject = 0, atomBlank = 0, midiEvent = 0;
-        LV2_URID patchSet = 0, patchGet = 0, patchProperty = 0, patchValue = 0, atomSequence = 0;
+        LV2_URID patchSet = 0, patchGet = 0, patchError = 0, patchProperty = 0, patchValue = 0, atomSequence = 0;
         LV2_URID chunk = 0, fileSlot[lv2ports::fileSlotCount] = {};
     } urids;
 
@@ -170,5 +171,8 @@ private:
     /// while run does not run (restore), else by workResponse on the audio thread.
     std::array<std::array<char, 4096>, lv2ports::fileSlotCount> heldFiles{};
     std::array<bool, lv2ports::fileSlotCount> fileToReport{};
+    /// Each slot's file the worker last refused (the slot kept what it had), to report once.
+    std::array<std::array<char, 4096>, lv2ports::fileSlotCount> refusedFiles{};
+    std::array<bool, lv2ports::fileSlotCount> refusalToReport{};
     TransportInfo transport;
 };

@@ -156,13 +156,21 @@ LV2_Worker_Status LV2Plugin::workResponse(std::uint32_t size, const void* data) 
     if (size <= answerHeaderBytes || size > sizeof(WorkAnswer) || !data) return LV2_WORKER_ERR_UNKNOWN;
     WorkAnswer answer;
     std::memcpy(&answer, data, size);
-    if (!answer.loaded || answer.slot < 0 || answer.slot >= lv2ports::fileSlotCount) return LV2_WORKER_SUCCESS;
+    if (answer.slot < 0 || answer.slot >= lv2ports::fileSlotCount) return LV2_WORKER_SUCCESS;
+    const std::size_t length = strnlen(answer.path, size - answerHeaderBytes);
+    if (!answer.loaded) {
+        // The user interface hears of the refusal (it reads the file's reason for itself).
+        refusedFiles[answer.slot].fill(0);
+        std::memcpy(refusedFiles[answer.slot].data(), answer.path,
+                    std::min(length, refusedFiles[answer.slot].size() - 1));
+        refusalToReport[answer.slot] = true;
+        return LV2_WORKER_SUCCESS;
+    }
     // The side plays the file it loaded, as the VST3 build's loading messages make it; bound before
     // the next block. The port keeps the host's value until the host moves it.
     core->storePlainValue(slotChoiceIDs[answer.slot], 1.0);
     core->noteStoredValues();
     // The user interface hears which file the slot holds now.
-    const std::size_t length = strnlen(answer.path, size - answerHeaderBytes);
     heldFiles[answer.slot].fill(0);
     std::memcpy(heldFiles[answer.slot].data(), answer.path, std::min(length, heldFiles[answer.slot].size() - 1));
     fileToReport[answer.slot] = true;

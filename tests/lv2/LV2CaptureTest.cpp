@@ -1,7 +1,7 @@
 // Captures and meters through the LV2 build: a capture file sent as a patch:Set is loaded on the
 // worker and plays as `cobalt-host render --capture-left` plays it, the plug-in reports the file it
 // holds on its notify port, a saved state plays the same without the file, a bad file changes
-// nothing; the meter ports follow the audio and the clip light lights.
+// nothing and is reported refused; the meter ports follow the audio and the clip light lights.
 #include "tests/lv2/LV2TestHost.h"
 
 #include "lv2/LV2Ports.h"
@@ -175,8 +175,10 @@ TEST_P(LV2BadCapture, ChangesNothing) {
         if (withBadFile) loadLeftCapture(instance, bad.string());
         std::vector<float> outRight;
         instance.render(left, right, 256, rendered[withBadFile], outRight);
-        // Only the good file was reported: the refused one changed nothing.
-        EXPECT_EQ(instance.notifications(), (std::vector<std::pair<std::string, std::string>>{{captureLeftKey, good}}));
+        // Only the good file was reported held: the refused one changed nothing, and was reported refused.
+        using Reports = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(instance.notifications(), (Reports{{captureLeftKey, good}}));
+        EXPECT_EQ(instance.refusals(), (withBadFile ? Reports{{captureLeftKey, bad.string()}} : Reports{}));
     }
     EXPECT_EQ(rendered[0], rendered[1]);
     std::filesystem::remove_all(scratch);
@@ -217,9 +219,8 @@ TEST_P(LV2Meters, FollowTheAudio) {
     const float levels[] = {instance.get("level_in_l"), instance.get("level_in_r"), instance.get("level_out_l"),
                             instance.get("level_out_r")};
     // Silence in leaves the input meters at zero (the amplifier's own noise may still show at the output).
-    for (int channel = 0; channel < 4; ++channel) {
-        if (channel < 2 || row.levelsMove) EXPECT_EQ(levels[channel] > 0.0f, row.levelsMove) << channel;
-    }
+    for (int channel = 0; channel < (row.levelsMove ? 4 : 2); ++channel)
+        EXPECT_EQ(levels[channel] > 0.0f, row.levelsMove) << channel;
     EXPECT_NEAR(levels[0], row.amplitude, 1e-3);
     EXPECT_EQ(instance.get("clip"), row.clipLights ? 1.0f : 0.0f);
 }

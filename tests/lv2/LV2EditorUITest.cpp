@@ -268,7 +268,7 @@ TEST(LV2EditorUI, TheComparisonSlotsKeepAndLoadWholeSettingsThroughThePorts) {
     EXPECT_FLOAT_EQ(lastGain(), gain.lv2Value);
 }
 
-TEST(LV2EditorUI, TheCapturesPageShowsTheCaptureThePluginReports) {
+TEST(LV2EditorUI, TheCapturesPageShowsTheCaptureThePluginReportsAndWhyOneWasRefused) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
     lv2test::World world;
     ASSERT_NE(world.plugin(), nullptr);
@@ -292,24 +292,31 @@ TEST(LV2EditorUI, TheCapturesPageShowsTheCaptureThePluginReports) {
     ui.serve(300);
     const auto before = ui.pixels(60, 228, 370, 112);
 
-    const std::string model = std::string(COBALT_CAPTURE_MODELS) + "/wavenet.nam";
+    // A report as the plug-in writes it on its notify port.
     const std::string key = std::string(lv2ports::propertyPrefix) + lv2ports::captureKeys[0];
-    std::vector<std::uint64_t> buffer(1024);
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, world.mapFeature());
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size() * 8);
-    LV2_Atom_Forge_Frame object;
-    lv2_atom_forge_object(&forge, &object, 0, world.map(LV2_PATCH__Set));
-    lv2_atom_forge_key(&forge, world.map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&forge, world.map(key.c_str()));
-    lv2_atom_forge_key(&forge, world.map(LV2_PATCH__value));
-    lv2_atom_forge_path(&forge, model.c_str(), static_cast<uint32_t>(model.size() + 1));
-    lv2_atom_forge_pop(&forge, &object);
-    ui.notifyEvent(static_cast<int>(lv2ports::firstTailPort(*core) + lv2ports::notifyOffset),
-                   reinterpret_cast<const LV2_Atom*>(buffer.data()), world.map(LV2_ATOM__eventTransfer));
-    ui.serve(300);
+    const auto report = [&](const char* kind, const std::string& path) {
+        std::vector<std::uint64_t> buffer(1024);
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, world.mapFeature());
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size() * 8);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, world.map(kind));
+        lv2_atom_forge_key(&forge, world.map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, world.map(key.c_str()));
+        lv2_atom_forge_key(&forge, world.map(LV2_PATCH__value));
+        lv2_atom_forge_path(&forge, path.c_str(), static_cast<uint32_t>(path.size() + 1));
+        lv2_atom_forge_pop(&forge, &object);
+        ui.notifyEvent(static_cast<int>(lv2ports::firstTailPort(*core) + lv2ports::notifyOffset),
+                       reinterpret_cast<const LV2_Atom*>(buffer.data()), world.map(LV2_ATOM__eventTransfer));
+        ui.serve(300);
+    };
+    report(LV2_PATCH__Set, std::string(COBALT_CAPTURE_MODELS) + "/wavenet.nam");
     // The panel shows the model; the file came from the plug-in, so nothing goes back to it.
-    EXPECT_NE(ui.pixels(60, 228, 370, 112), before);
+    const auto loaded = ui.pixels(60, 228, 370, 112);
+    EXPECT_NE(loaded, before);
+    // A file the plug-in refused: the panel gives the reason (its message line changes), nothing is sent.
+    report(LV2_PATCH__Error, "/nonexistent/bad.nam");
+    EXPECT_NE(ui.pixels(60, 228, 370, 112), loaded);
     EXPECT_EQ(ui.host.atoms.size(), 1u);
 }
 

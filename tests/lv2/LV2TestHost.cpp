@@ -195,11 +195,13 @@ void Instance::readNotify() {
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, world.map(LV2_PATCH__property), &property, world.map(LV2_PATCH__value), &value, 0);
-        if (object->body.otype != world.map(LV2_PATCH__Set) || !property || !value ||
+        const bool set = object->body.otype == world.map(LV2_PATCH__Set);
+        if ((!set && object->body.otype != world.map(LV2_PATCH__Error)) || !property || !value ||
             value->type != world.map(LV2_ATOM__Path))
             continue;
-        notified.emplace_back(world.unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body),
-                              std::string(reinterpret_cast<const char*>(value + 1)));
+        (set ? notified : refusedFiles)
+            .emplace_back(world.unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body),
+                          std::string(reinterpret_cast<const char*>(value + 1)));
     }
 }
 

@@ -90,6 +90,8 @@ public:
     void sendGet();
     /// The patch:Set messages the plug-in wrote on its notify port so far: (property URI, path).
     std::vector<std::pair<std::string, std::string>>& notifications() { return notified; }
+    /// The patch:Error messages (a file refused) it wrote so far: (property URI, path).
+    std::vector<std::pair<std::string, std::string>>& refusals() { return refusedFiles; }
     /// Disconnects a port.
     void disconnect(std::uint32_t port);
 
@@ -113,6 +115,7 @@ private:
     std::vector<std::uint64_t> eventBuffer;   ///< the atom sequence, 8-byte aligned
     std::vector<std::uint64_t> notifyBuffer;  ///< the plug-in's output sequence
     std::vector<std::pair<std::string, std::string>> notified;
+    std::vector<std::pair<std::string, std::string>> refusedFiles;
     /// Sets the output sequence up for a block, and reads what the plug-in wrote into it.
     void prepareNotify();
     void readNotify();
