@@ -185,9 +185,15 @@ int main(int argc, char** argv) {
     a ui:X11UI ;
     lv2:requiredFeature ui:idleInterface , ui:parent , urid:map ;
     lv2:optionalFeature ui:resize ;
-    lv2:extensionData ui:idleInterface .
-
+    lv2:extensionData ui:idleInterface ;
 )";
+    // What it needs to hear of the plug-in: the files it holds (notify) and the meters.
+    ttl << "    ui:portNotification";
+    for (std::uint32_t offset = 0; offset < lv2ports::tailPortCount; ++offset)
+        ttl << (offset ? " ,\n        " : " ") << "[ ui:plugin " << uri << " ; ui:portIndex "
+            << lv2ports::firstTailPort(*core) + offset << " ; ui:protocol "
+            << (offset == lv2ports::notifyOffset ? "atom:eventTransfer" : "ui:floatProtocol") << " ]";
+    ttl << " .\n\n";
     const char* slotLabels[lv2ports::fileSlotCount] = {"User cabinet left", "User cabinet right", "Capture left",
                                                        "Capture right"};
     std::string fileProperties;
