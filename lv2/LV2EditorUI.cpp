@@ -27,6 +27,7 @@
 #include "base/source/updatehandler.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include <lv2/atom/forge.h>
@@ -273,6 +274,22 @@ private:
         return kResultOk;
     }
 
+public:
+    /// The plug-in's state, as it sent it: into this core and the editor's controls (the ports hold
+    /// its values already, so nothing is written to them).
+    void showState(IBStream* state) {
+        bool bypassed = false;
+        const auto store = [](PluginParameter& parameter, double value) { parameter.setPlainValue(value); };
+        Vst::Shell::readProjectState(state, core, store, bypassed);
+        for (const auto& [id, index] : portOfId) {
+            Vst::Parameter* parameter = getParameterObject(id);
+            PluginParameter* coreParameter = core.findParameter(id);
+            if (parameter && coreParameter && !coreParameter->isOutput())
+                Vst::EditController::setParamNormalized(id, parameter->toNormalized(coreParameter->getPlainValue()));
+        }
+    }
+
+private:
     /// Every control of this core to the editor's controls and, where it differs from what was last
     /// written or reported, to the plug-in's port.
     void writeCoreValues() {
@@ -447,6 +464,10 @@ private:
     void fileReported(const LV2_Atom* atom) {
         if (atom->type != map->map(map->handle, LV2_ATOM__Object)) return;
         const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
+        if (object->body.otype == ownURID(lv2ports::statePieceType)) {
+            statePieceReported(object);
+            return;
+        }
         const bool refused = object->body.otype == map->map(map->handle, LV2_PATCH__Error);
         if (!refused && object->body.otype != map->map(map->handle, LV2_PATCH__Set)) return;
         const LV2_Atom* property = nullptr;
@@ -472,6 +493,40 @@ private:
                 captures->loadCapture(slot - lv2ports::captureLeftSlot, path);
             }
         }
+        seenGeneration = generation();
+    }
+
+    LV2_URID ownURID(const char* name) const {
+        return map->map(map->handle, (std::string(lv2ports::propertyPrefix) + name).c_str());
+    }
+
+    /// A piece of the plug-in's state (it sends the whole after the patch:Get of opening): once all
+    /// is there, this core takes it, so the pages show what plays (the files the state embeds too,
+    /// when their files are gone) and a preset saved here holds all of it.
+    void statePieceReported(const LV2_Atom_Object* object) {
+        const LV2_Atom* offsetAtom = nullptr;
+        const LV2_Atom* totalAtom = nullptr;
+        const LV2_Atom* bytes = nullptr;
+        lv2_atom_object_get(object, ownURID(lv2ports::statePieceOffset), &offsetAtom,
+                            ownURID(lv2ports::statePieceTotal), &totalAtom, ownURID(lv2ports::statePieceBytes), &bytes,
+                            0);
+        const LV2_URID longType = map->map(map->handle, LV2_ATOM__Long);
+        if (!offsetAtom || !totalAtom || !bytes || offsetAtom->type != longType || totalAtom->type != longType) return;
+        const auto offset = static_cast<std::size_t>(reinterpret_cast<const LV2_Atom_Long*>(offsetAtom)->body);
+        const auto total = static_cast<std::size_t>(reinterpret_cast<const LV2_Atom_Long*>(totalAtom)->body);
+        // A state starts at offset 0; a piece out of turn (a lost one) drops what came so far.
+        if (offset == 0) incomingState.clear();
+        if (offset != incomingState.size() || offset + bytes->size > total || total > maxStateBytes) {
+            incomingState.clear();
+            return;
+        }
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes + 1);
+        incomingState.insert(incomingState.end(), data, data + bytes->size);
+        if (incomingState.size() < total) return;
+        Steinberg::MemoryStream stream(incomingState.data(), static_cast<Steinberg::TSize>(incomingState.size()));
+        controllerObject->showState(&stream);
+        incomingState.clear();
+        for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) sentPath[slot] = shownPath(slot);
         seenGeneration = generation();
     }
 
@@ -505,6 +560,8 @@ private:
     IPlugView* view = nullptr;
     Display* display = nullptr;
     std::uint64_t seenGeneration = 0;
+    std::vector<std::uint8_t> incomingState;  ///< the pieces of the plug-in's state so far
+    static constexpr std::size_t maxStateBytes = 64u << 20;
     std::string sentPath[lv2ports::fileSlotCount];
     std::uint32_t firstTailPort = 0;
     LV2_URID eventTransfer = 0;

@@ -54,6 +54,12 @@ std::unique_ptr<LV2Plugin> LV2Plugin::create(double sampleRate, const char* bund
     u.patchSet = id(LV2_PATCH__Set);
     u.patchGet = id(LV2_PATCH__Get);
     u.patchError = id(LV2_PATCH__Error);
+    u.atomLong = id(LV2_ATOM__Long);
+    const auto own = [&id](const char* name) { return id((std::string(lv2ports::propertyPrefix) + name).c_str()); };
+    u.statePiece = own(lv2ports::statePieceType);
+    u.pieceOffset = own(lv2ports::statePieceOffset);
+    u.pieceTotal = own(lv2ports::statePieceTotal);
+    u.pieceBytes = own(lv2ports::statePieceBytes);
     u.atomSequence = id(LV2_ATOM__Sequence);
     u.patchProperty = id(LV2_PATCH__property);
     u.patchValue = id(LV2_PATCH__value);
@@ -84,7 +90,10 @@ std::unique_ptr<LV2Plugin> LV2Plugin::create(double sampleRate, const char* bund
     return plugin;
 }
 
-LV2Plugin::~LV2Plugin() = default;
+LV2Plugin::~LV2Plugin() {
+    delete outgoingState;
+    for (std::vector<std::uint8_t>* state : unreleasedStates) delete state;
+}
 
 void LV2Plugin::connectPort(std::uint32_t port, void* data) noexcept {
     switch (port) {
@@ -303,6 +312,11 @@ void LV2Plugin::readEvents() noexcept {
             if (object->body.otype == urids.patchGet) {
                 // The user interface asks what the plug-in holds (it opened, or lost track).
                 for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) fileToReport[slot] = true;
+                // And the whole state, which the worker writes (the embedded files with it).
+                if (schedule) {
+                    const std::int32_t request = stateRequest;
+                    schedule->schedule_work(schedule->handle, sizeof request, &request);
+                }
                 continue;
             }
             if (object->body.otype != urids.patchSet || !schedule) continue;
@@ -331,6 +345,7 @@ void LV2Plugin::scheduleLoad(int slot, const LV2_Atom* value) noexcept {
 }
 
 void LV2Plugin::writeReports(std::uint32_t frames) noexcept {
+    retryReleases();
     // The meters: the highest peak of the period, written once the period is over; the clip light
     // stays on for the period in which a sample went over.
     LevelMeters& meters = core->levelMeters();
@@ -379,11 +394,43 @@ void LV2Plugin::writeReports(std::uint32_t frames) noexcept {
         lv2_atom_forge_pop(&forge, &object);
         return true;
     };
-    for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) {
-        if (fileToReport[slot] && heldFiles[slot][0] != 0 && !report(slot, urids.patchSet, heldFiles[slot])) break;
+    bool room = true;
+    for (int slot = 0; room && slot < lv2ports::fileSlotCount; ++slot) {
+        if (fileToReport[slot] && heldFiles[slot][0] != 0 && !report(slot, urids.patchSet, heldFiles[slot])) {
+            room = false;
+            break;
+        }
         fileToReport[slot] = false;
-        if (refusalToReport[slot] && !report(slot, urids.patchError, refusedFiles[slot])) break;
+        if (refusalToReport[slot] && !report(slot, urids.patchError, refusedFiles[slot])) {
+            room = false;
+            break;
+        }
         refusalToReport[slot] = false;
+    }
+    // The next piece of the state, as much as the port has room for.
+    if (room && outgoingState) {
+        const std::size_t total = outgoingState->size();
+        const std::size_t free = capacity > forge.offset + 256 ? capacity - forge.offset - 256 : 0;
+        const auto piece = static_cast<std::uint32_t>(
+            std::min<std::size_t>({lv2ports::statePieceMaxBytes, total - outgoingOffset, free}));
+        if (piece > 0 || total == 0) {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time(&forge, 0);
+            lv2_atom_forge_object(&forge, &object, 0, urids.statePiece);
+            lv2_atom_forge_key(&forge, urids.pieceOffset);
+            lv2_atom_forge_long(&forge, static_cast<std::int64_t>(outgoingOffset));
+            lv2_atom_forge_key(&forge, urids.pieceTotal);
+            lv2_atom_forge_long(&forge, static_cast<std::int64_t>(total));
+            lv2_atom_forge_key(&forge, urids.pieceBytes);
+            lv2_atom_forge_atom(&forge, piece, urids.atomChunk);
+            lv2_atom_forge_write(&forge, outgoingState->data() + outgoingOffset, piece);
+            lv2_atom_forge_pop(&forge, &object);
+            outgoingOffset += piece;
+            if (outgoingOffset >= total) {
+                releaseState(outgoingState);
+                outgoingState = nullptr;
+            }
+        }
     }
     lv2_atom_forge_pop(&forge, &sequence);
 }

@@ -135,6 +135,7 @@ private:
         LV2_URID atomPath = 0, atomChunk = 0, atomURID = 0, atomObject = 0, atomBlank = 0, midiEvent = 0;
         LV2_URID patchSet = 0, patchGet = 0, patchError = 0, patchProperty = 0, patchValue = 0, atomSequence = 0;
         LV2_URID chunk = 0, fileSlot[lv2ports::fileSlotCount] = {};
+        LV2_URID atomLong = 0, statePiece = 0, pieceOffset = 0, pieceTotal = 0, pieceBytes = 0;
     } urids;
 
     // ports
@@ -174,5 +175,18 @@ private:
     /// Each slot's file the worker last refused (the slot kept what it had), to report once.
     std::array<std::array<char, 4096>, lv2ports::fileSlotCount> refusedFiles{};
     std::array<bool, lv2ports::fileSlotCount> refusalToReport{};
+    /// The state the worker wrote for the user interface, sent in pieces by run (owned; released on
+    /// the worker), and how much of it went out.
+    std::vector<std::uint8_t>* outgoingState = nullptr;
+    /// The worker's messages besides the file slots (their first int32): write the state, release one.
+    static constexpr std::int32_t stateRequest = -1;
+    static constexpr std::int32_t stateRelease = -2;
+    std::size_t outgoingOffset = 0;
+    std::array<std::vector<std::uint8_t>*, 4> unreleasedStates{};  ///< those the worker's queue had no room for
+    /// Audio thread: asks the worker to release a state sent (or replaced); one its queue has no room
+    /// for waits in unreleasedStates, tried again each block by retryReleases.
+    void releaseState(std::vector<std::uint8_t>* state) noexcept;
+    void retryReleases() noexcept;
+    bool scheduleRelease(std::vector<std::uint8_t>* state) noexcept;
     TransportInfo transport;
 };

@@ -69,6 +69,16 @@ inline constexpr char chunkKey[] = "chunk";  ///< the project chunk, atom:Chunk
 inline constexpr char userCabinetKeys[2][20] = {"userCabinetLeft", "userCabinetRight"};  ///< atom:Path
 inline constexpr char captureKeys[2][20] = {"captureLeft", "captureRight"};              ///< atom:Path
 
+/// The plug-in's whole state (the project chunk) as it sends it to its user interface after a
+/// patch:Get, in pieces over the blocks that follow: objects of type propertyPrefix + statePieceType
+/// with the piece's offset and the whole size (atom:Long) and its bytes (atom:Chunk).
+inline constexpr char statePieceType[] = "statePiece";
+inline constexpr char statePieceOffset[] = "pieceOffset";
+inline constexpr char statePieceTotal[] = "pieceTotal";
+inline constexpr char statePieceBytes[] = "pieceBytes";
+/// The most bytes one piece carries.
+inline constexpr std::uint32_t statePieceMaxBytes = 16384;
+
 /// The files a plug-in loads on its worker, by slot: each side's user cabinet, then each side's capture.
 enum FileSlot : int { cabinetLeftSlot = 0, cabinetRightSlot, captureLeftSlot, captureRightSlot, fileSlotCount };
 /// The property key (after propertyPrefix) of a slot.

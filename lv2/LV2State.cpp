@@ -140,9 +140,28 @@ void LV2Plugin::noteHeldFiles() {
 
 LV2_Worker_Status LV2Plugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                   std::uint32_t size, const void* data) {
-    if (size <= sizeof(std::int32_t) || !data) return LV2_WORKER_ERR_UNKNOWN;
+    if (size < sizeof(std::int32_t) || !data) return LV2_WORKER_ERR_UNKNOWN;
     WorkAnswer answer;
     std::memcpy(&answer.slot, data, sizeof answer.slot);
+    if (answer.slot == stateRequest) {
+        // The whole state for the user interface, as save writes it; run sends it in pieces.
+        Steinberg::MemoryStream stream;
+        const bool bypassed = enabledPort && *enabledPort <= 0.0f;
+        if (!writeProjectState(&stream, *core, bypassed)) return LV2_WORKER_ERR_UNKNOWN;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.getData());
+        auto* state = new std::vector<std::uint8_t>(bytes, bytes + stream.getSize());
+        answer.loaded = 1;
+        std::memcpy(answer.path, &state, sizeof state);
+        return respond(handle, answerHeaderBytes + sizeof state, &answer);
+    }
+    if (answer.slot == stateRelease) {
+        std::vector<std::uint8_t>* state = nullptr;
+        if (size != sizeof(std::int32_t) + sizeof state) return LV2_WORKER_ERR_UNKNOWN;
+        std::memcpy(&state, static_cast<const std::uint8_t*>(data) + sizeof(std::int32_t), sizeof state);
+        delete state;
+        return LV2_WORKER_SUCCESS;
+    }
+    if (size == sizeof(std::int32_t)) return LV2_WORKER_ERR_UNKNOWN;
     if (answer.slot < 0 || answer.slot >= lv2ports::fileSlotCount) return LV2_WORKER_ERR_UNKNOWN;
     const char* text = static_cast<const char*>(data) + sizeof(std::int32_t);
     const std::string path(text, strnlen(text, std::min<std::size_t>(size - sizeof(std::int32_t), 4095)));
@@ -156,6 +175,13 @@ LV2_Worker_Status LV2Plugin::workResponse(std::uint32_t size, const void* data) 
     if (size <= answerHeaderBytes || size > sizeof(WorkAnswer) || !data) return LV2_WORKER_ERR_UNKNOWN;
     WorkAnswer answer;
     std::memcpy(&answer, data, size);
+    if (answer.slot == stateRequest && size == answerHeaderBytes + sizeof outgoingState) {
+        // A state asked for again before the last went out whole: the new one replaces it.
+        if (outgoingState) releaseState(outgoingState);
+        std::memcpy(&outgoingState, answer.path, sizeof outgoingState);
+        outgoingOffset = 0;
+        return LV2_WORKER_SUCCESS;
+    }
     if (answer.slot < 0 || answer.slot >= lv2ports::fileSlotCount) return LV2_WORKER_SUCCESS;
     const std::size_t length = strnlen(answer.path, size - answerHeaderBytes);
     if (!answer.loaded) {
@@ -175,4 +201,28 @@ LV2_Worker_Status LV2Plugin::workResponse(std::uint32_t size, const void* data) 
     std::memcpy(heldFiles[answer.slot].data(), answer.path, std::min(length, heldFiles[answer.slot].size() - 1));
     fileToReport[answer.slot] = true;
     return LV2_WORKER_SUCCESS;
+}
+
+bool LV2Plugin::scheduleRelease(std::vector<std::uint8_t>* state) noexcept {
+    std::uint8_t message[sizeof(std::int32_t) + sizeof state];
+    const std::int32_t kind = stateRelease;
+    std::memcpy(message, &kind, sizeof kind);
+    std::memcpy(message + sizeof kind, &state, sizeof state);
+    return schedule && schedule->schedule_work(schedule->handle, sizeof message, message) == LV2_WORKER_SUCCESS;
+}
+
+void LV2Plugin::releaseState(std::vector<std::uint8_t>* state) noexcept {
+    if (scheduleRelease(state)) return;
+    // The worker's queue is full: the state waits for a later block (or cleanup). Only when every
+    // place is taken too is it let go of without being freed, never freed on the audio thread.
+    for (std::vector<std::uint8_t>*& place : unreleasedStates)
+        if (!place) {
+            place = state;
+            return;
+        }
+}
+
+void LV2Plugin::retryReleases() noexcept {
+    for (std::vector<std::uint8_t>*& place : unreleasedStates)
+        if (place && scheduleRelease(place)) place = nullptr;
 }

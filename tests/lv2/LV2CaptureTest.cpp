@@ -145,6 +145,22 @@ TEST(LV2CaptureState, AProjectPlaysTheSameWithoutTheFile) {
     std::filesystem::remove_all(scratch);
 }
 
+TEST(LV2CaptureState, AGetBringsTheWholeStateInPiecesAsSaveWritesIt) {
+    World world;
+    Instance instance(world, rate);
+    ASSERT_TRUE(instance.valid());
+    // The large model, so the state takes several pieces.
+    loadLeftCapture(instance, (models / "wavenet_a1_standard.nam").string());
+    instance.sendGet();
+    std::vector<float> left, right;
+    for (int block = 0; block < 64; ++block) instance.run(nullptr, nullptr, 64, left, right);
+    StateStore store;
+    ASSERT_EQ(instance.save(store), LV2_STATE_SUCCESS);
+    const std::string chunkKey = std::string(lv2ports::propertyPrefix) + lv2ports::chunkKey;
+    EXPECT_EQ(instance.sentState(), store[chunkKey].bytes);
+    EXPECT_GT(instance.sentStatePieces(), 1);
+}
+
 struct BadFileRow {
     const char* name;
     std::string contents;

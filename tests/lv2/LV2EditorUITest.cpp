@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -268,6 +269,20 @@ TEST(LV2EditorUI, TheComparisonSlotsKeepAndLoadWholeSettingsThroughThePorts) {
     EXPECT_FLOAT_EQ(lastGain(), gain.lv2Value);
 }
 
+/// Puts the interface on its Captures page, as the host's port for the page does.
+bool showCapturesPage(lv2test::World& world, OpenedUI& ui) {
+    const std::unique_ptr<PluginBase> core = createPluginCore();
+    const PluginParameter* page = core->findParameter(controlID::m_uVIEW);
+    if (!page) return false;
+    const auto& pages = page->getListEntries();
+    const auto captures = std::find(pages.begin(), pages.end(), "Captures");
+    const int pagePort = world.portIndex(lv2ports::portSymbol(page->getName()));
+    if (captures == pages.end() || pagePort < 0) return false;
+    ui.portValue(pagePort, static_cast<float>(captures - pages.begin()));
+    ui.serve(300);
+    return true;
+}
+
 TEST(LV2EditorUI, TheCapturesPageShowsTheCaptureThePluginReportsAndWhyOneWasRefused) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
     lv2test::World world;
@@ -281,15 +296,7 @@ TEST(LV2EditorUI, TheCapturesPageShowsTheCaptureThePluginReportsAndWhyOneWasRefu
 
     // The Captures page, then the plug-in's report of the left side's capture (a patch:Set on notify).
     const std::unique_ptr<PluginBase> core = createPluginCore();
-    const PluginParameter* page = core->findParameter(controlID::m_uVIEW);
-    ASSERT_NE(page, nullptr);
-    const auto& pages = page->getListEntries();
-    const auto captures = std::find(pages.begin(), pages.end(), "Captures");
-    ASSERT_NE(captures, pages.end());
-    const int pagePort = world.portIndex(lv2ports::portSymbol(page->getName()));
-    ASSERT_GE(pagePort, 0);
-    ui.portValue(pagePort, static_cast<float>(captures - pages.begin()));
-    ui.serve(300);
+    ASSERT_TRUE(showCapturesPage(world, ui));
     const auto before = ui.pixels(60, 228, 370, 112);
 
     // A report as the plug-in writes it on its notify port.
@@ -318,6 +325,60 @@ TEST(LV2EditorUI, TheCapturesPageShowsTheCaptureThePluginReportsAndWhyOneWasRefu
     report(LV2_PATCH__Error, "/nonexistent/bad.nam");
     EXPECT_NE(ui.pixels(60, 228, 370, 112), loaded);
     EXPECT_EQ(ui.host.atoms.size(), 1u);
+}
+
+TEST(LV2EditorUI, ThePluginsStateShowsAnEmbeddedCaptureWhoseFileIsGone) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
+    lv2test::World world;
+    ASSERT_NE(world.plugin(), nullptr);
+    // A plug-in that plays a capture from a file deleted since: its state embeds the model.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "cobaltine-lv2-ui-embedded.nam";
+    std::filesystem::copy_file(std::string(COBALT_CAPTURE_MODELS) + "/wavenet.nam", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    lv2test::Instance instance(world, 48000.0);
+    instance.activate();
+    instance.sendPath(std::string(lv2ports::propertyPrefix) + lv2ports::captureKeys[0], file.string());
+    instance.sendGet();
+    std::vector<float> left, right;
+    for (int block = 0; block < 8; ++block) instance.run(nullptr, nullptr, 64, left, right);
+    std::filesystem::remove(file);
+    const std::vector<std::uint8_t> state = instance.sentState();
+    ASSERT_FALSE(state.empty());
+
+    OpenedUI ui(world);
+    ASSERT_TRUE(ui.valid());
+    ASSERT_TRUE(showCapturesPage(world, ui));
+    const auto before = ui.pixels(60, 228, 370, 112);
+    // The state in two pieces on the notify port, as the plug-in sends it after the interface's patch:Get.
+    const std::unique_ptr<PluginBase> core = createPluginCore();
+    const auto own = [&](const char* name) {
+        return world.map((std::string(lv2ports::propertyPrefix) + name).c_str());
+    };
+    for (std::size_t offset = 0; offset < state.size();) {
+        const std::size_t piece = std::min<std::size_t>(state.size() - offset, state.size() / 2 + 1);
+        std::vector<std::uint64_t> buffer((piece + 512) / 8);
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, world.mapFeature());
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size() * 8);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, own(lv2ports::statePieceType));
+        lv2_atom_forge_key(&forge, own(lv2ports::statePieceOffset));
+        lv2_atom_forge_long(&forge, static_cast<std::int64_t>(offset));
+        lv2_atom_forge_key(&forge, own(lv2ports::statePieceTotal));
+        lv2_atom_forge_long(&forge, static_cast<std::int64_t>(state.size()));
+        lv2_atom_forge_key(&forge, own(lv2ports::statePieceBytes));
+        lv2_atom_forge_atom(&forge, static_cast<uint32_t>(piece), world.map(LV2_ATOM__Chunk));
+        lv2_atom_forge_write(&forge, state.data() + offset, static_cast<uint32_t>(piece));
+        lv2_atom_forge_pop(&forge, &object);
+        ui.notifyEvent(static_cast<int>(lv2ports::firstTailPort(*core) + lv2ports::notifyOffset),
+                       reinterpret_cast<const LV2_Atom*>(buffer.data()), world.map(LV2_ATOM__eventTransfer));
+        offset += piece;
+    }
+    ui.serve(300);
+    // The page shows the embedded capture; nothing is written back to the plug-in.
+    EXPECT_NE(ui.pixels(60, 228, 370, 112), before);
+    EXPECT_EQ(ui.host.atoms.size(), 1u);
+    EXPECT_TRUE(ui.host.writes.empty());
 }
 
 TEST(LV2EditorUI, TheMetersFollowThePluginsLevelPorts) {

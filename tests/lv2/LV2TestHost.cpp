@@ -1,5 +1,7 @@
 #include "tests/lv2/LV2TestHost.h"
 
+#include "lv2/LV2Ports.h"
+
 #include <gtest/gtest.h>
 
 #include <lv2/atom/util.h>
@@ -192,6 +194,21 @@ void Instance::readNotify() {
     LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
         if (event->body.type != world.map(LV2_ATOM__Object)) continue;
         const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+        const auto own = [this](const char* name) {
+            return world.map((std::string(lv2ports::propertyPrefix) + name).c_str());
+        };
+        if (object->body.otype == own(lv2ports::statePieceType)) {
+            const LV2_Atom* offset = nullptr;
+            const LV2_Atom* bytes = nullptr;
+            lv2_atom_object_get(object, own(lv2ports::statePieceOffset), &offset, own(lv2ports::statePieceBytes),
+                                &bytes, 0);
+            if (!offset || !bytes) continue;
+            if (reinterpret_cast<const LV2_Atom_Long*>(offset)->body == 0) stateBytes.clear();
+            const auto* data = reinterpret_cast<const std::uint8_t*>(bytes + 1);
+            stateBytes.insert(stateBytes.end(), data, data + bytes->size);
+            ++statePieceCount;
+            continue;
+        }
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, world.map(LV2_PATCH__property), &property, world.map(LV2_PATCH__value), &value, 0);

@@ -90,6 +90,9 @@ public:
     void sendGet();
     /// The patch:Set messages the plug-in wrote on its notify port so far: (property URI, path).
     std::vector<std::pair<std::string, std::string>>& notifications() { return notified; }
+    /// The state the plug-in sent in pieces (the last one, as far as it came), and how many pieces came.
+    const std::vector<std::uint8_t>& sentState() const { return stateBytes; }
+    int sentStatePieces() const { return statePieceCount; }
     /// The patch:Error messages (a file refused) it wrote so far: (property URI, path).
     std::vector<std::pair<std::string, std::string>>& refusals() { return refusedFiles; }
     /// Disconnects a port.
@@ -116,6 +119,8 @@ private:
     std::vector<std::uint64_t> notifyBuffer;  ///< the plug-in's output sequence
     std::vector<std::pair<std::string, std::string>> notified;
     std::vector<std::pair<std::string, std::string>> refusedFiles;
+    std::vector<std::uint8_t> stateBytes;
+    int statePieceCount = 0;
     /// Sets the output sequence up for a block, and reads what the plug-in wrote into it.
     void prepareNotify();
     void readNotify();
