@@ -185,9 +185,11 @@ void LV2Plugin::activate() {
 
 void LV2Plugin::run(std::uint32_t frames) noexcept {
     if (!ready) {
-        // A rate the core cannot serve (or no activation): silence, nothing else.
+        // A rate the core cannot serve (or no activation): silence, and the reports (a valid sequence
+        // on the notify port, the meters at rest).
         for (float* output : audioOutputs)
             if (output) std::fill_n(output, frames, 0.0f);
+        writeReports(frames);
         return;
     }
     if (resyncPorts.exchange(false)) {
@@ -395,7 +397,7 @@ void LV2Plugin::writeReports(std::uint32_t frames) noexcept {
         return true;
     };
     bool room = true;
-    for (int slot = 0; room && slot < lv2ports::fileSlotCount; ++slot) {
+    for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) {
         if (fileToReport[slot] && heldFiles[slot][0] != 0 && !report(slot, urids.patchSet, heldFiles[slot])) {
             room = false;
             break;
