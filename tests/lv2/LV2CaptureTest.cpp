@@ -105,7 +105,9 @@ TEST_P(LV2Capture, PlaysAsTheVst3BuildRendersIt) {
     std::filesystem::remove_all(scratch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, LV2Capture, testing::Values("wavenet.nam", "lstm.nam"),
+INSTANTIATE_TEST_SUITE_P(Models, LV2Capture,
+                         testing::Values("wavenet.nam", "lstm.nam", "wavenet_a1_standard.nam",
+                                         "slimmable_container.nam"),
                          [](const testing::TestParamInfo<const char*>& row) {
                              std::string name = row.param;
                              return name.substr(0, name.find('.'));
