@@ -3,8 +3,10 @@
 #include "parameters/ParameterRegistry.h"
 #include "parameters/PluginParameter.h"
 #include "shell/CoreFactory.h"
+#include "shell/LevelMeters.h"
 #include "shell/PluginBase.h"
 
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
@@ -50,11 +52,22 @@ std::unique_ptr<LV2Plugin> LV2Plugin::create(double sampleRate, const char* bund
     u.atomBlank = id(LV2_ATOM__Blank);
     u.midiEvent = id(LV2_MIDI__MidiEvent);
     u.patchSet = id(LV2_PATCH__Set);
+    u.patchGet = id(LV2_PATCH__Get);
+    u.patchError = id(LV2_PATCH__Error);
+    u.atomLong = id(LV2_ATOM__Long);
+    const auto own = [&id](const char* name) { return id((std::string(lv2ports::propertyPrefix) + name).c_str()); };
+    u.statePiece = own(lv2ports::statePieceType);
+    u.pieceOffset = own(lv2ports::statePieceOffset);
+    u.pieceTotal = own(lv2ports::statePieceTotal);
+    u.pieceBytes = own(lv2ports::statePieceBytes);
+    u.atomSequence = id(LV2_ATOM__Sequence);
     u.patchProperty = id(LV2_PATCH__property);
     u.patchValue = id(LV2_PATCH__value);
     u.chunk = id((std::string(lv2ports::propertyPrefix) + lv2ports::chunkKey).c_str());
-    for (int side = 0; side < 2; ++side)
-        u.userCabinet[side] = id((std::string(lv2ports::propertyPrefix) + lv2ports::userCabinetKeys[side]).c_str());
+    for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot)
+        u.fileSlot[slot] = id((std::string(lv2ports::propertyPrefix) + lv2ports::fileSlotKey(slot)).c_str());
+    if (map) lv2_atom_forge_init(&plugin->forge, map);
+    plugin->reportPeriod = static_cast<std::uint32_t>(std::clamp(sampleRate / 30.0, 1.0, 65536.0));
 
     const std::vector<lv2ports::ControlPort> ports = lv2ports::controlPorts(*plugin->core);
     plugin->inputOfPort.assign(ports.size(), -1);
@@ -77,7 +90,10 @@ std::unique_ptr<LV2Plugin> LV2Plugin::create(double sampleRate, const char* bund
     return plugin;
 }
 
-LV2Plugin::~LV2Plugin() = default;
+LV2Plugin::~LV2Plugin() {
+    delete outgoingState;
+    for (std::vector<std::uint8_t>* state : unreleasedStates) delete state;
+}
 
 void LV2Plugin::connectPort(std::uint32_t port, void* data) noexcept {
     switch (port) {
@@ -105,7 +121,12 @@ void LV2Plugin::connectPort(std::uint32_t port, void* data) noexcept {
     }
     if (port < lv2ports::firstControlPort) return;
     const std::uint32_t slot = port - lv2ports::firstControlPort;
-    if (slot >= inputOfPort.size()) return;
+    if (slot >= inputOfPort.size()) {
+        const std::uint32_t tail = slot - static_cast<std::uint32_t>(inputOfPort.size());
+        if (tail == lv2ports::notifyOffset) notifyPort = static_cast<LV2_Atom_Sequence*>(data);
+        else if (tail < lv2ports::tailPortCount) levelPorts[tail] = static_cast<float*>(data);
+        return;
+    }
     if (inputOfPort[slot] >= 0)
         inputs[static_cast<std::size_t>(inputOfPort[slot])].port = static_cast<const float*>(data);
     else if (outputOfPort[slot] >= 0)
@@ -164,9 +185,11 @@ void LV2Plugin::activate() {
 
 void LV2Plugin::run(std::uint32_t frames) noexcept {
     if (!ready) {
-        // A rate the core cannot serve (or no activation): silence, nothing else.
+        // A rate the core cannot serve (or no activation): silence, and the reports (a valid sequence
+        // on the notify port, the meters at rest).
         for (float* output : audioOutputs)
             if (output) std::fill_n(output, frames, 0.0f);
+        writeReports(frames);
         return;
     }
     if (resyncPorts.exchange(false)) {
@@ -192,6 +215,7 @@ void LV2Plugin::run(std::uint32_t frames) noexcept {
     if (pointCount > 0 && !pointsTaken) core->noteStoredValues();
     pointCount = 0;
     writeOutputs(bypassed);
+    writeReports(frames);
 }
 
 bool LV2Plugin::runSlice(std::uint32_t first, std::uint32_t frames, bool bypassed) noexcept {
@@ -285,28 +309,132 @@ void LV2Plugin::readEvents() noexcept {
             record.data2 = event->body.size >= 3 ? bytes[2] & 0x7Fu : 0u;
             record.sampleOffset = frame;
             midiQueue->add(record);
-        } else if ((event->body.type == urids.atomObject || event->body.type == urids.atomBlank) && schedule) {
+        } else if (event->body.type == urids.atomObject || event->body.type == urids.atomBlank) {
             const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
-            if (object->body.otype != urids.patchSet) continue;
+            if (object->body.otype == urids.patchGet) {
+                // The user interface asks what the plug-in holds (it opened, or lost track).
+                for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) fileToReport[slot] = true;
+                // And the whole state, which the worker writes (the embedded files with it).
+                if (schedule) {
+                    const std::int32_t request = stateRequest;
+                    schedule->schedule_work(schedule->handle, sizeof request, &request);
+                }
+                continue;
+            }
+            if (object->body.otype != urids.patchSet || !schedule) continue;
             const LV2_Atom* property = nullptr;
             const LV2_Atom* value = nullptr;
             lv2_atom_object_get(object, urids.patchProperty, &property, urids.patchValue, &value, 0);
             if (!property || property->type != urids.atomURID || !value || value->type != urids.atomPath) continue;
             const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
-            const int side = key == urids.userCabinet[0] ? 0 : key == urids.userCabinet[1] ? 1 : -1;
-            if (side < 0 || value->size == 0 || value->size > 4096) continue;
-            // The worker gets the side and the path (with its terminating zero) in one message.
-            struct {
-                std::int32_t side;
-                char path[4096];
-            } message{};
-            message.side = side;
-            std::memcpy(message.path, value + 1, value->size);
-            message.path[value->size - 1] = 0;
-            schedule->schedule_work(schedule->handle, static_cast<std::uint32_t>(sizeof(std::int32_t) + value->size),
-                                    &message);
+            for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot)
+                if (key == urids.fileSlot[slot]) scheduleLoad(slot, value);
         }
     }
+}
+
+void LV2Plugin::scheduleLoad(int slot, const LV2_Atom* value) noexcept {
+    if (value->size == 0 || value->size > 4096) return;
+    // The worker gets the slot and the path (with its terminating zero) in one message.
+    struct {
+        std::int32_t slot;
+        char path[4096];
+    } message{};
+    message.slot = slot;
+    std::memcpy(message.path, value + 1, value->size);
+    message.path[value->size - 1] = 0;
+    schedule->schedule_work(schedule->handle, static_cast<std::uint32_t>(sizeof(std::int32_t) + value->size), &message);
+}
+
+void LV2Plugin::writeReports(std::uint32_t frames) noexcept {
+    retryReleases();
+    // The meters: the highest peak of the period, written once the period is over; the clip light
+    // stays on for the period in which a sample went over.
+    LevelMeters& meters = core->levelMeters();
+    const LevelMeters::Channel channels[] = {LevelMeters::inputLeft, LevelMeters::inputRight, LevelMeters::outputLeft,
+                                             LevelMeters::outputRight};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        heldLevels[lv2ports::inputLevelLeftOffset + i] =
+            std::max(heldLevels[lv2ports::inputLevelLeftOffset + i], meters.takePeak(channels[i]));
+    if (meters.takeClip()) heldLevels[lv2ports::clipOffset] = 1.0f;
+    reportFrames += frames;
+    if (reportFrames >= reportPeriod) {
+        reportFrames = 0;
+        for (std::uint32_t i = lv2ports::inputLevelLeftOffset; i < lv2ports::tailPortCount; ++i) {
+            if (levelPorts[i]) *levelPorts[i] = heldLevels[i];
+            heldLevels[i] = 0.0f;
+        }
+    }
+
+    if (!notifyPort) return;
+    // The host hands the port's capacity in the atom's size; the sequence is written anew each block.
+    const std::uint32_t capacity = notifyPort->atom.size;
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(notifyPort), capacity);
+    if (!map || !lv2_atom_forge_sequence_head(&forge, &sequence, 0)) {
+        // Without a map (or room) the port holds an empty sequence.
+        if (capacity >= sizeof(LV2_Atom_Sequence)) {
+            notifyPort->atom.type = urids.atomSequence;
+            notifyPort->atom.size = sizeof(LV2_Atom_Sequence_Body);
+            notifyPort->body.unit = notifyPort->body.pad = 0;
+        }
+        return;
+    }
+    // A slot's file as a patch:Set (the slot holds it) or a patch:Error (the slot refused it, as it was);
+    // false when the port has no room left (the rest waits for the next block).
+    const auto report = [&](int slot, LV2_URID kind, const std::array<char, 4096>& path) {
+        const std::uint32_t length = static_cast<std::uint32_t>(strnlen(path.data(), path.size() - 1)) + 1;
+        // The event header, the object and its two properties take well under 128 bytes besides the path.
+        if (forge.offset + length + 128 > capacity) return false;
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time(&forge, 0);
+        lv2_atom_forge_object(&forge, &object, 0, kind);
+        lv2_atom_forge_key(&forge, urids.patchProperty);
+        lv2_atom_forge_urid(&forge, urids.fileSlot[slot]);
+        lv2_atom_forge_key(&forge, urids.patchValue);
+        lv2_atom_forge_path(&forge, path.data(), length);
+        lv2_atom_forge_pop(&forge, &object);
+        return true;
+    };
+    bool room = true;
+    for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) {
+        if (fileToReport[slot] && heldFiles[slot][0] != 0 && !report(slot, urids.patchSet, heldFiles[slot])) {
+            room = false;
+            break;
+        }
+        fileToReport[slot] = false;
+        if (refusalToReport[slot] && !report(slot, urids.patchError, refusedFiles[slot])) {
+            room = false;
+            break;
+        }
+        refusalToReport[slot] = false;
+    }
+    // The next piece of the state, as much as the port has room for.
+    if (room && outgoingState) {
+        const std::size_t total = outgoingState->size();
+        const std::size_t free = capacity > forge.offset + 256 ? capacity - forge.offset - 256 : 0;
+        const auto piece = static_cast<std::uint32_t>(
+            std::min<std::size_t>({lv2ports::statePieceMaxBytes, total - outgoingOffset, free}));
+        if (piece > 0 || total == 0) {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time(&forge, 0);
+            lv2_atom_forge_object(&forge, &object, 0, urids.statePiece);
+            lv2_atom_forge_key(&forge, urids.pieceOffset);
+            lv2_atom_forge_long(&forge, static_cast<std::int64_t>(outgoingOffset));
+            lv2_atom_forge_key(&forge, urids.pieceTotal);
+            lv2_atom_forge_long(&forge, static_cast<std::int64_t>(total));
+            lv2_atom_forge_key(&forge, urids.pieceBytes);
+            lv2_atom_forge_atom(&forge, piece, urids.atomChunk);
+            lv2_atom_forge_write(&forge, outgoingState->data() + outgoingOffset, piece);
+            lv2_atom_forge_pop(&forge, &object);
+            outgoingOffset += piece;
+            if (outgoingOffset >= total) {
+                releaseState(outgoingState);
+                outgoingState = nullptr;
+            }
+        }
+    }
+    lv2_atom_forge_pop(&forge, &sequence);
 }
 
 bool LV2Plugin::EventQueue::deliverEvents(std::uint32_t frameIndex) {

@@ -7,6 +7,7 @@
 #include "shell/PluginRecords.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -48,7 +49,7 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle, const LV2_Feature* const* features);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                              const LV2_Feature* const* features);
-    /// The worker extension (LV2State.cpp): loads an impulse file off the audio thread.
+    /// The worker extension (LV2State.cpp): loads an impulse or capture file off the audio thread.
     LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, std::uint32_t size,
                            const void* data);
     /// Audio thread: the answer of `work`.
@@ -89,6 +90,15 @@ private:
     bool runSlice(std::uint32_t first, std::uint32_t frames, bool bypassed) noexcept;
     /// Audio thread: latency and read-only outputs to their ports.
     void writeOutputs(bool bypassed) noexcept;
+    /// Audio thread: the block's levels into the meter ports (held for a report period, so a user
+    /// interface that reads the ports at its own rate sees every peak), and the files the plug-in
+    /// holds as patch:Set messages on the notify port when they changed or were asked for, and a file
+    /// a slot refused as a patch:Error of the same property and path.
+    void writeReports(std::uint32_t frames) noexcept;
+    /// Audio thread: a patch:Set of a file slot's path to the worker.
+    void scheduleLoad(int slot, const LV2_Atom* value) noexcept;
+    /// Not on the audio thread: takes the files the core holds now as the reported ones.
+    void noteHeldFiles();
 
     // The MIDI events of a block, handed to the core at their frames.
     class EventQueue : public IMidiEventQueue {
@@ -123,8 +133,9 @@ private:
     LV2_Worker_Schedule* schedule = nullptr;
     struct Urids {
         LV2_URID atomPath = 0, atomChunk = 0, atomURID = 0, atomObject = 0, atomBlank = 0, midiEvent = 0;
-        LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0;
-        LV2_URID chunk = 0, userCabinet[2] = {0, 0};
+        LV2_URID patchSet = 0, patchGet = 0, patchError = 0, patchProperty = 0, patchValue = 0, atomSequence = 0;
+        LV2_URID chunk = 0, fileSlot[lv2ports::fileSlotCount] = {};
+        LV2_URID atomLong = 0, statePiece = 0, pieceOffset = 0, pieceTotal = 0, pieceBytes = 0;
     } urids;
 
     // ports
@@ -133,7 +144,10 @@ private:
     const LV2_Atom_Sequence* eventPort = nullptr;
     float* latencyPort = nullptr;
     const float* enabledPort = nullptr;
-    std::vector<ControlInput> inputs;  ///< by port index - firstControlPort, inputs only
+    LV2_Atom_Sequence* notifyPort = nullptr;
+    LV2_Atom_Forge forge{};  ///< set up with the map at creation (which maps its types then, not in run)
+    std::array<float*, lv2ports::tailPortCount> levelPorts{};  ///< by tail offset (the notify entry unused)
+    std::vector<ControlInput> inputs;                          ///< by port index - firstControlPort, inputs only
     std::vector<ControlOutput> outputs;
     std::vector<std::int32_t> inputOfPort;   ///< port index - firstControlPort -> inputs index, or -1
     std::vector<std::int32_t> outputOfPort;  ///< port index - firstControlPort -> outputs index, or -1
@@ -149,5 +163,30 @@ private:
     std::vector<float> discard;
     BypassPath bypassPath;
     std::array<float*, 2> sliceOutputs{};
+
+    // reports to the user interface
+    std::array<float, lv2ports::tailPortCount> heldLevels{};  ///< by tail offset: the period's peaks, clip
+    std::uint32_t reportFrames = 0;                           ///< frames of the period so far
+    std::uint32_t reportPeriod = 1600;                        ///< frames per report (about 30 a second)
+    /// Each slot's file as the plug-in last loaded it (empty: none); written off the audio thread only
+    /// while run does not run (restore), else by workResponse on the audio thread.
+    std::array<std::array<char, 4096>, lv2ports::fileSlotCount> heldFiles{};
+    std::array<bool, lv2ports::fileSlotCount> fileToReport{};
+    /// Each slot's file the worker last refused (the slot kept what it had), to report once.
+    std::array<std::array<char, 4096>, lv2ports::fileSlotCount> refusedFiles{};
+    std::array<bool, lv2ports::fileSlotCount> refusalToReport{};
+    /// The state the worker wrote for the user interface, sent in pieces by run (owned; released on
+    /// the worker), and how much of it went out.
+    std::vector<std::uint8_t>* outgoingState = nullptr;
+    /// The worker's messages besides the file slots (their first int32): write the state, release one.
+    static constexpr std::int32_t stateRequest = -1;
+    static constexpr std::int32_t stateRelease = -2;
+    std::size_t outgoingOffset = 0;
+    std::array<std::vector<std::uint8_t>*, 4> unreleasedStates{};  ///< those the worker's queue had no room for
+    /// Audio thread: asks the worker to release a state sent (or replaced); one its queue has no room
+    /// for waits in unreleasedStates, tried again each block by retryReleases.
+    void releaseState(std::vector<std::uint8_t>* state) noexcept;
+    void retryReleases() noexcept;
+    bool scheduleRelease(std::vector<std::uint8_t>* state) noexcept;
     TransportInfo transport;
 };

@@ -37,6 +37,10 @@ std::vector<ControlPort> controlPorts(const ParameterRegistry& registry) {
     return ports;
 }
 
+std::uint32_t firstTailPort(const ParameterRegistry& registry) {
+    return firstControlPort + static_cast<std::uint32_t>(controlPorts(registry).size());
+}
+
 bool isToggle(const PluginParameter& parameter) {
     if (parameter.getKind() != kindStringList || parameter.getListEntryCount() != 2) return false;
     const auto lower = [](std::string text) {

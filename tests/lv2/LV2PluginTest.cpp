@@ -86,7 +86,12 @@ TEST(LV2Description, PortsFollowTheParameterTable) {
         EXPECT_EQ(labels, parameter.getListEntries());
     }
     lilv_node_free(outputClass);
-    EXPECT_EQ(lilv_plugin_get_num_ports(plugin), lv2ports::firstControlPort + ports.size());
+    // After the controls: the messages to the user interface, the meters and the clip light.
+    EXPECT_EQ(lv2ports::firstTailPort(*core), lv2ports::firstControlPort + ports.size());
+    for (std::uint32_t offset = 0; offset < lv2ports::tailPortCount; ++offset)
+        EXPECT_EQ(world.portIndex(lv2ports::tailPortSymbols[offset]),
+                  static_cast<int>(lv2ports::firstTailPort(*core) + offset));
+    EXPECT_EQ(lilv_plugin_get_num_ports(plugin), lv2ports::firstControlPort + ports.size() + lv2ports::tailPortCount);
 }
 
 TEST(LV2Description, TheFactoryLibraryAsPresets) {

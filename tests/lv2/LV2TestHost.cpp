@@ -1,5 +1,7 @@
 #include "tests/lv2/LV2TestHost.h"
 
+#include "lv2/LV2Ports.h"
+
 #include <gtest/gtest.h>
 
 #include <lv2/atom/util.h>
@@ -105,7 +107,9 @@ Instance::Instance(World& owner, double rate, bool withWorker, bool connectAll) 
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
     LilvNode* audioClass = lilv_new_uri(world.world(), LV2_CORE__AudioPort);
     LilvNode* atomClass = lilv_new_uri(world.world(), "http://lv2plug.in/ns/ext/atom#AtomPort");
+    LilvNode* outputClass = lilv_new_uri(world.world(), LV2_CORE__OutputPort);
     eventBuffer.assign(eventBufferBytes / 8, 0);
+    notifyBuffer.assign(eventBufferBytes / 8, 0);
     workQueue.reserve(eventBufferBytes);
     responses.reserve(eventBufferBytes);
     lv2_atom_forge_init(&forge, world.mapFeature());
@@ -115,7 +119,8 @@ Instance::Instance(World& owner, double rate, bool withWorker, bool connectAll) 
             audio[i].assign(8192, 0.0f);
             if (connectAll) lilv_instance_connect_port(instance, i, audio[i].data());
         } else if (lilv_port_is_a(plugin, port, atomClass)) {
-            if (connectAll) lilv_instance_connect_port(instance, i, eventBuffer.data());
+            const bool output = lilv_port_is_a(plugin, port, outputClass);
+            if (connectAll) lilv_instance_connect_port(instance, i, output ? notifyBuffer.data() : eventBuffer.data());
         } else {
             controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
             if (connectAll) lilv_instance_connect_port(instance, i, &controls[i]);
@@ -124,6 +129,7 @@ Instance::Instance(World& owner, double rate, bool withWorker, bool connectAll) 
     }
     lilv_node_free(audioClass);
     lilv_node_free(atomClass);
+    lilv_node_free(outputClass);
 }
 
 Instance::~Instance() {
@@ -175,10 +181,60 @@ void Instance::sendMidi(std::uint32_t frame, std::uint8_t status, std::uint8_t d
     lv2_atom_forge_write(&forge, message, sizeof message);
 }
 
+void Instance::prepareNotify() {
+    // An output sequence starts as a chunk of the buffer's capacity, which the plug-in writes over.
+    auto* atom = reinterpret_cast<LV2_Atom*>(notifyBuffer.data());
+    atom->type = world.map(LV2_ATOM__Chunk);
+    atom->size = static_cast<uint32_t>(eventBufferBytes - sizeof(LV2_Atom));
+}
+
+void Instance::readNotify() {
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(notifyBuffer.data());
+    if (sequence->atom.type != world.map(LV2_ATOM__Sequence)) return;
+    LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
+        if (event->body.type != world.map(LV2_ATOM__Object)) continue;
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+        const auto own = [this](const char* name) {
+            return world.map((std::string(lv2ports::propertyPrefix) + name).c_str());
+        };
+        if (object->body.otype == own(lv2ports::statePieceType)) {
+            const LV2_Atom* offset = nullptr;
+            const LV2_Atom* bytes = nullptr;
+            lv2_atom_object_get(object, own(lv2ports::statePieceOffset), &offset, own(lv2ports::statePieceBytes),
+                                &bytes, 0);
+            if (!offset || !bytes) continue;
+            if (reinterpret_cast<const LV2_Atom_Long*>(offset)->body == 0) stateBytes.clear();
+            const auto* data = reinterpret_cast<const std::uint8_t*>(bytes + 1);
+            stateBytes.insert(stateBytes.end(), data, data + bytes->size);
+            ++statePieceCount;
+            continue;
+        }
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(object, world.map(LV2_PATCH__property), &property, world.map(LV2_PATCH__value), &value, 0);
+        const bool set = object->body.otype == world.map(LV2_PATCH__Set);
+        if ((!set && object->body.otype != world.map(LV2_PATCH__Error)) || !property || !value ||
+            value->type != world.map(LV2_ATOM__Path))
+            continue;
+        (set ? notified : refusedFiles)
+            .emplace_back(world.unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body),
+                          std::string(reinterpret_cast<const char*>(value + 1)));
+    }
+}
+
 void Instance::runBlock(std::uint32_t frames) {
+    prepareNotify();
     closeSequence();
     lilv_instance_run(instance, frames);
     eventsPending = false;
+}
+
+void Instance::sendGet() {
+    openSequence();
+    lv2_atom_forge_frame_time(&forge, 0);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object(&forge, &object, 0, world.map(LV2_PATCH__Get));
+    lv2_atom_forge_pop(&forge, &object);
 }
 
 void Instance::sendPath(const std::string& propertyURI, const std::string& path) {
@@ -208,7 +264,9 @@ void Instance::run(const float* left, const float* right, std::uint32_t frames, 
     }
     if (left) std::copy_n(left, frames, audio[static_cast<std::size_t>(inL)].begin());
     if (right) std::copy_n(right, frames, audio[static_cast<std::size_t>(inR)].begin());
+    prepareNotify();
     lilv_instance_run(instance, frames);
+    readNotify();
     // The next block's sequence is empty unless sendPath writes one.
     eventsPending = false;
     outLeft.insert(outLeft.end(), audio[static_cast<std::size_t>(outL)].begin(),

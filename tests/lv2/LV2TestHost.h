@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lv2test {
@@ -61,6 +62,10 @@ public:
     bool valid() const { return instance != nullptr; }
     /// Sets a control input by symbol (fails the test for an unknown symbol).
     void set(const std::string& symbol, float value);
+    /// Sets a control input by port index.
+    void setIndex(std::uint32_t port, float value) {
+        if (port < controls.size()) controls[port] = value;
+    }
     /// A control port's value by symbol.
     float get(const std::string& symbol) const;
     void activate();
@@ -81,6 +86,15 @@ public:
                 std::vector<float>& outLeft, std::vector<float>& outRight);
     /// Sends a patch:Set of a path property with the next block.
     void sendPath(const std::string& propertyURI, const std::string& path);
+    /// Sends a patch:Get (what files do you hold?) with the next block.
+    void sendGet();
+    /// The patch:Set messages the plug-in wrote on its notify port so far: (property URI, path).
+    std::vector<std::pair<std::string, std::string>>& notifications() { return notified; }
+    /// The state the plug-in sent in pieces (the last one, as far as it came), and how many pieces came.
+    const std::vector<std::uint8_t>& sentState() const { return stateBytes; }
+    int sentStatePieces() const { return statePieceCount; }
+    /// The patch:Error messages (a file refused) it wrote so far: (property URI, path).
+    std::vector<std::pair<std::string, std::string>>& refusals() { return refusedFiles; }
     /// Disconnects a port.
     void disconnect(std::uint32_t port);
 
@@ -99,9 +113,17 @@ private:
     LilvInstance* instance = nullptr;
     const LV2_Worker_Interface* worker = nullptr;
     const LV2_State_Interface* state = nullptr;
-    std::vector<float> controls;             ///< by port index
-    std::vector<std::vector<float>> audio;   ///< by port index (audio ports only)
-    std::vector<std::uint64_t> eventBuffer;  ///< the atom sequence, 8-byte aligned
+    std::vector<float> controls;              ///< by port index
+    std::vector<std::vector<float>> audio;    ///< by port index (audio ports only)
+    std::vector<std::uint64_t> eventBuffer;   ///< the atom sequence, 8-byte aligned
+    std::vector<std::uint64_t> notifyBuffer;  ///< the plug-in's output sequence
+    std::vector<std::pair<std::string, std::string>> notified;
+    std::vector<std::pair<std::string, std::string>> refusedFiles;
+    std::vector<std::uint8_t> stateBytes;
+    int statePieceCount = 0;
+    /// Sets the output sequence up for a block, and reads what the plug-in wrote into it.
+    void prepareNotify();
+    void readNotify();
     LV2_Atom_Forge forge{};
     LV2_Atom_Forge_Frame sequenceFrame{};  ///< the open sequence while events are pending
     bool eventsPending = false;

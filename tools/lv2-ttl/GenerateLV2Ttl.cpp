@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
 @prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .
 @prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .
 @prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .
 @prefix state: <http://lv2plug.in/ns/ext/state#> .
 @prefix units: <http://lv2plug.in/ns/extensions/units#> .
 @prefix urid: <http://lv2plug.in/ns/ext/urid#> .
@@ -184,13 +185,25 @@ int main(int argc, char** argv) {
     a ui:X11UI ;
     lv2:requiredFeature ui:idleInterface , ui:parent , urid:map ;
     lv2:optionalFeature ui:resize ;
-    lv2:extensionData ui:idleInterface .
-
+    lv2:extensionData ui:idleInterface ;
 )";
-    for (int side = 0; side < 2; ++side)
-        ttl << "<" << lv2ports::propertyPrefix << lv2ports::userCabinetKeys[side] << ">\n    a lv2:Parameter ;\n"
-            << "    rdfs:label \"User cabinet " << (side == 0 ? "left" : "right") << "\" ;\n"
+    // What it needs to hear of the plug-in: the files it holds (notify) and the meters.
+    ttl << "    ui:portNotification";
+    for (std::uint32_t offset = 0; offset < lv2ports::tailPortCount; ++offset)
+        ttl << (offset ? " ,\n        " : " ") << "[ ui:plugin " << uri << " ; ui:portIndex "
+            << lv2ports::firstTailPort(*core) + offset << " ; ui:protocol "
+            << (offset == lv2ports::notifyOffset ? "atom:eventTransfer" : "ui:floatProtocol") << " ]";
+    ttl << " .\n\n";
+    const char* slotLabels[lv2ports::fileSlotCount] = {"User cabinet left", "User cabinet right", "Capture left",
+                                                       "Capture right"};
+    std::string fileProperties;
+    for (int slot = 0; slot < lv2ports::fileSlotCount; ++slot) {
+        const std::string key = std::string("<") + lv2ports::propertyPrefix + lv2ports::fileSlotKey(slot) + ">";
+        ttl << key << "\n    a lv2:Parameter ;\n"
+            << "    rdfs:label " << quoted(slotLabels[slot]) << " ;\n"
             << "    rdfs:range atom:Path .\n\n";
+        fileProperties += (slot ? " , " : "") + key;
+    }
 
     ttl << uri << R"(
     a lv2:Plugin , lv2:SimulatorPlugin , doap:Project ;
@@ -211,8 +224,8 @@ int main(int argc, char** argv) {
     lv2:extensionData state:interface , work:interface ;
 )";
     ttl << "    ui:ui " << uiURI << " ;\n";
-    ttl << "    patch:writable <" << lv2ports::propertyPrefix << lv2ports::userCabinetKeys[0] << "> , <"
-        << lv2ports::propertyPrefix << lv2ports::userCabinetKeys[1] << "> ;\n";
+    ttl << "    patch:writable " << fileProperties << " ;\n";
+    ttl << "    patch:readable " << fileProperties << " ;\n";
     ttl << R"(    lv2:port [
         a lv2:AudioPort , lv2:InputPort ;
         lv2:index 0 ;
@@ -279,6 +292,34 @@ int main(int argc, char** argv) {
         ttl << " ,\n";
         writeControlPort(ttl, port);
     }
+    // After the controls: the messages to the user interface, then the meters and the clip light.
+    std::uint32_t tail = lv2ports::firstTailPort(*core);
+    ttl << R"( ,
+    [
+        a atom:AtomPort , lv2:OutputPort ;
+        atom:bufferType atom:Sequence ;
+        atom:supports patch:Message ;
+        lv2:designation lv2:control ;
+        lv2:portProperty lv2:connectionOptional ;
+        rsz:minimumSize 32768 ;
+        lv2:index )"
+        << tail++ << R"( ;
+        lv2:symbol "notify" ;
+        lv2:name "Notify" ;
+    ])";
+    const char* levelNames[] = {"Input Level Left", "Input Level Right", "Output Level Left", "Output Level Right"};
+    for (const char* name : levelNames) {
+        const std::uint32_t offset = tail - lv2ports::firstTailPort(*core);
+        ttl << " ,\n    [\n        a lv2:ControlPort , lv2:OutputPort ;\n        lv2:index " << tail++
+            << " ;\n        lv2:symbol " << quoted(lv2ports::tailPortSymbols[offset]) << " ;\n        lv2:name "
+            << quoted(name) << " ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 2.0 ;\n        lv2:default 0.0 ;\n"
+            << "        units:unit units:coef ;\n        lv2:portProperty lv2:connectionOptional ;\n    ]";
+    }
+    ttl << " ,\n    [\n        a lv2:ControlPort , lv2:OutputPort ;\n        lv2:index " << tail++
+        << " ;\n        lv2:symbol " << quoted(lv2ports::tailPortSymbols[lv2ports::clipOffset])
+        << " ;\n        lv2:name \"Clip\" ;\n        lv2:minimum 0 ;\n        lv2:maximum 1 ;\n        lv2:default 0 "
+           ";\n"
+        << "        lv2:portProperty lv2:toggled , lv2:integer , lv2:connectionOptional ;\n    ]";
     ttl << " .\n";
 
     const std::string presetsFile = std::string(generated) + "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n" +
