@@ -235,22 +235,60 @@ COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int
                              activateSums(task, acc[q][v]));
 }
 
-/// One output at one frame, in the same order of operations as the tiles (so that every frame is
-/// computed alike whatever the block size).
-COBALT_AVX2 inline void convolvePointAvx2(const ConvolutionTask& task, int o, int t) noexcept {
-    float sum = task.bias ? task.bias[o] : 0.0f;
-    if (task.addend) sum = sum + task.addend[static_cast<std::ptrdiff_t>(o) * task.addendStride + t];
-    for (int i = 0; i < task.inputs; ++i) {
-        const float* row = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride + t;
-        for (int k = 0; k < task.taps; ++k)
-            sum = std::fma(task.weights[static_cast<std::ptrdiff_t>(i * task.taps + k) * task.outputs + o],
-                           row[-static_cast<std::ptrdiff_t>(task.taps - 1 - k) * task.spacing], sum);
+/// Eight outputs (or the `width` first of them) at `Frames` frames from frame `t`, outputs across the
+/// lanes: each sum takes the same operations in the same order as in the tiles, so a frame comes out
+/// alike whatever the length of the call it arrives in. For the last few frames of a call.
+template <bool Full>
+COBALT_AVX2 inline __attribute__((always_inline)) __m256 loadColumn(const float* p, __m256i mask) noexcept {
+    return Full ? _mm256_loadu_ps(p) : _mm256_maskload_ps(p, mask);
+}
+
+template <int Frames, bool Full>
+COBALT_AVX2 inline void convolveColumnsAvx2(const ConvolutionTask& task, int o, int width, int t) noexcept {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(width), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 b = task.bias ? loadColumn<Full>(task.bias + o, mask) : _mm256_setzero_ps();
+    __m256 acc[Frames];
+#pragma GCC unroll 4
+    for (int f = 0; f < Frames; ++f) {
+        if (task.addend) {
+            alignas(32) float lanes[8] = {};
+            for (int q = 0; q < width; ++q)
+                lanes[q] = task.addend[static_cast<std::ptrdiff_t>(o + q) * task.addendStride + t + f];
+            acc[f] = _mm256_add_ps(b, _mm256_load_ps(lanes));
+        } else {
+            acc[f] = b;
+        }
     }
-    for (int i = 0; i < task.mixInputs; ++i)
-        sum = std::fma(task.mixWeights[static_cast<std::ptrdiff_t>(i) * task.outputs + o],
-                       task.mixIn[static_cast<std::ptrdiff_t>(i) * task.mixStride + t], sum);
-    task.out[static_cast<std::ptrdiff_t>(o) * task.outStride + t] =
-        task.activation == SumActivation::none ? sum : _mm256_cvtss_f32(activateSums(task, _mm256_set1_ps(sum)));
+    const std::ptrdiff_t back = static_cast<std::ptrdiff_t>(task.taps - 1) * task.spacing;
+    for (int i = 0; i < task.inputs; ++i) {
+        const float* x = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride + t - back;
+        const float* w = task.weights + static_cast<std::ptrdiff_t>(i * task.taps) * task.outputs + o;
+        for (int k = 0; k < task.taps; ++k, x += task.spacing, w += task.outputs) {
+            const __m256 wv = loadColumn<Full>(w, mask);
+#pragma GCC unroll 4
+            for (int f = 0; f < Frames; ++f) acc[f] = _mm256_fmadd_ps(wv, _mm256_broadcast_ss(x + f), acc[f]);
+        }
+    }
+    for (int i = 0; i < task.mixInputs; ++i) {
+        const float* x = task.mixIn + static_cast<std::ptrdiff_t>(i) * task.mixStride + t;
+        const __m256 wv = loadColumn<Full>(task.mixWeights + static_cast<std::ptrdiff_t>(i) * task.outputs + o, mask);
+#pragma GCC unroll 4
+        for (int f = 0; f < Frames; ++f) acc[f] = _mm256_fmadd_ps(wv, _mm256_broadcast_ss(x + f), acc[f]);
+    }
+#pragma GCC unroll 4
+    for (int f = 0; f < Frames; ++f) {
+        alignas(32) float lanes[8];
+        _mm256_store_ps(lanes, activateSums(task, acc[f]));
+        for (int q = 0; q < width; ++q)
+            task.out[static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + f] = lanes[q];
+    }
+}
+
+template <int Frames>
+COBALT_AVX2 inline void convolveTailAvx2(const ConvolutionTask& task, int t) noexcept {
+    int o = 0;
+    for (; o + 8 <= task.outputs; o += 8) convolveColumnsAvx2<Frames, true>(task, o, 8, t);
+    if (o < task.outputs) convolveColumnsAvx2<Frames, false>(task, o, task.outputs - o, t);
 }
 
 template <int Outs>
@@ -261,15 +299,26 @@ COBALT_AVX2 inline void convolveOutputsAvx2(const ConvolutionTask& task, int o) 
         convolveTileAvx2<Outs, 2>(task, o, t);
         t += 16;
     }
-    if (t + 8 <= task.frames) {
-        convolveTileAvx2<Outs, 1>(task, o, t);
-        t += 8;
-    }
-    for (; t < task.frames; ++t)
-        for (int q = 0; q < Outs; ++q) convolvePointAvx2(task, o + q, t);
+    if (t + 8 <= task.frames) convolveTileAvx2<Outs, 1>(task, o, t);
 }
 
 COBALT_AVX2 void convolveAvx2(const ConvolutionTask& task) noexcept {
+    // The frames past the last whole eight, all outputs at once.
+    int t = task.frames & ~7;
+    for (; t + 4 <= task.frames; t += 4) convolveTailAvx2<4>(task, t);
+    switch (task.frames - t) {
+        case 3:
+            convolveTailAvx2<3>(task, t);
+            break;
+        case 2:
+            convolveTailAvx2<2>(task, t);
+            break;
+        case 1:
+            convolveTailAvx2<1>(task, t);
+            break;
+        default:
+            break;
+    }
     int o = 0;
     for (; o + 4 <= task.outputs; o += 4) convolveOutputsAvx2<4>(task, o);
     switch (task.outputs - o) {

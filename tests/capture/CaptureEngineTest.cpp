@@ -37,13 +37,22 @@ std::shared_ptr<const capture::ModelSpec> load(const std::string& name) {
     return result.model;
 }
 
-std::vector<float> render(capture::CaptureEngine& engine, const std::vector<float>& input, int block) {
+/// Plays `input` in calls of the lengths `blocks` gives in turn.
+std::vector<float> render(capture::CaptureEngine& engine, const std::vector<float>& input,
+                          const std::vector<int>& blocks) {
     std::vector<float> output(input.size());
-    for (std::size_t at = 0; at < input.size(); at += static_cast<std::size_t>(block)) {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), input.size() - at));
+    std::size_t turn = 0;
+    for (std::size_t at = 0; at < input.size();) {
+        const auto block = static_cast<std::size_t>(blocks[turn++ % blocks.size()]);
+        const int n = static_cast<int>(std::min(block, input.size() - at));
         engine.process(input.data() + at, output.data() + at, n);
+        at += static_cast<std::size_t>(n);
     }
     return output;
+}
+
+std::vector<float> render(capture::CaptureEngine& engine, const std::vector<float>& input, int block) {
+    return render(engine, input, std::vector<int>{block});
 }
 
 /// The residual after the best-fit gain, in dB of the reference's peak.
@@ -115,21 +124,30 @@ TEST(CaptureEngine, TheBaselinePathAgreesWithTheWidePath) {
     EXPECT_GT(differing, 0) << "the override did not reach the engines";
 }
 
+/// Hosts split their blocks where automation changes: however the stream is cut, every sample comes
+/// out the same, on both instruction sets.
 TEST(CaptureEngine, BlockSizesAndResetDoNotChangeTheOutput) {
     const std::vector<float> full = readMono(models + "/expected/input.wav");
     ASSERT_FALSE(full.empty());
     const std::vector<float> input(full.begin(), full.begin() + 6000);
-    for (const char* name : {"wavenet", "lstm", "wavenet_condition_dsp", "A2"}) {
-        SCOPED_TRACE(name);
-        const auto model = load(name);
-        ASSERT_TRUE(model);
-        const auto engine = capture::makeEngine(*model);
-        const std::vector<float> byBlocksOf256 = render(*engine, input, 256);
-        for (int block : {1, 64, 511, 4096}) {
-            SCOPED_TRACE(block);
-            engine->reset();
-            EXPECT_EQ(render(*engine, input, block), byBlocksOf256);
+    const std::vector<int> splits[] = {{1}, {64}, {511}, {4096}, {7}, {139}, {1, 7, 2, 255, 3, 17, 64, 5, 300, 9}};
+    for (SimdLevel level : {SimdLevel::baseline, detectedSimdLevel()}) {
+        SCOPED_TRACE(level == SimdLevel::avx2 ? "avx2" : "baseline");
+        capture::overrideCaptureSimdLevel(level);
+        for (const char* name :
+             {"wavenet", "lstm", "wavenet_condition_dsp", "A2", "wavenet_a1_standard", "wavenet_a2_max"}) {
+            SCOPED_TRACE(name);
+            const auto model = load(name);
+            ASSERT_TRUE(model);
+            const auto engine = capture::makeEngine(*model);
+            const std::vector<float> byBlocksOf256 = render(*engine, input, 256);
+            for (const std::vector<int>& blocks : splits) {
+                SCOPED_TRACE(testing::Message() << "calls of " << testing::PrintToString(blocks));
+                engine->reset();
+                EXPECT_EQ(render(*engine, input, blocks), byBlocksOf256);
+            }
         }
+        capture::clearCaptureSimdOverride();
     }
 }
 
