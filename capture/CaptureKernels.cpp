@@ -373,6 +373,26 @@ COBALT_AVX2 void leakyReluRowAvx2(float* x, int frames, float slope) noexcept {
 
 }  // namespace
 
+COBALT_AVX2 void lstmStepAvx2(const LstmStepTask& task) noexcept {
+    const int width = task.inputs + task.hiddenSize;
+    for (int b = 0; b < task.blocks; ++b) {
+        const float* w = task.weights + static_cast<std::ptrdiff_t>(b) * width * 32;
+        const float* bias = task.bias + static_cast<std::ptrdiff_t>(b) * 32;
+        __m256 gates[4];
+        for (int g = 0; g < 4; ++g) gates[g] = _mm256_loadu_ps(bias + 8 * g);
+        for (int j = 0; j < width; ++j, w += 32) {
+            const __m256 x = _mm256_broadcast_ss(j < task.inputs ? task.input + j : task.hidden + (j - task.inputs));
+            for (int g = 0; g < 4; ++g) gates[g] = _mm256_fmadd_ps(_mm256_loadu_ps(w + 8 * g), x, gates[g]);
+        }
+        const __m256 inputGate = sigmoid8(gates[0]), forgetGate = sigmoid8(gates[1]);
+        const __m256 candidate = tanh8(gates[2]), outputGate = sigmoid8(gates[3]);
+        float* cell = task.cell + 8 * b;
+        const __m256 c = _mm256_fmadd_ps(forgetGate, _mm256_loadu_ps(cell), _mm256_mul_ps(inputGate, candidate));
+        _mm256_storeu_ps(cell, c);
+        _mm256_storeu_ps(task.newHidden + 8 * b, _mm256_mul_ps(outputGate, tanh8(c)));
+    }
+}
+
 void convolve(SimdLevel level, const ConvolutionTask& task) noexcept {
     if (level == SimdLevel::avx2) convolveAvx2(task);
     else convolveBaseline(task);

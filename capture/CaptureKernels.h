@@ -42,6 +42,25 @@ struct ConvolutionTask {
 /// Runs `task`. Audio thread.
 void convolve(SimdLevel level, const ConvolutionTask& task) noexcept;
 
+/// One step of an LSTM cell on the wide path, its hidden units in blocks of eight lanes: for block b,
+/// input j (the cell's inputs, then its previous hidden state) and gate g (input, forget, candidate,
+/// output), the eight weights start at weights[((b * (inputs + hiddenSize) + j) * 4 + g) * 8] and the
+/// biases at bias[(b * 4 + g) * 8]. Lanes past the hidden size have zero weights and stay zero.
+struct LstmStepTask {
+    const float* weights = nullptr;  ///< [block][input j][gate][lane]
+    const float* bias = nullptr;     ///< [block][gate][lane]
+    const float* input = nullptr;    ///< `inputs` values
+    int inputs = 0;
+    const float* hidden = nullptr;  ///< the previous hidden state, `hiddenSize` values
+    int hiddenSize = 0;
+    int blocks = 0;              ///< hidden lanes / 8
+    float* cell = nullptr;       ///< blocks * 8 values, updated in place
+    float* newHidden = nullptr;  ///< blocks * 8 values written (not `hidden`)
+};
+
+/// Runs `task` (AVX2 and FMA required: only for SimdLevel::avx2). Audio thread.
+void lstmStepAvx2(const LstmStepTask& task) noexcept;
+
 /// tanh of `frames` samples in place, to a few units in the last place. Audio thread.
 void tanhRow(SimdLevel level, float* x, int frames) noexcept;
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,36 @@ TEST(CaptureEngine, TheBaselinePathAgreesWithTheWidePath) {
         EXPECT_LT(residualDb(baselineOutput, wideOutput), -90.0);
     }
     EXPECT_GT(differing, 0) << "the override did not reach the engines";
+}
+
+/// The wide path packs an LSTM's hidden units in blocks of eight: sizes either side of a block, and
+/// stacked layers, play as on the baseline path.
+TEST(CaptureEngine, LstmOfAnySizeAgreesOnBothPaths) {
+    if (detectedSimdLevel() != SimdLevel::avx2) GTEST_SKIP() << "this processor runs the baseline only";
+    const struct { int hidden, layers; } rows[] = {{1, 1}, {8, 1}, {11, 2}, {17, 3}};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-0.4f, 0.4f);
+    std::vector<float> input(3000);
+    for (std::size_t t = 0; t < input.size(); ++t) input[t] = 0.5f * std::sin(0.03f * static_cast<float>(t));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.hidden << " hidden, " << row.layers << " layers");
+        const int H = row.hidden;
+        int count = H + 1;
+        for (int layer = 0, inputs = 1; layer < row.layers; ++layer, inputs = H)
+            count += 4 * H * (inputs + H + 1) + 2 * H;
+        std::string text = R"({"version":"0.5.0","architecture":"LSTM","config":{"input_size":1,"hidden_size":)" +
+                           std::to_string(H) + R"(,"num_layers":)" + std::to_string(row.layers) + R"(},"weights":[)";
+        for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(value(random));
+        text += "]}";
+        const auto result = capture::parseModel(text.data(), text.size());
+        ASSERT_TRUE(result) << result.error;
+        const auto wide = capture::makeEngine(*result.model);
+        capture::overrideCaptureSimdLevel(SimdLevel::baseline);
+        const auto baseline = capture::makeEngine(*result.model);
+        capture::clearCaptureSimdOverride();
+        const std::vector<float> wideOutput = render(*wide, input, 256);
+        EXPECT_LT(residualDb(wideOutput, render(*baseline, input, 256)), -90.0);
+    }
 }
 
 /// Hosts split their blocks where automation changes: however the stream is cut, every sample comes
