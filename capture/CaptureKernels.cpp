@@ -167,6 +167,10 @@ void convolveBaseline(const ConvolutionTask& task) noexcept {
         if (task.activation == SumActivation::tanh) tanhRow(SimdLevel::baseline, y, task.frames);
         else if (task.activation == SumActivation::leakyRelu)
             leakyReluRow(SimdLevel::baseline, y, task.frames, task.slope);
+        if (task.total) {
+            float* total = task.total + static_cast<std::ptrdiff_t>(o) * task.totalStride;
+            for (int t = 0; t < task.frames; ++t) total[t] += y[t];
+        }
     }
 }
 
@@ -228,11 +232,17 @@ COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int
         }
     }
 #pragma GCC unroll 8
-    for (int q = 0; q < Outs; ++q)
+    for (int q = 0; q < Outs; ++q) {
 #pragma GCC unroll 8
-        for (int v = 0; v < Vecs; ++v)
-            _mm256_storeu_ps(task.out + static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + 8 * v,
-                             activateSums(task, acc[q][v]));
+        for (int v = 0; v < Vecs; ++v) {
+            const __m256 y = activateSums(task, acc[q][v]);
+            _mm256_storeu_ps(task.out + static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + 8 * v, y);
+            if (task.total) {
+                float* total = task.total + static_cast<std::ptrdiff_t>(o + q) * task.totalStride + t + 8 * v;
+                _mm256_storeu_ps(total, _mm256_add_ps(_mm256_loadu_ps(total), y));
+            }
+        }
+    }
 }
 
 /// Eight outputs (or the `width` first of them) at `Frames` frames from frame `t`, outputs across the
@@ -279,8 +289,10 @@ COBALT_AVX2 inline void convolveColumnsAvx2(const ConvolutionTask& task, int o, 
     for (int f = 0; f < Frames; ++f) {
         alignas(32) float lanes[8];
         _mm256_store_ps(lanes, activateSums(task, acc[f]));
-        for (int q = 0; q < width; ++q)
+        for (int q = 0; q < width; ++q) {
             task.out[static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + f] = lanes[q];
+            if (task.total) task.total[static_cast<std::ptrdiff_t>(o + q) * task.totalStride + t + f] += lanes[q];
+        }
     }
 }
 

@@ -37,6 +37,8 @@ struct ConvolutionTask {
     int outStride = 0, frames = 0;
     SumActivation activation = SumActivation::none;  ///< applied to the finished sums
     float slope = 0.0f;                              ///< for leakyRelu
+    float* total = nullptr;                          ///< when given, each finished output is also added into these rows
+    int totalStride = 0;
 };
 
 /// Runs `task`. Audio thread.

@@ -89,7 +89,7 @@ void DilatedConv::apply(const float* in, int inStride, float* out, int outStride
 
 void DilatedConv::applyMixed(const float* in, int inStride, const PointwiseConv& mixer, const float* mixIn,
                              int mixStride, float* out, int outStride, int frames, SumActivation activation,
-                             float slope) const noexcept {
+                             float slope, float* total, int totalStride) const noexcept {
     ConvolutionTask task;
     task.in = in;
     task.inStride = inStride;
@@ -108,6 +108,8 @@ void DilatedConv::applyMixed(const float* in, int inStride, const PointwiseConv&
     task.frames = frames;
     task.activation = activation;
     task.slope = slope;
+    task.total = total;
+    task.totalStride = totalStride;
     convolve(level_, task);
 }
 
