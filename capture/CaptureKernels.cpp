@@ -190,23 +190,50 @@ COBALT_AVX2 inline __attribute__((always_inline)) __m256 activateSums(const Conv
     return v;
 }
 
-/// `Outs` outputs over `Vecs` times eight frames from frame `t`, all sums held in registers.
-template <int Outs, int Vecs>
+/// The nonlinearity `Act` on eight finished sums (the same function as activateSums).
+template <SumActivation Act>
+COBALT_AVX2 inline __attribute__((always_inline)) __m256 activateAs(__m256 v, float slope) noexcept {
+    if constexpr (Act == SumActivation::tanh) return tanh8(v);
+    if constexpr (Act == SumActivation::leakyRelu) {
+        const __m256 zero = _mm256_setzero_ps();
+        return _mm256_add_ps(_mm256_max_ps(v, zero), _mm256_mul_ps(_mm256_set1_ps(slope), _mm256_min_ps(v, zero)));
+    }
+    return v;
+}
+
+/// `Outs` outputs over `Vecs` times eight frames from frame `t`, all sums held in registers. The
+/// task's fields are read once into locals (the stores could otherwise alias them).
+template <int Outs, int Vecs, SumActivation Act>
 COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int t) noexcept {
+    const float* const bias = task.bias;
+    const float* const addend = task.addend;
+    const std::ptrdiff_t addendStride = task.addendStride;
+    const float* const in = task.in;
+    const std::ptrdiff_t inStride = task.inStride, spacing = task.spacing;
+    const int inputs = task.inputs, taps = task.taps, outputs = task.outputs, mixInputs = task.mixInputs;
+    const float* const weights = task.weights;
+    const float* const mixIn = task.mixIn;
+    const std::ptrdiff_t mixStride = task.mixStride;
+    const float* const mixWeights = task.mixWeights;
+    float* const out = task.out;
+    const std::ptrdiff_t outStride = task.outStride;
+    float* const totals = task.total;
+    const std::ptrdiff_t totalStride = task.totalStride;
+    const float slope = task.slope;
+
     __m256 acc[Outs][Vecs];
 #pragma GCC unroll 8
     for (int q = 0; q < Outs; ++q) {
-        const __m256 b = _mm256_set1_ps(task.bias ? task.bias[o + q] : 0.0f);
-        const float* a =
-            task.addend ? task.addend + static_cast<std::ptrdiff_t>(o + q) * task.addendStride + t : nullptr;
+        const __m256 b = _mm256_set1_ps(bias ? bias[o + q] : 0.0f);
+        const float* a = addend ? addend + (o + q) * addendStride + t : nullptr;
 #pragma GCC unroll 8
         for (int v = 0; v < Vecs; ++v) acc[q][v] = a ? _mm256_add_ps(b, _mm256_loadu_ps(a + 8 * v)) : b;
     }
-    const std::ptrdiff_t back = static_cast<std::ptrdiff_t>(task.taps - 1) * task.spacing;
-    for (int i = 0; i < task.inputs; ++i) {
-        const float* x = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride + t - back;
-        const float* w = task.weights + static_cast<std::ptrdiff_t>(i * task.taps) * task.outputs + o;
-        for (int k = 0; k < task.taps; ++k, x += task.spacing, w += task.outputs) {
+    const std::ptrdiff_t back = (taps - 1) * spacing;
+    for (int i = 0; i < inputs; ++i) {
+        const float* x = in + i * inStride + t - back;
+        const float* w = weights + static_cast<std::ptrdiff_t>(i * taps) * outputs + o;
+        for (int k = 0; k < taps; ++k, x += spacing, w += outputs) {
             __m256 xv[Vecs];
 #pragma GCC unroll 8
             for (int v = 0; v < Vecs; ++v) xv[v] = _mm256_loadu_ps(x + 8 * v);
@@ -218,9 +245,9 @@ COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int
             }
         }
     }
-    for (int i = 0; i < task.mixInputs; ++i) {
-        const float* x = task.mixIn + static_cast<std::ptrdiff_t>(i) * task.mixStride + t;
-        const float* w = task.mixWeights + static_cast<std::ptrdiff_t>(i) * task.outputs + o;
+    for (int i = 0; i < mixInputs; ++i) {
+        const float* x = mixIn + i * mixStride + t;
+        const float* w = mixWeights + static_cast<std::ptrdiff_t>(i) * outputs + o;
         __m256 xv[Vecs];
 #pragma GCC unroll 8
         for (int v = 0; v < Vecs; ++v) xv[v] = _mm256_loadu_ps(x + 8 * v);
@@ -235,19 +262,16 @@ COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int
     for (int q = 0; q < Outs; ++q) {
 #pragma GCC unroll 8
         for (int v = 0; v < Vecs; ++v) {
-            const __m256 y = activateSums(task, acc[q][v]);
-            _mm256_storeu_ps(task.out + static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + 8 * v, y);
-            if (task.total) {
-                float* total = task.total + static_cast<std::ptrdiff_t>(o + q) * task.totalStride + t + 8 * v;
+            const __m256 y = activateAs<Act>(acc[q][v], slope);
+            _mm256_storeu_ps(out + (o + q) * outStride + t + 8 * v, y);
+            if (totals) {
+                float* total = totals + (o + q) * totalStride + t + 8 * v;
                 _mm256_storeu_ps(total, _mm256_add_ps(_mm256_loadu_ps(total), y));
             }
         }
     }
 }
 
-/// Eight outputs (or the `width` first of them) at `Frames` frames from frame `t`, outputs across the
-/// lanes: each sum takes the same operations in the same order as in the tiles, so a frame comes out
-/// alike whatever the length of the call it arrives in. For the last few frames of a call.
 template <bool Full>
 COBALT_AVX2 inline __attribute__((always_inline)) __m256 loadColumn(const float* p, __m256i mask) noexcept {
     return Full ? _mm256_loadu_ps(p) : _mm256_maskload_ps(p, mask);
@@ -303,15 +327,42 @@ COBALT_AVX2 inline void convolveTailAvx2(const ConvolutionTask& task, int t) noe
     if (o < task.outputs) convolveColumnsAvx2<Frames, false>(task, o, task.outputs - o, t);
 }
 
-template <int Outs>
+/// The whole eights of frames left after the widest tiles (fewer than `Vecs` of them), in one tile.
+template <int Outs, int Vecs, SumActivation Act>
+COBALT_AVX2 inline void convolveRestAvx2(const ConvolutionTask& task, int o, int t) noexcept {
+    if constexpr (Vecs > 0) {
+        if (t + 8 * Vecs <= task.frames) convolveTileAvx2<Outs, Vecs, Act>(task, o, t);
+        else convolveRestAvx2<Outs, Vecs - 1, Act>(task, o, t);
+    }
+}
+
+/// `Outs` outputs over the block's whole eights of frames, in tiles of `Vecs` eights: as many sums as
+/// the registers hold, so that fewer outputs get longer tiles (more sums under way at once, and less
+/// setting up per frame).
+template <int Outs, int Vecs, SumActivation Act>
 COBALT_AVX2 inline void convolveOutputsAvx2(const ConvolutionTask& task, int o) noexcept {
     int t = 0;
-    for (; t + 24 <= task.frames; t += 24) convolveTileAvx2<Outs, 3>(task, o, t);
-    if (t + 16 <= task.frames) {
-        convolveTileAvx2<Outs, 2>(task, o, t);
-        t += 16;
+    for (; t + 8 * Vecs <= task.frames; t += 8 * Vecs) convolveTileAvx2<Outs, Vecs, Act>(task, o, t);
+    convolveRestAvx2<Outs, Vecs - 1, Act>(task, o, t);
+}
+
+template <SumActivation Act>
+COBALT_AVX2 void convolveWholeEightsAvx2(const ConvolutionTask& task) noexcept {
+    int o = 0;
+    for (; o + 4 <= task.outputs; o += 4) convolveOutputsAvx2<4, 3, Act>(task, o);
+    switch (task.outputs - o) {
+        case 3:
+            convolveOutputsAvx2<3, 3, Act>(task, o);
+            break;
+        case 2:
+            convolveOutputsAvx2<2, 5, Act>(task, o);
+            break;
+        case 1:
+            convolveOutputsAvx2<1, 8, Act>(task, o);
+            break;
+        default:
+            break;
     }
-    if (t + 8 <= task.frames) convolveTileAvx2<Outs, 1>(task, o, t);
 }
 
 COBALT_AVX2 void convolveAvx2(const ConvolutionTask& task) noexcept {
@@ -331,19 +382,15 @@ COBALT_AVX2 void convolveAvx2(const ConvolutionTask& task) noexcept {
         default:
             break;
     }
-    int o = 0;
-    for (; o + 4 <= task.outputs; o += 4) convolveOutputsAvx2<4>(task, o);
-    switch (task.outputs - o) {
-        case 3:
-            convolveOutputsAvx2<3>(task, o);
+    switch (task.activation) {
+        case SumActivation::none:
+            convolveWholeEightsAvx2<SumActivation::none>(task);
             break;
-        case 2:
-            convolveOutputsAvx2<2>(task, o);
+        case SumActivation::tanh:
+            convolveWholeEightsAvx2<SumActivation::tanh>(task);
             break;
-        case 1:
-            convolveOutputsAvx2<1>(task, o);
-            break;
-        default:
+        case SumActivation::leakyRelu:
+            convolveWholeEightsAvx2<SumActivation::leakyRelu>(task);
             break;
     }
 }
