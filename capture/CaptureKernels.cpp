@@ -430,7 +430,32 @@ COBALT_AVX2 void leakyReluRowAvx2(float* x, int frames, float slope) noexcept {
     for (; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
 }
 
+// The product and the sum are rounded apart, as on the baseline path (the compiler is told not to fuse them).
+COBALT_AVX2 __attribute__((optimize("fp-contract=off"))) void scaleRowAvx2(float* x, const float* scale,
+                                                                           const float* offset, int frames) noexcept {
+    int t = 0;
+    if (offset) {
+        for (; t + 8 <= frames; t += 8)
+            _mm256_storeu_ps(x + t, _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + t), _mm256_loadu_ps(scale + t)),
+                                                  _mm256_loadu_ps(offset + t)));
+        for (; t < frames; ++t) x[t] = x[t] * scale[t] + offset[t];
+    } else {
+        for (; t + 8 <= frames; t += 8)
+            _mm256_storeu_ps(x + t, _mm256_mul_ps(_mm256_loadu_ps(x + t), _mm256_loadu_ps(scale + t)));
+        for (; t < frames; ++t) x[t] *= scale[t];
+    }
+}
+
 }  // namespace
+
+void scaleRow(SimdLevel level, float* x, const float* scale, const float* offset, int frames) noexcept {
+    if (level == SimdLevel::avx2) return scaleRowAvx2(x, scale, offset, frames);
+    if (offset) {
+        for (int t = 0; t < frames; ++t) x[t] = x[t] * scale[t] + offset[t];
+    } else {
+        for (int t = 0; t < frames; ++t) x[t] *= scale[t];
+    }
+}
 
 COBALT_AVX2 void lstmStepAvx2(const LstmStepTask& task) noexcept {
     const int width = task.inputs + task.hiddenSize;

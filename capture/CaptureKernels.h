@@ -63,6 +63,10 @@ struct LstmStepTask {
 /// Runs `task` (AVX2 and FMA required: only for SimdLevel::avx2). Audio thread.
 void lstmStepAvx2(const LstmStepTask& task) noexcept;
 
+/// x[t] = x[t] * scale[t] + offset[t] (without `offset`, x[t] * scale[t]) for `frames` samples, the
+/// product rounded before the sum on both paths. Audio thread.
+void scaleRow(SimdLevel level, float* x, const float* scale, const float* offset, int frames) noexcept;
+
 /// tanh of `frames` samples in place, to a few units in the last place. Audio thread.
 void tanhRow(SimdLevel level, float* x, int frames) noexcept;
 

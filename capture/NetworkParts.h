@@ -98,6 +98,7 @@ private:
     PointwiseConv map_;
     std::vector<float> scratch_;
     int maxFrames_ = 0;
+    SimdLevel level_ = SimdLevel::baseline;
 };
 
 }  // namespace capture

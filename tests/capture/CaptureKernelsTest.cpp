@@ -154,3 +154,33 @@ TEST(CaptureKernels, ConvolveTakesMixAddendAndActivation) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A FiLM's affine map of a row: the product rounded before the sum, alike on both instruction sets.
+TEST(CaptureKernels, ScaleRowRoundsTheProductThenTheSum) {
+    const struct {
+        int frames;
+        bool offset;
+    } rows[] = {{1, true}, {8, false}, {13, true}, {256, true}, {37, false}};
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.frames << " frames" << (row.offset ? ", offset" : ""));
+        const auto n = static_cast<std::size_t>(row.frames);
+        std::vector<float> x(n), scale(n), offset(n);
+        for (auto* v : {&x, &scale, &offset})
+            for (float& e : *v) e = value(random);
+        for (SimdLevel level : levels()) {
+            SCOPED_TRACE(level == SimdLevel::avx2 ? "avx2" : "baseline");
+            std::vector<float> y = x;
+            capture::scaleRow(level, y.data(), scale.data(), row.offset ? offset.data() : nullptr, row.frames);
+            for (std::size_t t = 0; t < n; ++t) {
+                const float product = x[t] * scale[t];
+                ASSERT_EQ(y[t], row.offset ? product + offset[t] : product) << t;
+            }
+        }
+    }
+}
+
+}  // namespace
