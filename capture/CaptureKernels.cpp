@@ -277,20 +277,27 @@ COBALT_AVX2 inline __attribute__((always_inline)) __m256 loadColumn(const float*
     return Full ? _mm256_loadu_ps(p) : _mm256_maskload_ps(p, mask);
 }
 
-template <int Frames, bool Full>
+/// `Blocks` times eight outputs (or the `width` first of one eight) at `Frames` frames from frame `t`,
+/// outputs across the lanes: each sum takes the same operations in the same order as in the tiles, so
+/// a frame comes out alike whatever the length of the call it arrives in. For the last few frames.
+template <int Frames, int Blocks, bool Full>
 COBALT_AVX2 inline void convolveColumnsAvx2(const ConvolutionTask& task, int o, int width, int t) noexcept {
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(width), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256 b = task.bias ? loadColumn<Full>(task.bias + o, mask) : _mm256_setzero_ps();
-    __m256 acc[Frames];
+    __m256 acc[Blocks][Frames];
+#pragma GCC unroll 2
+    for (int j = 0; j < Blocks; ++j) {
+        const int first = o + 8 * j;
+        const __m256 b = task.bias ? loadColumn<Full>(task.bias + first, mask) : _mm256_setzero_ps();
 #pragma GCC unroll 4
-    for (int f = 0; f < Frames; ++f) {
-        if (task.addend) {
-            alignas(32) float lanes[8] = {};
-            for (int q = 0; q < width; ++q)
-                lanes[q] = task.addend[static_cast<std::ptrdiff_t>(o + q) * task.addendStride + t + f];
-            acc[f] = _mm256_add_ps(b, _mm256_load_ps(lanes));
-        } else {
-            acc[f] = b;
+        for (int f = 0; f < Frames; ++f) {
+            if (task.addend) {
+                alignas(32) float lanes[8] = {};
+                for (int q = 0; q < width; ++q)
+                    lanes[q] = task.addend[static_cast<std::ptrdiff_t>(first + q) * task.addendStride + t + f];
+                acc[j][f] = _mm256_add_ps(b, _mm256_load_ps(lanes));
+            } else {
+                acc[j][f] = b;
+            }
         }
     }
     const std::ptrdiff_t back = static_cast<std::ptrdiff_t>(task.taps - 1) * task.spacing;
@@ -298,33 +305,53 @@ COBALT_AVX2 inline void convolveColumnsAvx2(const ConvolutionTask& task, int o, 
         const float* x = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride + t - back;
         const float* w = task.weights + static_cast<std::ptrdiff_t>(i * task.taps) * task.outputs + o;
         for (int k = 0; k < task.taps; ++k, x += task.spacing, w += task.outputs) {
-            const __m256 wv = loadColumn<Full>(w, mask);
+#pragma GCC unroll 2
+            for (int j = 0; j < Blocks; ++j) {
+                const __m256 wv = loadColumn<Full>(w + 8 * j, mask);
 #pragma GCC unroll 4
-            for (int f = 0; f < Frames; ++f) acc[f] = _mm256_fmadd_ps(wv, _mm256_broadcast_ss(x + f), acc[f]);
+                for (int f = 0; f < Frames; ++f) acc[j][f] = _mm256_fmadd_ps(wv, _mm256_broadcast_ss(x + f), acc[j][f]);
+            }
         }
     }
     for (int i = 0; i < task.mixInputs; ++i) {
         const float* x = task.mixIn + static_cast<std::ptrdiff_t>(i) * task.mixStride + t;
-        const __m256 wv = loadColumn<Full>(task.mixWeights + static_cast<std::ptrdiff_t>(i) * task.outputs + o, mask);
+        const float* w = task.mixWeights + static_cast<std::ptrdiff_t>(i) * task.outputs + o;
+#pragma GCC unroll 2
+        for (int j = 0; j < Blocks; ++j) {
+            const __m256 wv = loadColumn<Full>(w + 8 * j, mask);
 #pragma GCC unroll 4
-        for (int f = 0; f < Frames; ++f) acc[f] = _mm256_fmadd_ps(wv, _mm256_broadcast_ss(x + f), acc[f]);
+            for (int f = 0; f < Frames; ++f) acc[j][f] = _mm256_fmadd_ps(wv, _mm256_broadcast_ss(x + f), acc[j][f]);
+        }
     }
+    float* const out = task.out;
+    float* const totals = task.total;
+    const std::ptrdiff_t outStride = task.outStride, totalStride = task.totalStride;
+#pragma GCC unroll 2
+    for (int j = 0; j < Blocks; ++j) {
 #pragma GCC unroll 4
-    for (int f = 0; f < Frames; ++f) {
-        alignas(32) float lanes[8];
-        _mm256_store_ps(lanes, activateSums(task, acc[f]));
-        for (int q = 0; q < width; ++q) {
-            task.out[static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + f] = lanes[q];
-            if (task.total) task.total[static_cast<std::ptrdiff_t>(o + q) * task.totalStride + t + f] += lanes[q];
+        for (int f = 0; f < Frames; ++f) {
+            alignas(32) float lanes[8];
+            _mm256_store_ps(lanes, activateSums(task, acc[j][f]));
+            for (int q = 0; q < width; ++q) {
+                const std::ptrdiff_t row = o + 8 * j + q;
+                out[row * outStride + t + f] = lanes[q];
+                if (totals) totals[row * totalStride + t + f] += lanes[q];
+            }
         }
     }
 }
 
+/// The frames from `t` on (fewer than eight), all outputs, sixteen at a time where there are as many
+/// (two independent sums per frame).
 template <int Frames>
 COBALT_AVX2 inline void convolveTailAvx2(const ConvolutionTask& task, int t) noexcept {
     int o = 0;
-    for (; o + 8 <= task.outputs; o += 8) convolveColumnsAvx2<Frames, true>(task, o, 8, t);
-    if (o < task.outputs) convolveColumnsAvx2<Frames, false>(task, o, task.outputs - o, t);
+    for (; o + 16 <= task.outputs; o += 16) convolveColumnsAvx2<Frames, 2, true>(task, o, 8, t);
+    if (o + 8 <= task.outputs) {
+        convolveColumnsAvx2<Frames, 1, true>(task, o, 8, t);
+        o += 8;
+    }
+    if (o < task.outputs) convolveColumnsAvx2<Frames, 1, false>(task, o, task.outputs - o, t);
 }
 
 /// The whole eights of frames left after the widest tiles (fewer than `Vecs` of them), in one tile.
