@@ -167,6 +167,10 @@ void convolveBaseline(const ConvolutionTask& task) noexcept {
         if (task.activation == SumActivation::tanh) tanhRow(SimdLevel::baseline, y, task.frames);
         else if (task.activation == SumActivation::leakyRelu)
             leakyReluRow(SimdLevel::baseline, y, task.frames, task.slope);
+        if (task.total) {
+            float* total = task.total + static_cast<std::ptrdiff_t>(o) * task.totalStride;
+            for (int t = 0; t < task.frames; ++t) total[t] += y[t];
+        }
     }
 }
 
@@ -186,23 +190,50 @@ COBALT_AVX2 inline __attribute__((always_inline)) __m256 activateSums(const Conv
     return v;
 }
 
-/// `Outs` outputs over `Vecs` times eight frames from frame `t`, all sums held in registers.
-template <int Outs, int Vecs>
+/// The nonlinearity `Act` on eight finished sums (the same function as activateSums).
+template <SumActivation Act>
+COBALT_AVX2 inline __attribute__((always_inline)) __m256 activateAs(__m256 v, float slope) noexcept {
+    if constexpr (Act == SumActivation::tanh) return tanh8(v);
+    if constexpr (Act == SumActivation::leakyRelu) {
+        const __m256 zero = _mm256_setzero_ps();
+        return _mm256_add_ps(_mm256_max_ps(v, zero), _mm256_mul_ps(_mm256_set1_ps(slope), _mm256_min_ps(v, zero)));
+    }
+    return v;
+}
+
+/// `Outs` outputs over `Vecs` times eight frames from frame `t`, all sums held in registers. The
+/// task's fields are read once into locals (the stores could otherwise alias them).
+template <int Outs, int Vecs, SumActivation Act>
 COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int t) noexcept {
+    const float* const bias = task.bias;
+    const float* const addend = task.addend;
+    const std::ptrdiff_t addendStride = task.addendStride;
+    const float* const in = task.in;
+    const std::ptrdiff_t inStride = task.inStride, spacing = task.spacing;
+    const int inputs = task.inputs, taps = task.taps, outputs = task.outputs, mixInputs = task.mixInputs;
+    const float* const weights = task.weights;
+    const float* const mixIn = task.mixIn;
+    const std::ptrdiff_t mixStride = task.mixStride;
+    const float* const mixWeights = task.mixWeights;
+    float* const out = task.out;
+    const std::ptrdiff_t outStride = task.outStride;
+    float* const totals = task.total;
+    const std::ptrdiff_t totalStride = task.totalStride;
+    const float slope = task.slope;
+
     __m256 acc[Outs][Vecs];
 #pragma GCC unroll 8
     for (int q = 0; q < Outs; ++q) {
-        const __m256 b = _mm256_set1_ps(task.bias ? task.bias[o + q] : 0.0f);
-        const float* a =
-            task.addend ? task.addend + static_cast<std::ptrdiff_t>(o + q) * task.addendStride + t : nullptr;
+        const __m256 b = _mm256_set1_ps(bias ? bias[o + q] : 0.0f);
+        const float* a = addend ? addend + (o + q) * addendStride + t : nullptr;
 #pragma GCC unroll 8
         for (int v = 0; v < Vecs; ++v) acc[q][v] = a ? _mm256_add_ps(b, _mm256_loadu_ps(a + 8 * v)) : b;
     }
-    const std::ptrdiff_t back = static_cast<std::ptrdiff_t>(task.taps - 1) * task.spacing;
-    for (int i = 0; i < task.inputs; ++i) {
-        const float* x = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride + t - back;
-        const float* w = task.weights + static_cast<std::ptrdiff_t>(i * task.taps) * task.outputs + o;
-        for (int k = 0; k < task.taps; ++k, x += task.spacing, w += task.outputs) {
+    const std::ptrdiff_t back = (taps - 1) * spacing;
+    for (int i = 0; i < inputs; ++i) {
+        const float* x = in + i * inStride + t - back;
+        const float* w = weights + static_cast<std::ptrdiff_t>(i * taps) * outputs + o;
+        for (int k = 0; k < taps; ++k, x += spacing, w += outputs) {
             __m256 xv[Vecs];
 #pragma GCC unroll 8
             for (int v = 0; v < Vecs; ++v) xv[v] = _mm256_loadu_ps(x + 8 * v);
@@ -214,9 +245,9 @@ COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int
             }
         }
     }
-    for (int i = 0; i < task.mixInputs; ++i) {
-        const float* x = task.mixIn + static_cast<std::ptrdiff_t>(i) * task.mixStride + t;
-        const float* w = task.mixWeights + static_cast<std::ptrdiff_t>(i) * task.outputs + o;
+    for (int i = 0; i < mixInputs; ++i) {
+        const float* x = mixIn + i * mixStride + t;
+        const float* w = mixWeights + static_cast<std::ptrdiff_t>(i) * outputs + o;
         __m256 xv[Vecs];
 #pragma GCC unroll 8
         for (int v = 0; v < Vecs; ++v) xv[v] = _mm256_loadu_ps(x + 8 * v);
@@ -228,61 +259,165 @@ COBALT_AVX2 inline void convolveTileAvx2(const ConvolutionTask& task, int o, int
         }
     }
 #pragma GCC unroll 8
-    for (int q = 0; q < Outs; ++q)
+    for (int q = 0; q < Outs; ++q) {
 #pragma GCC unroll 8
-        for (int v = 0; v < Vecs; ++v)
-            _mm256_storeu_ps(task.out + static_cast<std::ptrdiff_t>(o + q) * task.outStride + t + 8 * v,
-                             activateSums(task, acc[q][v]));
-}
-
-/// One output at one frame, in the same order of operations as the tiles (so that every frame is
-/// computed alike whatever the block size).
-COBALT_AVX2 inline void convolvePointAvx2(const ConvolutionTask& task, int o, int t) noexcept {
-    float sum = task.bias ? task.bias[o] : 0.0f;
-    if (task.addend) sum = sum + task.addend[static_cast<std::ptrdiff_t>(o) * task.addendStride + t];
-    for (int i = 0; i < task.inputs; ++i) {
-        const float* row = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride + t;
-        for (int k = 0; k < task.taps; ++k)
-            sum = std::fma(task.weights[static_cast<std::ptrdiff_t>(i * task.taps + k) * task.outputs + o],
-                           row[-static_cast<std::ptrdiff_t>(task.taps - 1 - k) * task.spacing], sum);
+        for (int v = 0; v < Vecs; ++v) {
+            const __m256 y = activateAs<Act>(acc[q][v], slope);
+            _mm256_storeu_ps(out + (o + q) * outStride + t + 8 * v, y);
+            if (totals) {
+                float* total = totals + (o + q) * totalStride + t + 8 * v;
+                _mm256_storeu_ps(total, _mm256_add_ps(_mm256_loadu_ps(total), y));
+            }
+        }
     }
-    for (int i = 0; i < task.mixInputs; ++i)
-        sum = std::fma(task.mixWeights[static_cast<std::ptrdiff_t>(i) * task.outputs + o],
-                       task.mixIn[static_cast<std::ptrdiff_t>(i) * task.mixStride + t], sum);
-    task.out[static_cast<std::ptrdiff_t>(o) * task.outStride + t] =
-        task.activation == SumActivation::none ? sum : _mm256_cvtss_f32(activateSums(task, _mm256_set1_ps(sum)));
 }
 
-template <int Outs>
+template <bool Full>
+COBALT_AVX2 inline __attribute__((always_inline)) __m256 loadColumn(const float* p, __m256i mask) noexcept {
+    return Full ? _mm256_loadu_ps(p) : _mm256_maskload_ps(p, mask);
+}
+
+/// `Blocks` times eight outputs (or the `width` first of one eight) at `Frames` frames from frame `t`,
+/// outputs across the lanes: each sum takes the same operations in the same order as in the tiles, so
+/// a frame comes out alike whatever the length of the call it arrives in. For the last few frames.
+template <int Frames, int Blocks, bool Full>
+COBALT_AVX2 inline void convolveColumnsAvx2(const ConvolutionTask& task, int o, int width, int t) noexcept {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(width), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256 acc[Blocks][Frames];
+#pragma GCC unroll 2
+    for (int j = 0; j < Blocks; ++j) {
+        const int first = o + 8 * j;
+        const __m256 b = task.bias ? loadColumn<Full>(task.bias + first, mask) : _mm256_setzero_ps();
+#pragma GCC unroll 4
+        for (int f = 0; f < Frames; ++f) {
+            if (task.addend) {
+                alignas(32) float lanes[8] = {};
+                for (int q = 0; q < width; ++q)
+                    lanes[q] = task.addend[static_cast<std::ptrdiff_t>(first + q) * task.addendStride + t + f];
+                acc[j][f] = _mm256_add_ps(b, _mm256_load_ps(lanes));
+            } else {
+                acc[j][f] = b;
+            }
+        }
+    }
+    const std::ptrdiff_t back = static_cast<std::ptrdiff_t>(task.taps - 1) * task.spacing;
+    for (int i = 0; i < task.inputs; ++i) {
+        const float* x = task.in + static_cast<std::ptrdiff_t>(i) * task.inStride + t - back;
+        const float* w = task.weights + static_cast<std::ptrdiff_t>(i * task.taps) * task.outputs + o;
+        for (int k = 0; k < task.taps; ++k, x += task.spacing, w += task.outputs) {
+#pragma GCC unroll 2
+            for (int j = 0; j < Blocks; ++j) {
+                const __m256 wv = loadColumn<Full>(w + 8 * j, mask);
+#pragma GCC unroll 4
+                for (int f = 0; f < Frames; ++f) acc[j][f] = _mm256_fmadd_ps(wv, _mm256_broadcast_ss(x + f), acc[j][f]);
+            }
+        }
+    }
+    for (int i = 0; i < task.mixInputs; ++i) {
+        const float* x = task.mixIn + static_cast<std::ptrdiff_t>(i) * task.mixStride + t;
+        const float* w = task.mixWeights + static_cast<std::ptrdiff_t>(i) * task.outputs + o;
+#pragma GCC unroll 2
+        for (int j = 0; j < Blocks; ++j) {
+            const __m256 wv = loadColumn<Full>(w + 8 * j, mask);
+#pragma GCC unroll 4
+            for (int f = 0; f < Frames; ++f) acc[j][f] = _mm256_fmadd_ps(wv, _mm256_broadcast_ss(x + f), acc[j][f]);
+        }
+    }
+    float* const out = task.out;
+    float* const totals = task.total;
+    const std::ptrdiff_t outStride = task.outStride, totalStride = task.totalStride;
+#pragma GCC unroll 2
+    for (int j = 0; j < Blocks; ++j) {
+#pragma GCC unroll 4
+        for (int f = 0; f < Frames; ++f) {
+            alignas(32) float lanes[8];
+            _mm256_store_ps(lanes, activateSums(task, acc[j][f]));
+            for (int q = 0; q < width; ++q) {
+                const std::ptrdiff_t row = o + 8 * j + q;
+                out[row * outStride + t + f] = lanes[q];
+                if (totals) totals[row * totalStride + t + f] += lanes[q];
+            }
+        }
+    }
+}
+
+/// The frames from `t` on (fewer than eight), all outputs, sixteen at a time where there are as many
+/// (two independent sums per frame).
+template <int Frames>
+COBALT_AVX2 inline void convolveTailAvx2(const ConvolutionTask& task, int t) noexcept {
+    int o = 0;
+    for (; o + 16 <= task.outputs; o += 16) convolveColumnsAvx2<Frames, 2, true>(task, o, 8, t);
+    if (o + 8 <= task.outputs) {
+        convolveColumnsAvx2<Frames, 1, true>(task, o, 8, t);
+        o += 8;
+    }
+    if (o < task.outputs) convolveColumnsAvx2<Frames, 1, false>(task, o, task.outputs - o, t);
+}
+
+/// The whole eights of frames left after the widest tiles (fewer than `Vecs` of them), in one tile.
+template <int Outs, int Vecs, SumActivation Act>
+COBALT_AVX2 inline void convolveRestAvx2(const ConvolutionTask& task, int o, int t) noexcept {
+    if constexpr (Vecs > 0) {
+        if (t + 8 * Vecs <= task.frames) convolveTileAvx2<Outs, Vecs, Act>(task, o, t);
+        else convolveRestAvx2<Outs, Vecs - 1, Act>(task, o, t);
+    }
+}
+
+/// `Outs` outputs over the block's whole eights of frames, in tiles of `Vecs` eights: as many sums as
+/// the registers hold, so that fewer outputs get longer tiles (more sums under way at once, and less
+/// setting up per frame).
+template <int Outs, int Vecs, SumActivation Act>
 COBALT_AVX2 inline void convolveOutputsAvx2(const ConvolutionTask& task, int o) noexcept {
     int t = 0;
-    for (; t + 24 <= task.frames; t += 24) convolveTileAvx2<Outs, 3>(task, o, t);
-    if (t + 16 <= task.frames) {
-        convolveTileAvx2<Outs, 2>(task, o, t);
-        t += 16;
+    for (; t + 8 * Vecs <= task.frames; t += 8 * Vecs) convolveTileAvx2<Outs, Vecs, Act>(task, o, t);
+    convolveRestAvx2<Outs, Vecs - 1, Act>(task, o, t);
+}
+
+template <SumActivation Act>
+COBALT_AVX2 void convolveWholeEightsAvx2(const ConvolutionTask& task) noexcept {
+    int o = 0;
+    for (; o + 4 <= task.outputs; o += 4) convolveOutputsAvx2<4, 3, Act>(task, o);
+    switch (task.outputs - o) {
+        case 3:
+            convolveOutputsAvx2<3, 3, Act>(task, o);
+            break;
+        case 2:
+            convolveOutputsAvx2<2, 5, Act>(task, o);
+            break;
+        case 1:
+            convolveOutputsAvx2<1, 8, Act>(task, o);
+            break;
+        default:
+            break;
     }
-    if (t + 8 <= task.frames) {
-        convolveTileAvx2<Outs, 1>(task, o, t);
-        t += 8;
-    }
-    for (; t < task.frames; ++t)
-        for (int q = 0; q < Outs; ++q) convolvePointAvx2(task, o + q, t);
 }
 
 COBALT_AVX2 void convolveAvx2(const ConvolutionTask& task) noexcept {
-    int o = 0;
-    for (; o + 4 <= task.outputs; o += 4) convolveOutputsAvx2<4>(task, o);
-    switch (task.outputs - o) {
+    // The frames past the last whole eight, all outputs at once.
+    int t = task.frames & ~7;
+    for (; t + 4 <= task.frames; t += 4) convolveTailAvx2<4>(task, t);
+    switch (task.frames - t) {
         case 3:
-            convolveOutputsAvx2<3>(task, o);
+            convolveTailAvx2<3>(task, t);
             break;
         case 2:
-            convolveOutputsAvx2<2>(task, o);
+            convolveTailAvx2<2>(task, t);
             break;
         case 1:
-            convolveOutputsAvx2<1>(task, o);
+            convolveTailAvx2<1>(task, t);
             break;
         default:
+            break;
+    }
+    switch (task.activation) {
+        case SumActivation::none:
+            convolveWholeEightsAvx2<SumActivation::none>(task);
+            break;
+        case SumActivation::tanh:
+            convolveWholeEightsAvx2<SumActivation::tanh>(task);
+            break;
+        case SumActivation::leakyRelu:
+            convolveWholeEightsAvx2<SumActivation::leakyRelu>(task);
             break;
     }
 }
@@ -322,7 +457,52 @@ COBALT_AVX2 void leakyReluRowAvx2(float* x, int frames, float slope) noexcept {
     for (; t < frames; ++t) x[t] = x[t] > 0.0f ? x[t] : slope * x[t];
 }
 
+// The product and the sum are rounded apart, as on the baseline path (the compiler is told not to fuse them).
+COBALT_AVX2 __attribute__((optimize("fp-contract=off"))) void scaleRowAvx2(float* x, const float* scale,
+                                                                           const float* offset, int frames) noexcept {
+    int t = 0;
+    if (offset) {
+        for (; t + 8 <= frames; t += 8)
+            _mm256_storeu_ps(x + t, _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + t), _mm256_loadu_ps(scale + t)),
+                                                  _mm256_loadu_ps(offset + t)));
+        for (; t < frames; ++t) x[t] = x[t] * scale[t] + offset[t];
+    } else {
+        for (; t + 8 <= frames; t += 8)
+            _mm256_storeu_ps(x + t, _mm256_mul_ps(_mm256_loadu_ps(x + t), _mm256_loadu_ps(scale + t)));
+        for (; t < frames; ++t) x[t] *= scale[t];
+    }
+}
+
 }  // namespace
+
+void scaleRow(SimdLevel level, float* x, const float* scale, const float* offset, int frames) noexcept {
+    if (level == SimdLevel::avx2) return scaleRowAvx2(x, scale, offset, frames);
+    if (offset) {
+        for (int t = 0; t < frames; ++t) x[t] = x[t] * scale[t] + offset[t];
+    } else {
+        for (int t = 0; t < frames; ++t) x[t] *= scale[t];
+    }
+}
+
+COBALT_AVX2 void lstmStepAvx2(const LstmStepTask& task) noexcept {
+    const int width = task.inputs + task.hiddenSize;
+    for (int b = 0; b < task.blocks; ++b) {
+        const float* w = task.weights + static_cast<std::ptrdiff_t>(b) * width * 32;
+        const float* bias = task.bias + static_cast<std::ptrdiff_t>(b) * 32;
+        __m256 gates[4];
+        for (int g = 0; g < 4; ++g) gates[g] = _mm256_loadu_ps(bias + 8 * g);
+        for (int j = 0; j < width; ++j, w += 32) {
+            const __m256 x = _mm256_broadcast_ss(j < task.inputs ? task.input + j : task.hidden + (j - task.inputs));
+            for (int g = 0; g < 4; ++g) gates[g] = _mm256_fmadd_ps(_mm256_loadu_ps(w + 8 * g), x, gates[g]);
+        }
+        const __m256 inputGate = sigmoid8(gates[0]), forgetGate = sigmoid8(gates[1]);
+        const __m256 candidate = tanh8(gates[2]), outputGate = sigmoid8(gates[3]);
+        float* cell = task.cell + 8 * b;
+        const __m256 c = _mm256_fmadd_ps(forgetGate, _mm256_loadu_ps(cell), _mm256_mul_ps(inputGate, candidate));
+        _mm256_storeu_ps(cell, c);
+        _mm256_storeu_ps(task.newHidden + 8 * b, _mm256_mul_ps(outputGate, tanh8(c)));
+    }
+}
 
 void convolve(SimdLevel level, const ConvolutionTask& task) noexcept {
     if (level == SimdLevel::avx2) convolveAvx2(task);

@@ -37,10 +37,35 @@ struct ConvolutionTask {
     int outStride = 0, frames = 0;
     SumActivation activation = SumActivation::none;  ///< applied to the finished sums
     float slope = 0.0f;                              ///< for leakyRelu
+    float* total = nullptr;                          ///< when given, each finished output is also added into these rows
+    int totalStride = 0;
 };
 
 /// Runs `task`. Audio thread.
 void convolve(SimdLevel level, const ConvolutionTask& task) noexcept;
+
+/// One step of an LSTM cell on the wide path, its hidden units in blocks of eight lanes: for block b,
+/// input j (the cell's inputs, then its previous hidden state) and gate g (input, forget, candidate,
+/// output), the eight weights start at weights[((b * (inputs + hiddenSize) + j) * 4 + g) * 8] and the
+/// biases at bias[(b * 4 + g) * 8]. Lanes past the hidden size have zero weights and stay zero.
+struct LstmStepTask {
+    const float* weights = nullptr;  ///< [block][input j][gate][lane]
+    const float* bias = nullptr;     ///< [block][gate][lane]
+    const float* input = nullptr;    ///< `inputs` values
+    int inputs = 0;
+    const float* hidden = nullptr;  ///< the previous hidden state, `hiddenSize` values
+    int hiddenSize = 0;
+    int blocks = 0;              ///< hidden lanes / 8
+    float* cell = nullptr;       ///< blocks * 8 values, updated in place
+    float* newHidden = nullptr;  ///< blocks * 8 values written (not `hidden`)
+};
+
+/// Runs `task` (AVX2 and FMA required: only for SimdLevel::avx2). Audio thread.
+void lstmStepAvx2(const LstmStepTask& task) noexcept;
+
+/// x[t] = x[t] * scale[t] + offset[t] (without `offset`, x[t] * scale[t]) for `frames` samples, the
+/// product rounded before the sum on both paths. Audio thread.
+void scaleRow(SimdLevel level, float* x, const float* scale, const float* offset, int frames) noexcept;
 
 /// tanh of `frames` samples in place, to a few units in the last place. Audio thread.
 void tanhRow(SimdLevel level, float* x, int frames) noexcept;

@@ -89,7 +89,7 @@ void DilatedConv::apply(const float* in, int inStride, float* out, int outStride
 
 void DilatedConv::applyMixed(const float* in, int inStride, const PointwiseConv& mixer, const float* mixIn,
                              int mixStride, float* out, int outStride, int frames, SumActivation activation,
-                             float slope) const noexcept {
+                             float slope, float* total, int totalStride) const noexcept {
     ConvolutionTask task;
     task.in = in;
     task.inStride = inStride;
@@ -108,6 +108,8 @@ void DilatedConv::applyMixed(const float* in, int inStride, const PointwiseConv&
     task.frames = frames;
     task.activation = activation;
     task.slope = slope;
+    task.total = total;
+    task.totalStride = totalStride;
     convolve(level_, task);
 }
 
@@ -137,7 +139,8 @@ Film::Film(int conditionSize, int width, bool shift, int groups, int maxFrames, 
     : width_(width),
       shift_(shift),
       map_(conditionSize, (shift ? 2 : 1) * width, groups, true, weights),
-      maxFrames_(maxFrames) {
+      maxFrames_(maxFrames),
+      level_(captureSimdLevel()) {
     scratch_.assign(static_cast<std::size_t>(map_.outputs()) * static_cast<std::size_t>(maxFrames), 0.0f);
 }
 
@@ -146,12 +149,8 @@ void Film::apply(float* x, int stride, const float* condition, int conditionStri
     for (int c = 0; c < width_; ++c) {
         float* row = x + static_cast<std::ptrdiff_t>(c) * stride;
         const float* scale = scratch_.data() + static_cast<std::ptrdiff_t>(c) * maxFrames_;
-        if (shift_) {
-            const float* offset = scratch_.data() + static_cast<std::ptrdiff_t>(width_ + c) * maxFrames_;
-            for (int t = 0; t < frames; ++t) row[t] = row[t] * scale[t] + offset[t];
-        } else {
-            for (int t = 0; t < frames; ++t) row[t] *= scale[t];
-        }
+        const float* offset = shift_ ? scratch_.data() + static_cast<std::ptrdiff_t>(width_ + c) * maxFrames_ : nullptr;
+        scaleRow(level_, row, scale, offset, frames);
     }
 }
 

@@ -42,10 +42,11 @@ public:
     /// `in` points at frame 0 of the block in a history buffer that holds the past before it.
     void apply(const float* in, int inStride, float* out, int outStride, int frames) const noexcept;
     /// As apply, with `mixer` (a 1x1 convolution of the rows `mixIn`) added into the same sums and
-    /// `activation` applied to them; both must be ungrouped (canMix).
+    /// `activation` applied to them; both must be ungrouped (canMix). With `total`, each finished row is
+    /// also added into the matching row there.
     void applyMixed(const float* in, int inStride, const PointwiseConv& mixer, const float* mixIn, int mixStride,
                     float* out, int outStride, int frames, SumActivation activation = SumActivation::none,
-                    float slope = 0.0f) const noexcept;
+                    float slope = 0.0f, float* total = nullptr, int totalStride = 0) const noexcept;
     /// Whether applyMixed takes `mixer`.
     bool canMix(const PointwiseConv& mixer) const noexcept {
         return groups_ == 1 && mixer.groups_ == 1 && !mixer.bias_ && mixer.outputs_ == outputs_;
@@ -97,6 +98,7 @@ private:
     PointwiseConv map_;
     std::vector<float> scratch_;
     int maxFrames_ = 0;
+    SimdLevel level_ = SimdLevel::baseline;
 };
 
 }  // namespace capture

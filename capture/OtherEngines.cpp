@@ -17,25 +17,45 @@ constexpr int lstmSettleLimit = 48000;
 
 }  // namespace
 
-LstmEngine::LstmEngine(const ModelSpec& model) : hiddenSize_(model.lstmHiddenSize) {
+LstmEngine::LstmEngine(const ModelSpec& model)
+    : level_(captureSimdLevel()), hiddenSize_(model.lstmHiddenSize), blocks_((model.lstmHiddenSize + 7) / 8) {
     WeightCursor weights(model.weights);
     const auto H = static_cast<std::size_t>(hiddenSize_);
+    const bool wide = level_ == SimdLevel::avx2;
+    const std::size_t lanes = wide ? 8 * static_cast<std::size_t>(blocks_) : H;
     int inputs = model.lstmInputSize;
     for (int layer = 0; layer < model.lstmLayers; ++layer) {
         Cell cell;
         cell.inputs = inputs;
-        cell.weights.resize(4 * H * (static_cast<std::size_t>(inputs) + H));
+        const std::size_t width = static_cast<std::size_t>(inputs) + H;
+        cell.weights.resize(4 * H * width);
         weights.take(cell.weights.data(), cell.weights.size());
         cell.biases.resize(4 * H);
         weights.take(cell.biases.data(), cell.biases.size());
-        cell.startHidden.resize(H);
-        weights.take(cell.startHidden.data(), H);
-        cell.startCell.resize(H);
-        weights.take(cell.startCell.data(), H);
-        cell.hidden = cell.startHidden;
-        cell.cell = cell.startCell;
-        cell.joined.assign(static_cast<std::size_t>(inputs) + H, 0.0f);
-        cell.gates.assign(4 * H, 0.0f);
+        if (wide) {
+            // Gate g of unit h goes to block h / 8, lane h % 8.
+            std::vector<float> packed(static_cast<std::size_t>(blocks_) * width * 32, 0.0f);
+            std::vector<float> packedBias(static_cast<std::size_t>(blocks_) * 32, 0.0f);
+            for (std::size_t g = 0; g < 4; ++g) {
+                for (std::size_t h = 0; h < H; ++h) {
+                    const std::size_t block = h / 8, lane = h % 8;
+                    for (std::size_t j = 0; j < width; ++j)
+                        packed[((block * width + j) * 4 + g) * 8 + lane] = cell.weights[(g * H + h) * width + j];
+                    packedBias[(block * 4 + g) * 8 + lane] = cell.biases[g * H + h];
+                }
+            }
+            cell.weights = std::move(packed);
+            cell.biases = std::move(packedBias);
+        }
+        cell.hidden.assign(lanes, 0.0f);
+        cell.cell.assign(lanes, 0.0f);
+        weights.take(cell.hidden.data(), H);
+        weights.take(cell.cell.data(), H);
+        cell.newHidden.assign(lanes, 0.0f);
+        if (!wide) {
+            cell.joined.assign(width, 0.0f);
+            cell.gates.assign(4 * H, 0.0f);
+        }
         cells_.push_back(std::move(cell));
         inputs = hiddenSize_;
     }
@@ -77,6 +97,22 @@ float LstmEngine::step(float x) noexcept {
     const int H = hiddenSize_;
     const float* in = &x;
     for (Cell& cell : cells_) {
+        if (level_ == SimdLevel::avx2) {
+            LstmStepTask task;
+            task.weights = cell.weights.data();
+            task.bias = cell.biases.data();
+            task.input = in;
+            task.inputs = cell.inputs;
+            task.hidden = cell.hidden.data();
+            task.hiddenSize = H;
+            task.blocks = blocks_;
+            task.cell = cell.cell.data();
+            task.newHidden = cell.newHidden.data();
+            lstmStepAvx2(task);
+            cell.hidden.swap(cell.newHidden);
+            in = cell.hidden.data();
+            continue;
+        }
         const int width = cell.inputs + H;
         std::copy(in, in + cell.inputs, cell.joined.begin());
         std::copy(cell.hidden.begin(), cell.hidden.end(), cell.joined.begin() + cell.inputs);

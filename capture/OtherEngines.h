@@ -19,14 +19,17 @@ public:
 private:
     struct Cell {
         int inputs = 1;
-        std::vector<float> weights;  ///< [4 * hidden][inputs + hidden]: gates i, f, g, o
-        std::vector<float> biases;   ///< [4 * hidden]
-        std::vector<float> startHidden, startCell;
+        /// Baseline: [4 * hidden][inputs + hidden] (gates i, f, g, o) and [4 * hidden]; wide path: as
+        /// LstmStepTask packs them.
+        std::vector<float> weights, biases;
+        /// The state, padded to whole blocks of eight on the wide path.
         std::vector<float> settledHidden, settledCell;
-        std::vector<float> hidden, cell, joined, gates;
+        std::vector<float> hidden, cell, joined, gates, newHidden;
     };
     float step(float x) noexcept;
+    SimdLevel level_;
     int hiddenSize_;
+    int blocks_ = 0;
     std::vector<Cell> cells_;
     std::vector<float> headWeights_;
     float headBias_ = 0.0f;

@@ -175,8 +175,14 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* in, int
     float slope = 0.0f;
     if (mixFused && layer.spec.gating == GatingMode::none && !layer.films[activationPre].active())
         fused = sumActivation(layer.spec.activation, slope);
+    // When the head takes the activated rows as they are, the convolution adds them into its sum too.
+    const bool headFused = fused != SumActivation::none && !spec_.head1x1Active &&
+                           !layer.films[activationPost].active() && !layer.films[head1x1Post].active();
+    float* headSum = headHistory_.current();
+    const int headStride = headHistory_.stride();
     if (mixFused) {
-        layer.conv.applyMixed(convIn, H, layer.mixin, condition, S, z, S, frames, fused, slope);
+        layer.conv.applyMixed(convIn, H, layer.mixin, condition, S, z, S, frames, fused, slope,
+                              headFused ? headSum : nullptr, headStride);
         layer.convInput.advance(frames);
     } else {
         layer.conv.apply(convIn, H, z, S, frames);
@@ -230,6 +236,7 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* in, int
         }
     }
 
+    if (headFused) return;
     const float* term = activated_.data();
     if (spec_.head1x1Active) {
         layer.head1x1.apply(activated_.data(), S, headTerm_.data(), S, frames, false);
@@ -239,8 +246,6 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* in, int
         term = headTerm_.data();
     }
     if (layer.films[head1x1Post].active()) layer.films[head1x1Post].apply(headTerm_.data(), S, condition, S, frames);
-    float* headSum = headHistory_.current();
-    const int headStride = headHistory_.stride();
     for (int c = 0; c < headInputs_; ++c) {
         float* h = headSum + static_cast<std::ptrdiff_t>(c) * headStride;
         const float* add = term + static_cast<std::ptrdiff_t>(c) * S;

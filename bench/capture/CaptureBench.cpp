@@ -1,5 +1,6 @@
 // Cost of each example capture model on one side: one second of a plucked note at 48 kHz per
-// iteration, in 256-frame blocks, one thread. "realtime" is seconds of audio per second of processing.
+// iteration, in 256-frame blocks (other lengths where the row's name says), one thread. "realtime" is seconds of audio
+// per second of processing.
 #include "capture/CaptureEngine.h"
 #include "capture/ModelReader.h"
 
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int rate = 48000;
-constexpr int block = 256;
 
 std::vector<float> pluckedNote() {
     std::vector<float> x(rate);
@@ -23,7 +23,7 @@ std::vector<float> pluckedNote() {
     return x;
 }
 
-void playModel(benchmark::State& state, const std::string& file, double size) {
+void playModel(benchmark::State& state, const std::string& file, double size, int block) {
     const auto result = capture::readModelFile(std::string(COBALT_CAPTURE_MODELS) + "/" + file + ".nam");
     if (!result) {
         state.SkipWithError(result.error.c_str());
@@ -46,21 +46,28 @@ const struct {
     const char* name;
     const char* file;
     double size;
+    int block;
 } rows[] = {
-    {"wavenet_a1_standard", "wavenet_a1_standard", 1.0},
-    {"A2_full", "A2", 1.0},
-    {"A2_size0.3", "A2", 0.3},
-    {"wavenet_a2_max", "wavenet_a2_max", 1.0},
-    {"wavenet_condition_dsp", "wavenet_condition_dsp", 1.0},
-    {"slimmable_container", "slimmable_container", 1.0},
-    {"lstm", "lstm", 1.0},
-    {"wavenet", "wavenet", 1.0},
+    {"wavenet_a1_standard", "wavenet_a1_standard", 1.0, 256},
+    {"A2_full", "A2", 1.0, 256},
+    {"A2_size0.3", "A2", 0.3, 256},
+    {"wavenet_a2_max", "wavenet_a2_max", 1.0, 256},
+    {"wavenet_condition_dsp", "wavenet_condition_dsp", 1.0, 256},
+    {"slimmable_container", "slimmable_container", 1.0, 256},
+    {"lstm", "lstm", 1.0, 256},
+    {"wavenet", "wavenet", 1.0, 256},
+    // Hosts split their blocks where automation changes, so calls of any length arrive.
+    {"wavenet_a1_standard/block:1", "wavenet_a1_standard", 1.0, 1},
+    {"wavenet_a1_standard/block:7", "wavenet_a1_standard", 1.0, 7},
+    {"wavenet_a1_standard/block:64", "wavenet_a1_standard", 1.0, 64},
+    {"wavenet_a1_standard/block:139", "wavenet_a1_standard", 1.0, 139},
+    {"wavenet_a1_standard/block:256", "wavenet_a1_standard", 1.0, 256},
 };
 
 const bool registered = [] {
     for (const auto& row : rows)
         benchmark::RegisterBenchmark(row.name, [row](benchmark::State& state) {
-            playModel(state, row.file, row.size);
+            playModel(state, row.file, row.size, row.block);
         })->Unit(benchmark::kMillisecond);
     return true;
 }();

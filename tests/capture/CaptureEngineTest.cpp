@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,22 @@ std::shared_ptr<const capture::ModelSpec> load(const std::string& name) {
     return result.model;
 }
 
-std::vector<float> render(capture::CaptureEngine& engine, const std::vector<float>& input, int block) {
+/// Plays `input` in calls of the lengths `blocks` gives in turn.
+std::vector<float> render(capture::CaptureEngine& engine, const std::vector<float>& input,
+                          const std::vector<int>& blocks) {
     std::vector<float> output(input.size());
-    for (std::size_t at = 0; at < input.size(); at += static_cast<std::size_t>(block)) {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), input.size() - at));
+    std::size_t turn = 0;
+    for (std::size_t at = 0; at < input.size();) {
+        const auto block = static_cast<std::size_t>(blocks[turn++ % blocks.size()]);
+        const int n = static_cast<int>(std::min(block, input.size() - at));
         engine.process(input.data() + at, output.data() + at, n);
+        at += static_cast<std::size_t>(n);
     }
     return output;
+}
+
+std::vector<float> render(capture::CaptureEngine& engine, const std::vector<float>& input, int block) {
+    return render(engine, input, std::vector<int>{block});
 }
 
 /// The residual after the best-fit gain, in dB of the reference's peak.
@@ -115,21 +125,60 @@ TEST(CaptureEngine, TheBaselinePathAgreesWithTheWidePath) {
     EXPECT_GT(differing, 0) << "the override did not reach the engines";
 }
 
+/// The wide path packs an LSTM's hidden units in blocks of eight: sizes either side of a block, and
+/// stacked layers, play as on the baseline path.
+TEST(CaptureEngine, LstmOfAnySizeAgreesOnBothPaths) {
+    if (detectedSimdLevel() != SimdLevel::avx2) GTEST_SKIP() << "this processor runs the baseline only";
+    const struct { int hidden, layers; } rows[] = {{1, 1}, {8, 1}, {11, 2}, {17, 3}};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-0.4f, 0.4f);
+    std::vector<float> input(3000);
+    for (std::size_t t = 0; t < input.size(); ++t) input[t] = 0.5f * std::sin(0.03f * static_cast<float>(t));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.hidden << " hidden, " << row.layers << " layers");
+        const int H = row.hidden;
+        int count = H + 1;
+        for (int layer = 0, inputs = 1; layer < row.layers; ++layer, inputs = H)
+            count += 4 * H * (inputs + H + 1) + 2 * H;
+        std::string text = R"({"version":"0.5.0","architecture":"LSTM","config":{"input_size":1,"hidden_size":)" +
+                           std::to_string(H) + R"(,"num_layers":)" + std::to_string(row.layers) + R"(},"weights":[)";
+        for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(value(random));
+        text += "]}";
+        const auto result = capture::parseModel(text.data(), text.size());
+        ASSERT_TRUE(result) << result.error;
+        const auto wide = capture::makeEngine(*result.model);
+        capture::overrideCaptureSimdLevel(SimdLevel::baseline);
+        const auto baseline = capture::makeEngine(*result.model);
+        capture::clearCaptureSimdOverride();
+        const std::vector<float> wideOutput = render(*wide, input, 256);
+        EXPECT_LT(residualDb(wideOutput, render(*baseline, input, 256)), -90.0);
+    }
+}
+
+/// Hosts split their blocks where automation changes: however the stream is cut, every sample comes
+/// out the same, on both instruction sets.
 TEST(CaptureEngine, BlockSizesAndResetDoNotChangeTheOutput) {
     const std::vector<float> full = readMono(models + "/expected/input.wav");
     ASSERT_FALSE(full.empty());
     const std::vector<float> input(full.begin(), full.begin() + 6000);
-    for (const char* name : {"wavenet", "lstm", "wavenet_condition_dsp", "A2"}) {
-        SCOPED_TRACE(name);
-        const auto model = load(name);
-        ASSERT_TRUE(model);
-        const auto engine = capture::makeEngine(*model);
-        const std::vector<float> byBlocksOf256 = render(*engine, input, 256);
-        for (int block : {1, 64, 511, 4096}) {
-            SCOPED_TRACE(block);
-            engine->reset();
-            EXPECT_EQ(render(*engine, input, block), byBlocksOf256);
+    const std::vector<int> splits[] = {{1}, {64}, {511}, {4096}, {7}, {139}, {1, 7, 2, 255, 3, 17, 64, 5, 300, 9}};
+    for (SimdLevel level : {SimdLevel::baseline, detectedSimdLevel()}) {
+        SCOPED_TRACE(level == SimdLevel::avx2 ? "avx2" : "baseline");
+        capture::overrideCaptureSimdLevel(level);
+        for (const char* name :
+             {"wavenet", "lstm", "wavenet_condition_dsp", "A2", "wavenet_a1_standard", "wavenet_a2_max"}) {
+            SCOPED_TRACE(name);
+            const auto model = load(name);
+            ASSERT_TRUE(model);
+            const auto engine = capture::makeEngine(*model);
+            const std::vector<float> byBlocksOf256 = render(*engine, input, 256);
+            for (const std::vector<int>& blocks : splits) {
+                SCOPED_TRACE(testing::Message() << "calls of " << testing::PrintToString(blocks));
+                engine->reset();
+                EXPECT_EQ(render(*engine, input, blocks), byBlocksOf256);
+            }
         }
+        capture::clearCaptureSimdOverride();
     }
 }
 

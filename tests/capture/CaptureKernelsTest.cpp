@@ -62,20 +62,23 @@ TEST(CaptureKernels, ConvolveRowsIsTheWrittenOutSum) {
     }
 }
 
-/// The full task: taps, a second set of rows through one tap, sums started from separate rows and a
-/// nonlinearity on the finished sums, on both instruction sets, against the same written out.
+/// The full task: taps, a second set of rows through one tap, sums started from separate rows, a
+/// nonlinearity on the finished sums and their addition into running totals, on both instruction sets, against the same
+/// written out.
 TEST(CaptureKernels, ConvolveTakesMixAddendAndActivation) {
     const struct {
         int inputs, outputs, taps, spacing, mixInputs, frames;
         bool addend;
         capture::SumActivation activation;
         float slope;
+        bool total;
     } rows[] = {
-        {8, 8, 6, 239, 1, 256, false, capture::SumActivation::leakyRelu, 0.01f},
-        {16, 16, 3, 512, 1, 37, true, capture::SumActivation::tanh, 0.0f},
-        {3, 3, 15, 13, 2, 255, true, capture::SumActivation::none, 0.0f},
-        {4, 7, 2, 1, 0, 9, false, capture::SumActivation::leakyRelu, 0.0f},
-        {5, 2, 4, 3, 3, 1, true, capture::SumActivation::tanh, 0.0f},
+        {8, 8, 6, 239, 1, 256, false, capture::SumActivation::leakyRelu, 0.01f, true},
+        {16, 16, 3, 512, 1, 37, true, capture::SumActivation::tanh, 0.0f, true},
+        {3, 3, 15, 13, 2, 255, true, capture::SumActivation::none, 0.0f, false},
+        {4, 7, 2, 1, 0, 9, false, capture::SumActivation::leakyRelu, 0.0f, false},
+        {5, 2, 4, 3, 3, 1, true, capture::SumActivation::tanh, 0.0f, true},
+        {8, 11, 3, 2, 1, 7, false, capture::SumActivation::tanh, 0.0f, true},
     };
     std::mt19937 random(23);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -91,7 +94,8 @@ TEST(CaptureKernels, ConvolveTakesMixAddendAndActivation) {
         std::vector<float> mixWeights(static_cast<std::size_t>(row.mixInputs * row.outputs + 1));
         std::vector<float> bias(static_cast<std::size_t>(row.outputs));
         std::vector<float> addend(static_cast<std::size_t>(row.outputs * row.frames));
-        for (auto* v : {&in, &weights, &mix, &mixWeights, &bias, &addend})
+        std::vector<float> running(static_cast<std::size_t>(row.outputs * row.frames));
+        for (auto* v : {&in, &weights, &mix, &mixWeights, &bias, &addend, &running})
             for (float& x : *v) x = value(random);
         for (SimdLevel level : levels()) {
             SCOPED_TRACE(level == SimdLevel::avx2 ? "avx2" : "baseline");
@@ -116,6 +120,11 @@ TEST(CaptureKernels, ConvolveTakesMixAddendAndActivation) {
             task.frames = row.frames;
             task.activation = row.activation;
             task.slope = row.slope;
+            std::vector<float> total = running;
+            if (row.total) {
+                task.total = total.data();
+                task.totalStride = row.frames;
+            }
             capture::convolve(level, task);
             for (int o = 0; o < row.outputs; ++o) {
                 for (int t = 0; t < row.frames; ++t) {
@@ -135,7 +144,40 @@ TEST(CaptureKernels, ConvolveTakesMixAddendAndActivation) {
                     ASSERT_NEAR(out[static_cast<std::size_t>(o * row.frames + t)], sum,
                                 1e-5 * (1 + row.inputs * row.taps + row.mixInputs))
                         << "output " << o << ", frame " << t;
+                    const auto at = static_cast<std::size_t>(o * row.frames + t);
+                    ASSERT_EQ(total[at], row.total ? running[at] + out[at] : running[at])
+                        << "total of output " << o << ", frame " << t;
                 }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/// A FiLM's affine map of a row: the product rounded before the sum, alike on both instruction sets.
+TEST(CaptureKernels, ScaleRowRoundsTheProductThenTheSum) {
+    const struct {
+        int frames;
+        bool offset;
+    } rows[] = {{1, true}, {8, false}, {13, true}, {256, true}, {37, false}};
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.frames << " frames" << (row.offset ? ", offset" : ""));
+        const auto n = static_cast<std::size_t>(row.frames);
+        std::vector<float> x(n), scale(n), offset(n);
+        for (auto* v : {&x, &scale, &offset})
+            for (float& e : *v) e = value(random);
+        for (SimdLevel level : levels()) {
+            SCOPED_TRACE(level == SimdLevel::avx2 ? "avx2" : "baseline");
+            std::vector<float> y = x;
+            capture::scaleRow(level, y.data(), scale.data(), row.offset ? offset.data() : nullptr, row.frames);
+            for (std::size_t t = 0; t < n; ++t) {
+                const float product = x[t] * scale[t];
+                ASSERT_EQ(y[t], row.offset ? product + offset[t] : product) << t;
             }
         }
     }
