@@ -10,8 +10,7 @@
 // Impulses change sub-partition by sub-partition: the last sample of every block takes the next
 // sub-partition in turn; if the binding changed since that sub-partition was last taken, its samples are
 // copied then and its partition's spectrum is transformed again before the next product. A new impulse
-// thus takes over block by block, each sub-partition from the first result that the block holding its
-// turn reaches.
+// thus takes over one sub-partition per block, each from the first result computed after its turn.
 #pragma once
 
 #include "cabinet/ImpulseLibrary.h"
@@ -57,8 +56,9 @@ public:
     /// Same as selectImpulses: nothing is cleared and the block position keeps running.
     void reset(int leftModel, int rightModel, int sampleRate) noexcept;
 
-    /// Forgets all input heard so far: buffers, stored spectra and block position return to their
-    /// state after construction (the bound impulses stay). Not while process runs.
+    /// Forgets all input heard so far: buffers, past input spectra and the position return to their
+    /// state after construction (the bound impulses and the partitions as last taken stay: they only
+    /// meet silence until taken again). Not while process runs.
     void clear() noexcept;
 
     /// Advances by one stereo sample (audio thread): stores it in the input stretch; the last sample of
