@@ -1,5 +1,6 @@
 #include "cabinet/BlockConvolver.h"
 
+#include "cabinet/ConvolutionKernels.h"
 #include "cabinet/ResampledImpulses.h"
 
 #include <algorithm>
@@ -35,48 +36,54 @@ BlockConvolver::BlockConvolver(int leftModel, int rightModel, int sampleRate, in
     : baseBlockSize_(checkedBlockSize(impulseLength, coveredLength, blockSize, start, largestScale)),
       baseStart_(start),
       largestScale_(largestScale),
-      partitionCount_(coveredLength / blockSize),
+      subPartitionCount_(coveredLength / blockSize),
+      partitionCount_((subPartitionCount_ + 1) / 2),
       blockSize_(blockSize),
-      fftSize_(2 * blockSize),
+      stretch_(2 * blockSize),
+      fftSize_(4 * blockSize),
+      binCount_(2 * blockSize + 1),
       start_(start),
       end_(start + coveredLength),
+      simdLevel_(detectedSimdLevel()),
       leftImpulse_(impulseLength),
       rightImpulse_(impulseLength),
       impulseCopy_(scaled(impulseLength, largestScale)),
-      partitionSpectra_(static_cast<std::size_t>(partitionCount_) * (scaled(blockSize, largestScale) + 1)),
-      partitionFresh_(static_cast<std::size_t>(partitionCount_), 0),
-      silentSpectrum_(scaled(blockSize, largestScale) + 1),
-      partitionOffset_(start),
-      gatheredSpectrum_(silentSpectrum_.data()),
-      impulseBlock_(scaled(fftSize_, largestScale)),
-      inputBlock_(scaled(fftSize_, largestScale)),
-      output_(scaled(fftSize_, largestScale)),
-      inputBins_(scaled(blockSize, largestScale)),
-      spectrum_(scaled(fftSize_, largestScale)),
-      impulseTransform_(fftSize_ * largestScale),
-      inputTransform_(fftSize_ * largestScale),
-      outputTransform_(fftSize_ * largestScale),
-      delayLine_(coveredLength * largestScale, blockSize * largestScale) {
+      takenImpulse_(scaled(coveredLength, largestScale)),
+      subPartitionFresh_(static_cast<std::size_t>(subPartitionCount_), 0),
+      partitionStale_(static_cast<std::size_t>(partitionCount_), 0),
+      partitionSpectra_(static_cast<std::size_t>(partitionCount_) * (scaled(2 * blockSize, largestScale) + 1)),
+      inputSpectra_(static_cast<std::size_t>(partitionCount_) * (scaled(2 * blockSize, largestScale) + 1)),
+      impulseBlock_(scaled(4 * blockSize, largestScale)),
+      inputBlock_(scaled(4 * blockSize, largestScale)),
+      output_(scaled(4 * blockSize, largestScale)),
+      spectrum_(scaled(4 * blockSize, largestScale)),
+      inputTerms_(static_cast<std::size_t>(partitionCount_)),
+      partitionTerms_(static_cast<std::size_t>(partitionCount_)),
+      impulseTransform_(4 * blockSize * largestScale),
+      inputTransform_(4 * blockSize * largestScale),
+      outputTransform_(4 * blockSize * largestScale) {
     impulseTransform_.resize(fftSize_);
     inputTransform_.resize(fftSize_);
     outputTransform_.resize(fftSize_);
-    delayLine_.resize(coveredLength, blockSize);
     selectImpulses(leftModel, rightModel, sampleRate);
 }
 
 bool BlockConvolver::setScale(int scale) noexcept {
     if (!isPowerOfTwo(scale) || scale > largestScale_) return false;
-    const int coveredLength = partitionCount_ * baseBlockSize_ * scale;
     blockSize_ = baseBlockSize_ * scale;
-    fftSize_ = 2 * blockSize_;
+    stretch_ = 2 * blockSize_;
+    fftSize_ = 2 * stretch_;
+    binCount_ = stretch_ + 1;
     start_ = baseStart_ * scale;
-    end_ = start_ + coveredLength;
+    end_ = start_ + subPartitionCount_ * blockSize_;
     impulseTransform_.resize(fftSize_);
     inputTransform_.resize(fftSize_);
     outputTransform_.resize(fftSize_);
-    delayLine_.resize(coveredLength, blockSize_);
     std::fill(impulseCopy_.begin(), impulseCopy_.end(), StereoFrame{});
-    std::fill(partitionFresh_.begin(), partitionFresh_.end(), 0);
+    std::fill(takenImpulse_.begin(), takenImpulse_.end(), StereoFrame{});
+    std::fill(subPartitionFresh_.begin(), subPartitionFresh_.end(), 0);
+    std::fill(partitionStale_.begin(), partitionStale_.end(), 0);
+    std::fill(partitionSpectra_.begin(), partitionSpectra_.end(), StereoComplex{});
     clear();
     return true;
 }
@@ -86,78 +93,83 @@ void BlockConvolver::selectImpulses(int leftModel, int rightModel, int sampleRat
     selectImpulse(resampled_, rightImpulse_, rightModel, sampleRate);
     for (int i = start_; i < end_; ++i)
         impulseCopy_[i] = {scaledSample(leftImpulse_, i), scaledSample(rightImpulse_, i)};
-    std::fill(partitionFresh_.begin(), partitionFresh_.end(), 0);
+    std::fill(subPartitionFresh_.begin(), subPartitionFresh_.end(), 0);
 }
 
 void BlockConvolver::reset(int leftModel, int rightModel, int sampleRate) noexcept {
     selectImpulses(leftModel, rightModel, sampleRate);
 }
 
-const StereoComplex* BlockConvolver::partitionSpectrum(int partition) noexcept {
-    StereoComplex* bins = partitionSpectra_.data() + static_cast<std::size_t>(partition) * (blockSize_ + 1);
-    if (partitionFresh_[partition]) return bins;
-    const StereoFrame* samples = impulseCopy_.data() + start_ + partition * blockSize_;
-    std::copy(samples, samples + blockSize_, impulseBlock_.begin());
-    impulseTransform_.forward(impulseBlock_.data());
-    const StereoComplex* spectrum = impulseTransform_.forwardOutput();
-    std::copy(spectrum, spectrum + blockSize_, bins);
-    bins[0].left.imag(spectrum[blockSize_].left.real());
-    bins[0].right.imag(spectrum[blockSize_].right.real());
-    partitionFresh_[partition] = 1;
-    return bins;
+void BlockConvolver::takeSubPartition() noexcept {
+    const int sub = nextSubPartition_;
+    nextSubPartition_ = sub + 1 == subPartitionCount_ ? 0 : sub + 1;
+    if (subPartitionFresh_[sub]) return;
+    const StereoFrame* samples = impulseCopy_.data() + start_ + sub * blockSize_;
+    std::copy(samples, samples + blockSize_, takenImpulse_.begin() + sub * blockSize_);
+    subPartitionFresh_[sub] = 1;
+    partitionStale_[sub / 2] = 1;
 }
 
-void BlockConvolver::finishBlock() noexcept {
-    gatheredSpectrum_ = partitionSpectrum((partitionOffset_ - start_) / blockSize_);
-    // The input spectrum is read one bin per sample through the next block; at bin 0 the two real
-    // bins, DC and Nyquist, share one complex slot.
+void BlockConvolver::finishStretch() noexcept {
+    const auto bins = static_cast<std::size_t>(binCount_);
+    for (int p = 0; p < partitionCount_; ++p) {
+        if (!partitionStale_[p]) continue;
+        // the pair's samples (the second one zero past the covered stretch), zero-padded
+        const int first = 2 * p * blockSize_;
+        const int length = std::min(stretch_, end_ - start_ - first);
+        std::copy(takenImpulse_.begin() + first, takenImpulse_.begin() + first + length, impulseBlock_.begin());
+        std::fill(impulseBlock_.begin() + length, impulseBlock_.begin() + fftSize_, StereoFrame{});
+        impulseTransform_.forward(impulseBlock_.data());
+        const StereoComplex* spectrum = impulseTransform_.forwardOutput();
+        std::copy(spectrum, spectrum + binCount_, partitionSpectra_.begin() + static_cast<std::ptrdiff_t>(p * bins));
+        partitionStale_[p] = 0;
+    }
+
     inputTransform_.forward(inputBlock_.data());
+    newestInput_ = newestInput_ + 1 == partitionCount_ ? 0 : newestInput_ + 1;
     const StereoComplex* inputSpectrum = inputTransform_.forwardOutput();
-    std::copy(inputSpectrum, inputSpectrum + blockSize_, inputBins_.begin());
-    inputBins_[0].left.imag(inputSpectrum[blockSize_].left.real());
-    inputBins_[0].right.imag(inputSpectrum[blockSize_].right.real());
+    std::copy(inputSpectrum, inputSpectrum + binCount_,
+              inputSpectra_.begin() + static_cast<std::ptrdiff_t>(newestInput_ * bins));
+    // partition p meets the input spectrum p stretches old
+    for (int p = 0, slot = newestInput_; p < partitionCount_; ++p, slot = slot == 0 ? partitionCount_ - 1 : slot - 1) {
+        inputTerms_[p] = inputSpectra_.data() + slot * bins;
+        partitionTerms_[p] = partitionSpectra_.data() + p * bins;
+    }
+    sumSpectrumProducts(simdLevel_, inputTerms_.data(), partitionTerms_.data(), partitionCount_, binCount_,
+                        spectrum_.data());
 
     // Overlap-add: the first half of the new result plus the second half of the previous one.
     outputTransform_.inverse(spectrum_.data());
     const double scale = 1.0 / static_cast<double>(fftSize_);
     const StereoComplex* result = outputTransform_.inverseOutput();
-    for (int j = 0; j < blockSize_; ++j)
-        output_[j] = {result[j].left.real() * scale + output_[blockSize_ + j].left,
-                      result[j].right.real() * scale + output_[blockSize_ + j].right};
-    for (int k = blockSize_; k < fftSize_; ++k)
+    for (int j = 0; j < stretch_; ++j)
+        output_[j] = {result[j].left.real() * scale + output_[stretch_ + j].left,
+                      result[j].right.real() * scale + output_[stretch_ + j].right};
+    for (int k = stretch_; k < fftSize_; ++k)
         output_[k] = {result[k].left.real() * scale, result[k].right.real() * scale};
 
     count_ = 0;
-    std::fill_n(inputBlock_.begin(), blockSize_, StereoFrame{});
-    partitionOffset_ += blockSize_;
-    if (partitionOffset_ >= end_) partitionOffset_ = start_;
+    std::fill_n(inputBlock_.begin(), stretch_, StereoFrame{});
 }
 
 void BlockConvolver::processBlock(double* left, double* right, int count) noexcept {
     while (count > 0) {
-        // a run of samples inside the current block
+        // a run of samples up to the end of the current block
         const int first = count_;
-        const int run = std::min(count, blockSize_ - first);
+        const int blockEnd = first < blockSize_ ? blockSize_ : stretch_;
+        const int run = std::min(count, blockEnd - first);
         for (int i = 0; i < run; ++i) inputBlock_[first + i] = {left[i], right[i]};
-        // one bin of the product spectrum per sample; only bins 0 ... N/2 reach the inverse transform,
-        // the upper half being their mirror image
-        delayLine_.pushAndAccumulate(partitionOffset_ - start_ + first, run, inputBins_.data() + first,
-                                     gatheredSpectrum_ + first, spectrum_.data() + first);
-        if (first == 0) {
-            const StereoComplex packed = spectrum_[0];
-            spectrum_[0] = {{packed.left.real(), 0.0}, {packed.right.real(), 0.0}};
-            spectrum_[fftSize_ / 2] = {{packed.left.imag(), 0.0}, {packed.right.imag(), 0.0}};
-        }
         // each sample's output is read after it: output[c + 1], or output[0] of the new result
-        const int last = first + run - 1;
-        const int readable = last == blockSize_ - 1 ? run - 1 : run;
+        const bool stretchEnds = first + run == stretch_;
+        const int readable = stretchEnds ? run - 1 : run;
         for (int i = 0; i < readable; ++i) {
             left[i] = output_[first + i + 1].left;
             right[i] = output_[first + i + 1].right;
         }
         count_ = first + run;
-        if (count_ == blockSize_) {
-            finishBlock();
+        if (count_ == blockEnd) takeSubPartition();
+        if (stretchEnds) {
+            finishStretch();
             left[run - 1] = output_[0].left;
             right[run - 1] = output_[0].right;
         }
@@ -168,15 +180,16 @@ void BlockConvolver::processBlock(double* left, double* right, int count) noexce
 }
 
 void BlockConvolver::clear() noexcept {
+    // The taken sub-partitions and their spectra stay: until each is taken again they only meet the
+    // silence before the clear.
     count_ = 0;
-    partitionOffset_ = start_;
-    gatheredSpectrum_ = silentSpectrum_.data();
+    nextSubPartition_ = 0;
+    newestInput_ = 0;
     for (auto* frames : {&impulseBlock_, &inputBlock_, &output_})
         std::fill(frames->begin(), frames->end(), StereoFrame{});
-    std::fill(inputBins_.begin(), inputBins_.end(), StereoComplex{});
+    std::fill(inputSpectra_.begin(), inputSpectra_.end(), StereoComplex{});
     std::fill(spectrum_.begin(), spectrum_.end(), StereoComplex{});
     impulseTransform_.clearOutputs();
     inputTransform_.clearOutputs();
     outputTransform_.clearOutputs();
-    delayLine_.clear();
 }

@@ -1,16 +1,20 @@
-// Uniformly partitioned stereo FFT convolver with a flat per-sample cost.
+// Uniformly partitioned stereo FFT convolver.
 //
-// The covered stretch of the impulse (start ... start+covered-1) is cut into partitions of one block.
-// Each sample multiplies and sums one spectrum bin over all partitions; the forward transform of the
-// input block and the inverse transform fall on the last sample of a block. Each partition's spectrum
-// is transformed once per binding, on the last sample of the first block that gathers it, and kept;
-// the delay line takes the spectra over one partition per block, in turn, so a new impulse takes over
-// partition by partition. The output lags the input by 2 * block - 1 samples.
+// The covered stretch of the impulse (start ... start+covered-1) is cut into sub-partitions of one
+// block; each pair of them makes a partition of the transform. The input is gathered two blocks at a
+// time; on the last sample of such a stretch its spectrum joins a delay line of past input spectra, each
+// partition's spectrum multiplies the input spectrum as many stretches old as the partition lies into
+// the impulse, and the inverse transform of the sum is overlap-added to the output. The stretch's first
+// output is due on its last sample, so the output lags the input by 2 * block - 1 samples.
+//
+// Impulses change sub-partition by sub-partition: the last sample of every block takes the next
+// sub-partition in turn; if the binding changed since that sub-partition was last taken, its samples are
+// copied then and its partition's spectrum is transformed again before the next product. A new impulse
+// thus takes over one sub-partition per block, each from the first result computed after its turn.
 #pragma once
 
 #include "cabinet/ImpulseLibrary.h"
 #include "cabinet/RealFft.h"
-#include "cabinet/SpectralDelayLine.h"
 #include "cabinet/StereoTypes.h"
 
 #include <vector>
@@ -39,7 +43,7 @@ public:
         impulseTransform_.useSimdLevel(level);
         inputTransform_.useSimdLevel(level);
         outputTransform_.useSimdLevel(level);
-        delayLine_.useSimdLevel(level);
+        simdLevel_ = level;
     }
     /// How many samples the output lags the input: 2 * block size - 1.
     int latency() const noexcept { return 2 * blockSize_ - 1; }
@@ -52,12 +56,13 @@ public:
     /// Same as selectImpulses: nothing is cleared and the block position keeps running.
     void reset(int leftModel, int rightModel, int sampleRate) noexcept;
 
-    /// Forgets all input heard so far: buffers, stored spectra and block position return to their
-    /// state after construction (the bound impulses stay). Not while process runs.
+    /// Forgets all input heard so far: buffers, past input spectra and the position return to their
+    /// state after construction (the bound impulses and the partitions as last taken stay: they only
+    /// meet silence until taken again). Not while process runs.
     void clear() noexcept;
 
-    /// Advances by one stereo sample (audio thread): stores it in the input block and sums one bin of
-    /// the product spectrum; the last sample of a block transforms.
+    /// Advances by one stereo sample (audio thread): stores it in the input stretch; the last sample of
+    /// a block takes its sub-partition, the last of a stretch transforms.
     void process(double left, double right) noexcept;
     /// Audio thread: `count` stereo samples in place, each replaced by the output read after its
     /// process; the same results as `count` calls of process.
@@ -68,42 +73,49 @@ public:
     double rightOutput() const noexcept { return output_[count_].right; }
 
 private:
-    /// Last sample of a block: transforms, inverse of the assembled spectrum, overlap-add.
-    void finishBlock() noexcept;
-    /// The stored spectrum of `partition` (bins 0 ... block, DC and Nyquist packed in bin 0),
-    /// transformed first if the binding changed since it was last made.
-    const StereoComplex* partitionSpectrum(int partition) noexcept;
+    /// Last sample of a block: takes the sub-partition whose turn it is, copying its samples if the
+    /// binding changed since it was last taken.
+    void takeSubPartition() noexcept;
+    /// Last sample of a stretch: transforms changed partitions and the input, sums the products,
+    /// inverse transform, overlap-add.
+    void finishStretch() noexcept;
 
     // settings
     int baseBlockSize_;
     int baseStart_;
     int largestScale_;
-    int partitionCount_;  ///< covered length / block size
+    int subPartitionCount_;  ///< covered length / block size
+    int partitionCount_;     ///< sub-partitions in pairs, the last one alone if the count is odd
     int blockSize_;
-    int fftSize_;  ///< 2 * block size
+    int stretch_;   ///< 2 * block size: input samples per transform
+    int fftSize_;   ///< 2 * stretch
+    int binCount_;  ///< stretch + 1 bins, DC to Nyquist
     int start_;
     int end_;  ///< start + covered length
+    SimdLevel simdLevel_;
     // impulses
     const ResampledImpulses* resampled_ = nullptr;
     ImpulseBuffer leftImpulse_;
     ImpulseBuffer rightImpulse_;
     std::vector<StereoFrame> impulseCopy_;         ///< entries start ... end-1 hold the bound impulses
-    std::vector<StereoComplex> partitionSpectra_;  ///< per partition block+1 bins, DC and Nyquist in bin 0
-    std::vector<char> partitionFresh_;             ///< whether a partition's spectrum matches the binding
-    std::vector<StereoComplex> silentSpectrum_;    ///< block+1 zero bins, the partition before any
+    std::vector<StereoFrame> takenImpulse_;        ///< the covered stretch as the sub-partitions were last taken
+    std::vector<char> subPartitionFresh_;          ///< whether a sub-partition was taken since the binding changed
+    std::vector<char> partitionStale_;             ///< whether a partition's spectrum misses its taken samples
+    std::vector<StereoComplex> partitionSpectra_;  ///< binCount bins per partition
     // state
-    int count_ = 0;                          ///< position inside the current block
-    int partitionOffset_;                    ///< impulse index of the partition being gathered
-    const StereoComplex* gatheredSpectrum_;  ///< the spectrum of the partition gathered in the last block
-    std::vector<StereoFrame> impulseBlock_;  ///< a partition's samples, zero-padded to the FFT size
-    std::vector<StereoFrame> inputBlock_;    ///< block samples, zero-padded to the FFT size
-    std::vector<StereoFrame> output_;        ///< last block result, overlap already added
-    std::vector<StereoComplex> inputBins_;   ///< the last input block's bins 0 ... block-1, DC and Nyquist in bin 0
-    std::vector<StereoComplex> spectrum_;    ///< product spectrum, bins 0 ... block filled one per sample
+    int count_ = 0;                                     ///< position inside the current stretch
+    int nextSubPartition_ = 0;                          ///< the sub-partition the next block's last sample takes
+    int newestInput_ = 0;                               ///< the delay line's slot of the last stretch's spectrum
+    std::vector<StereoComplex> inputSpectra_;           ///< delay line: binCount bins per slot, one slot per partition
+    std::vector<StereoFrame> impulseBlock_;             ///< a partition's samples, zero-padded to the FFT size
+    std::vector<StereoFrame> inputBlock_;               ///< stretch samples, zero-padded to the FFT size
+    std::vector<StereoFrame> output_;                   ///< last stretch result, overlap already added
+    std::vector<StereoComplex> spectrum_;               ///< the sum of the products, bins 0 ... stretch
+    std::vector<const StereoComplex*> inputTerms_;      ///< per partition, the input spectrum it meets
+    std::vector<const StereoComplex*> partitionTerms_;  ///< per partition, its spectrum
     STARFFT impulseTransform_;
     STARFFT inputTransform_;
     STBRFFT outputTransform_;
-    SpectralDelayLine delayLine_;
 };
 
 inline void BlockConvolver::process(double left, double right) noexcept { processBlock(&left, &right, 1); }

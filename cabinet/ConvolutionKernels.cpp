@@ -60,99 +60,73 @@ COBALT_AVX2 void convolveDirectAvx2(const double* samples, const double* coeffic
     }
 }
 
-// ----- spectral delay line ---------------------------------------------------------------------
+// ----- sum of spectrum products ---------------------------------------------------------------
 
-const double* doubles(const StereoComplex& value) noexcept { return reinterpret_cast<const double*>(&value); }
+const double* doubles(const StereoComplex* value) noexcept { return reinterpret_cast<const double*>(value); }
 
-/// Folds the two running sums of one channel, [sum xr*hr, sum xi*hi] and [sum xr*hi, sum xi*hr], into
-/// its complex result.
-std::complex<double> channelResult(const double* direct, const double* crossed, bool packedRealBin) noexcept {
-    if (packedRealBin) return {direct[0], direct[1]};
-    return {direct[0] - direct[1], crossed[0] + crossed[1]};
-}
-
-inline StereoComplex accumulateBinBaseline(const StereoComplex* inputs, const StereoComplex* partitions, int terms,
-                                           bool packedRealBin) noexcept {
-    // Two interleaved partial sums per product keep the additions from waiting on each other.
-    __m128d directLeft[2], crossedLeft[2], directRight[2], crossedRight[2];
-    for (int p = 0; p < 2; ++p) directLeft[p] = crossedLeft[p] = directRight[p] = crossedRight[p] = _mm_setzero_pd();
-    for (int k = 0; k < terms; ++k) {
-        const int p = k & 1;
-        const double* x = doubles(inputs[-k]);
-        const double* h = doubles(partitions[k]);
-        const __m128d xLeft = _mm_loadu_pd(x), xRight = _mm_loadu_pd(x + 2);
-        const __m128d hLeft = _mm_loadu_pd(h), hRight = _mm_loadu_pd(h + 2);
-        directLeft[p] = _mm_add_pd(directLeft[p], _mm_mul_pd(xLeft, hLeft));
-        directRight[p] = _mm_add_pd(directRight[p], _mm_mul_pd(xRight, hRight));
-        crossedLeft[p] = _mm_add_pd(crossedLeft[p], _mm_mul_pd(xLeft, _mm_shuffle_pd(hLeft, hLeft, 1)));
-        crossedRight[p] = _mm_add_pd(crossedRight[p], _mm_mul_pd(xRight, _mm_shuffle_pd(hRight, hRight, 1)));
-    }
-    alignas(16) double sums[8];
-    _mm_store_pd(sums, _mm_add_pd(directLeft[0], directLeft[1]));
-    _mm_store_pd(sums + 2, _mm_add_pd(crossedLeft[0], crossedLeft[1]));
-    _mm_store_pd(sums + 4, _mm_add_pd(directRight[0], directRight[1]));
-    _mm_store_pd(sums + 6, _mm_add_pd(crossedRight[0], crossedRight[1]));
-    return {channelResult(sums, sums + 2, packedRealBin), channelResult(sums + 4, sums + 6, packedRealBin)};
-}
-
-COBALT_AVX2 inline StereoComplex accumulateBinAvx2(const StereoComplex* inputs, const StereoComplex* partitions,
-                                                   int terms, bool packedRealBin) noexcept {
-    // One register holds a whole stereo bin (left re, im, right re, im); four partial sums per product.
-    __m256d direct[4], crossed[4];
-    for (int p = 0; p < 4; ++p) direct[p] = crossed[p] = _mm256_setzero_pd();
-    int k = 0;
-    for (; k + 4 <= terms; k += 4)
-        for (int p = 0; p < 4; ++p) {
-            const __m256d x = _mm256_loadu_pd(doubles(inputs[-(k + p)]));
-            const __m256d h = _mm256_loadu_pd(doubles(partitions[k + p]));
-            direct[p] = _mm256_fmadd_pd(x, h, direct[p]);
-            crossed[p] = _mm256_fmadd_pd(x, _mm256_permute_pd(h, 0x5), crossed[p]);
+/// Baseline: one bin, one channel at a time; a running sum of [xr*hr, xi*hi] and one of [xr*hi, xi*hr].
+void sumSpectrumProductsBaseline(const StereoComplex* const* inputs, const StereoComplex* const* partitions, int terms,
+                                 int bins, StereoComplex* sums) noexcept {
+    for (int b = 0; b < bins; ++b) {
+        __m128d direct[2], crossed[2];
+        for (int c = 0; c < 2; ++c) direct[c] = crossed[c] = _mm_setzero_pd();
+        for (int k = 0; k < terms; ++k) {
+            const double* x = doubles(inputs[k] + b);
+            const double* h = doubles(partitions[k] + b);
+            for (int c = 0; c < 2; ++c) {
+                const __m128d xc = _mm_loadu_pd(x + 2 * c), hc = _mm_loadu_pd(h + 2 * c);
+                direct[c] = _mm_add_pd(direct[c], _mm_mul_pd(xc, hc));
+                crossed[c] = _mm_add_pd(crossed[c], _mm_mul_pd(xc, _mm_shuffle_pd(hc, hc, 1)));
+            }
         }
-    for (; k < terms; ++k) {
-        const __m256d x = _mm256_loadu_pd(doubles(inputs[-k]));
-        const __m256d h = _mm256_loadu_pd(doubles(partitions[k]));
-        direct[0] = _mm256_fmadd_pd(x, h, direct[0]);
-        crossed[0] = _mm256_fmadd_pd(x, _mm256_permute_pd(h, 0x5), crossed[0]);
+        alignas(16) double d[2][2], x[2][2];
+        for (int c = 0; c < 2; ++c) {
+            _mm_store_pd(d[c], direct[c]);
+            _mm_store_pd(x[c], crossed[c]);
+        }
+        sums[b] = {{d[0][0] - d[0][1], x[0][0] + x[0][1]}, {d[1][0] - d[1][1], x[1][0] + x[1][1]}};
     }
-    alignas(32) double directSum[4], crossedSum[4];
-    _mm256_store_pd(directSum, _mm256_add_pd(_mm256_add_pd(direct[0], direct[1]), _mm256_add_pd(direct[2], direct[3])));
-    _mm256_store_pd(crossedSum,
-                    _mm256_add_pd(_mm256_add_pd(crossed[0], crossed[1]), _mm256_add_pd(crossed[2], crossed[3])));
-    return {channelResult(directSum, crossedSum, packedRealBin),
-            channelResult(directSum + 2, crossedSum + 2, packedRealBin)};
 }
 
-void accumulateBinsBaseline(const StereoComplex* inputs, const StereoComplex* partitions, int rowStride, int terms,
-                            int count, bool firstIsPackedReal, StereoComplex* sums) noexcept {
-    for (int b = 0; b < count; ++b)
-        sums[b] = accumulateBinBaseline(inputs + b * rowStride, partitions + b * rowStride, terms,
-                                        b == 0 && firstIsPackedReal);
+/// `Tile` bins at once, a whole stereo bin (left re, im, right re, im) per register.
+template <int Tile>
+COBALT_AVX2 inline void productTileAvx2(const StereoComplex* const* inputs, const StereoComplex* const* partitions,
+                                        int terms, int first, StereoComplex* sums) noexcept {
+    __m256d direct[Tile], crossed[Tile];
+    for (int t = 0; t < Tile; ++t) direct[t] = crossed[t] = _mm256_setzero_pd();
+    for (int k = 0; k < terms; ++k) {
+        const double* x = doubles(inputs[k] + first);
+        const double* h = doubles(partitions[k] + first);
+        for (int t = 0; t < Tile; ++t) {
+            const __m256d xt = _mm256_loadu_pd(x + 4 * t), ht = _mm256_loadu_pd(h + 4 * t);
+            direct[t] = _mm256_fmadd_pd(xt, ht, direct[t]);
+            crossed[t] = _mm256_fmadd_pd(xt, _mm256_permute_pd(ht, 0x5), crossed[t]);
+        }
+    }
+    // [d0 - d1, c0 + c1, d2 - d3, c2 + c3]: the real parts from the differences, the imaginary from the sums
+    for (int t = 0; t < Tile; ++t)
+        _mm256_storeu_pd(
+            reinterpret_cast<double*>(sums + first + t),
+            _mm256_blend_pd(_mm256_hsub_pd(direct[t], crossed[t]), _mm256_hadd_pd(direct[t], crossed[t]), 0xA));
 }
 
-COBALT_AVX2 void accumulateBinsAvx2(const StereoComplex* inputs, const StereoComplex* partitions, int rowStride,
-                                    int terms, int count, bool firstIsPackedReal, StereoComplex* sums) noexcept {
-    for (int b = 0; b < count; ++b)
-        sums[b] =
-            accumulateBinAvx2(inputs + b * rowStride, partitions + b * rowStride, terms, b == 0 && firstIsPackedReal);
+COBALT_AVX2 void sumSpectrumProductsAvx2(const StereoComplex* const* inputs, const StereoComplex* const* partitions,
+                                         int terms, int bins, StereoComplex* sums) noexcept {
+    int b = 0;
+    for (; b + 4 <= bins; b += 4) productTileAvx2<4>(inputs, partitions, terms, b, sums);
+    for (; b < bins; ++b) productTileAvx2<1>(inputs, partitions, terms, b, sums);
 }
 
 }  // namespace
 
-void accumulateBins(SimdLevel level, const StereoComplex* inputs, const StereoComplex* partitions, int rowStride,
-                    int terms, int count, bool firstIsPackedReal, StereoComplex* sums) noexcept {
-    if (level == SimdLevel::avx2)
-        accumulateBinsAvx2(inputs, partitions, rowStride, terms, count, firstIsPackedReal, sums);
-    else accumulateBinsBaseline(inputs, partitions, rowStride, terms, count, firstIsPackedReal, sums);
+void sumSpectrumProducts(SimdLevel level, const StereoComplex* const* inputs, const StereoComplex* const* partitions,
+                         int terms, int bins, StereoComplex* sums) noexcept {
+    if (level == SimdLevel::avx2) sumSpectrumProductsAvx2(inputs, partitions, terms, bins, sums);
+    else sumSpectrumProductsBaseline(inputs, partitions, terms, bins, sums);
 }
 
 void convolveDirect(SimdLevel level, const double* samples, const double* coefficients, int taps, int count,
                     double* out) noexcept {
     if (level == SimdLevel::avx2) convolveDirectAvx2(samples, coefficients, taps, count, out);
     else convolveDirectBaseline(samples, coefficients, taps, count, out);
-}
-
-StereoComplex accumulateBin(SimdLevel level, const StereoComplex* inputs, const StereoComplex* partitions, int terms,
-                            bool packedRealBin) noexcept {
-    if (level == SimdLevel::avx2) return accumulateBinAvx2(inputs, partitions, terms, packedRealBin);
-    return accumulateBinBaseline(inputs, partitions, terms, packedRealBin);
 }

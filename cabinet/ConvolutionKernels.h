@@ -13,14 +13,7 @@
 void convolveDirect(SimdLevel level, const double* samples, const double* coefficients, int taps, int count,
                     double* out) noexcept;
 
-/// One bin of the block engine's spectral delay line: the sum over k = 0 ... terms-1 of inputs[-k]
-/// times partitions[k], both channels. For a packed real bin (DC in the real part, Nyquist in the
-/// imaginary part) the real and imaginary parts are multiplied apart instead of as complex numbers.
-/// Audio thread.
-StereoComplex accumulateBin(SimdLevel level, const StereoComplex* inputs, const StereoComplex* partitions, int terms,
-                            bool packedRealBin) noexcept;
-
-/// accumulateBin for `count` bins in a row: bin b reads inputs + b * rowStride and partitions +
-/// b * rowStride and writes sums[b]; only bin 0 may be a packed real bin (`firstIsPackedReal`).
-void accumulateBins(SimdLevel level, const StereoComplex* inputs, const StereoComplex* partitions, int rowStride,
-                    int terms, int count, bool firstIsPackedReal, StereoComplex* sums) noexcept;
+/// The block engine's sum of products: sums[b] = the sum over k = 0 ... terms-1 of inputs[k][b] times
+/// partitions[k][b] (complex, both channels), taken in the order of k, for b = 0 ... bins-1. Audio thread.
+void sumSpectrumProducts(SimdLevel level, const StereoComplex* const* inputs, const StereoComplex* const* partitions,
+                         int terms, int bins, StereoComplex* sums) noexcept;

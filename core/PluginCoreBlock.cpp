@@ -34,6 +34,29 @@ float inputSample(const BufferRecord& buffer, std::uint32_t channel, std::uint32
     return channel < buffer.inputChannelCount ? buffer.inputs[channel][frame] : 0.0f;
 }
 
+/// Frames first ... first+count-1 of input `channel` into `samples`, zeros where the host delivers
+/// fewer channels; one straight loop for each case, so the conversion runs on whole vectors.
+void readInput(const BufferRecord& buffer, std::uint32_t channel, std::uint32_t first, int count,
+               double* samples) noexcept {
+    if (channel >= buffer.inputChannelCount) {
+        std::fill_n(samples, count, 0.0);
+        return;
+    }
+    const float* input = buffer.inputs[channel] + first;
+    for (int i = 0; i < count; ++i) samples[i] = input[i];
+}
+
+/// out[i] = gain * samples[i] as a float, the gain each frame's product of the two tracks where they
+/// are given (both or neither), else `fixedGain`.
+void writeOutput(const double* samples, double fixedGain, const double* track, const double* otherTrack, int count,
+                 float* out) noexcept {
+    if (track) {
+        for (int i = 0; i < count; ++i) out[i] = static_cast<float>(track[i] * otherTrack[i] * samples[i]);
+        return;
+    }
+    for (int i = 0; i < count; ++i) out[i] = static_cast<float>(fixedGain * samples[i]);
+}
+
 }  // namespace
 
 bool PluginCore::processBuffer(BufferRecord& buffer) {
@@ -122,10 +145,8 @@ void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t fi
     }
     double* left = sideSignals[0].data();
     double* right = sideSignals[1].data();
-    for (int i = 0; i < count; ++i) {
-        left[i] = inputSample(buffer, leftChannel, first + i);
-        right[i] = inputSample(buffer, rightChannel, first + i);
-    }
+    readInput(buffer, leftChannel, first, count, left);
+    readInput(buffer, rightChannel, first, count, right);
 
     if (playerToolsOn()) playerInputs(left, right, count);
     const bool captures = captureSides.active();
@@ -140,13 +161,15 @@ void PluginCore::processStereoChunk(const BufferRecord& buffer, std::uint32_t fi
     const double leftGain = gainRamps[0][volumeGain].current() * sides[0].outputScale;
     const double rightGain = gainRamps[1][volumeGain].current() * sides[1].outputScale;
     const bool monoOutput = m_uOutputChannel != 0;
-    for (int i = 0; i < count; ++i) {
-        const double leftNow = outputGainsTracked ? outputGains[0][i] * outputGains[4][i] : leftGain;
-        const double rightNow = outputGainsTracked ? outputGains[1][i] * outputGains[5][i] : rightGain;
-        const float leftOut = static_cast<float>(leftNow * left[i]);
-        const float rightOut = monoOutput ? leftOut : static_cast<float>(rightNow * right[i]);
-        if (buffer.outputChannelCount > 0) buffer.outputs[0][first + i] = leftOut;
-        if (buffer.outputChannelCount > 1) buffer.outputs[1][first + i] = rightOut;
+    if (buffer.outputChannelCount > 0)
+        writeOutput(left, leftGain, outputGainsTracked ? outputGains[0].data() : nullptr,
+                    outputGainsTracked ? outputGains[4].data() : nullptr, count, buffer.outputs[0] + first);
+    if (buffer.outputChannelCount > 1) {
+        // a mono output carries the left result on both channels
+        if (monoOutput) std::copy_n(buffer.outputs[0] + first, count, buffer.outputs[1] + first);
+        else
+            writeOutput(right, rightGain, outputGainsTracked ? outputGains[1].data() : nullptr,
+                        outputGainsTracked ? outputGains[5].data() : nullptr, count, buffer.outputs[1] + first);
     }
 }
 

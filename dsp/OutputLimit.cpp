@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <xmmintrin.h>
+
 namespace {
 
 // +6 dBFS and its knee at full scale; 0 dBFS and its knee at -6 dBFS.
@@ -42,5 +44,11 @@ float OutputLimit::apply(float x) const noexcept {
 
 void OutputLimit::process(float* samples, int count) const noexcept {
     if (!active()) return;
-    for (int i = 0; i < count; ++i) samples[i] = apply(samples[i]);
+    // Most blocks stay below the knee throughout and pass unchanged: four samples at a time tell.
+    const __m128 signBits = _mm_set1_ps(-0.f);
+    const __m128 kneeLevel = _mm_set1_ps(knee);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        if (_mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(signBits, _mm_loadu_ps(samples + i)), kneeLevel)) != 0xF) break;
+    for (; i < count; ++i) samples[i] = apply(samples[i]);
 }

@@ -2,15 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include <emmintrin.h>
 
 namespace {
 
 /// The block's highest magnitude of one channel; NaN and infinities count as silence here, the
-/// output's clip check catches them separately.
+/// output's clip check catches them separately. Four samples at a time without branches: meters run
+/// on every block.
 float blockPeak(const float* samples, std::uint32_t frames) noexcept {
-    float peak = 0.f;
-    if (samples == nullptr) return peak;
-    for (std::uint32_t i = 0; i < frames; ++i) {
+    if (samples == nullptr) return 0.f;
+    const __m128 signBits = _mm_set1_ps(-0.f);
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    __m128 peaks = _mm_setzero_ps();
+    std::uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 magnitude = _mm_andnot_ps(signBits, _mm_loadu_ps(samples + i));
+        // NaN and infinity fail the comparison and count as 0
+        peaks = _mm_max_ps(peaks, _mm_and_ps(magnitude, _mm_cmple_ps(magnitude, largest)));
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    float peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    for (; i < frames; ++i) {
         const float magnitude = std::fabs(samples[i]);
         if (magnitude > peak && std::isfinite(magnitude)) peak = magnitude;
     }
@@ -20,7 +35,14 @@ float blockPeak(const float* samples, std::uint32_t frames) noexcept {
 /// Whether any sample is over full scale or not finite.
 bool overFullScale(const float* samples, std::uint32_t frames) noexcept {
     if (samples == nullptr) return false;
-    for (std::uint32_t i = 0; i < frames; ++i)
+    const __m128 signBits = _mm_set1_ps(-0.f);
+    const __m128 limit = _mm_set1_ps(LevelMeters::fullScale);
+    __m128 within = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    std::uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4)
+        within = _mm_and_ps(within, _mm_cmple_ps(_mm_andnot_ps(signBits, _mm_loadu_ps(samples + i)), limit));
+    if (_mm_movemask_ps(within) != 0xF) return true;
+    for (; i < frames; ++i)
         if (!(std::fabs(samples[i]) <= LevelMeters::fullScale)) return true;
     return false;
 }

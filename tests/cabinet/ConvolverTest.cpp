@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -155,25 +156,38 @@ TEST(Convolvers, ChannelsNeverMix) {
     }
 }
 
+/// Where a block engine's sub-partitions come from: block B, S sub-partitions from impulse sample
+/// `first` of tables `length` samples long (zero past their end).
+struct BlockGeometry {
+    int block = 64;
+    int subPartitions = 32;
+    int first = 0;
+    int length = impulseLength;
+};
+
 /// Expected block output when the impulse changes from `before` to `after` at the start of block
-/// `switchBlock` of a fresh engine: block m gathers partition m mod 32, and its spectrum is used from
-/// block m+1 on; the result of block m covers input block b with partition k where m = b + 1 + k.
+/// `switchBlock` of a fresh engine: block m takes sub-partition m mod S, and its samples count from the
+/// result of block m+1 on; the result of block m covers input block b with sub-partition k where
+/// m = b + 1 + k. The output lags by 2 B - 1.
 std::vector<double> partitionedReference(const std::vector<double>& x, const double* before, const double* after,
-                                         int switchBlock) {
-    constexpr int B = 64, P = 32;
+                                         int switchBlock, const BlockGeometry& g = {}) {
+    const int B = g.block, S = g.subPartitions;
+    const std::size_t latency = static_cast<std::size_t>(2 * B - 1);
     std::vector<double> y(x.size(), 0.0);
     const int blocks = static_cast<int>(x.size()) / B;
     for (int b = 0; b < blocks; ++b)
-        for (int k = 0; k < P; ++k) {
+        for (int k = 0; k < S; ++k) {
             const int resultBlock = b + 1 + k;
-            int gathered = switchBlock;  // first block at or after the switch that gathers partition k
-            while (gathered % P != k) ++gathered;
-            const double* h = resultBlock >= gathered + 1 ? after : before;
-            for (int i = 0; i < B; ++i)
-                for (int l = 0; l < B; ++l) {
-                    const std::size_t t = static_cast<std::size_t>(b * B + i + k * B + l + blockLatency);
-                    if (t < y.size()) y[t] += x[static_cast<std::size_t>(b * B + i)] * h[k * B + l];
+            int taken = switchBlock;  // first block at or after the switch that takes sub-partition k
+            while (taken % S != k) ++taken;
+            const double* h = resultBlock >= taken + 1 ? after : before;
+            for (int l = 0; l < B && g.first + k * B + l < g.length; ++l) {
+                const double tap = h[g.first + k * B + l];
+                for (int i = 0; i < B; ++i) {
+                    const std::size_t t = static_cast<std::size_t>(b * B + i + k * B + l) + latency;
+                    if (t < y.size()) y[t] += x[static_cast<std::size_t>(b * B + i)] * tap;
                 }
+            }
         }
     return y;
 }
@@ -324,6 +338,51 @@ TEST(Convolvers, ConstructionRejectsGeometriesThatDoNotFitTheImpulse) {
     EXPECT_NO_THROW(BlockConvolver(5, 5, 44100, impulseLength, 1024, 32, 1024));
     EXPECT_THROW(DirectConvolver(5, 5, 44100, impulseLength, 128, 2100), std::invalid_argument);
     EXPECT_THROW(DirectConvolver(5, 5, 44100, impulseLength, 0, 0), std::invalid_argument);
+}
+
+/// One run of the block engine: its geometry (scale 2 is that of 192 kHz), the band rate of its
+/// tables and the frames handed to each processBlock.
+struct BlockRunCase {
+    int scale;
+    int start;
+    int rate;
+    int frames;
+};
+
+TEST(Convolvers, BlockEngineMatchesThePartitionedReferenceInBlocksOfEverySize) {
+    // The host block sizes of the render tests, at each geometry, across a change of impulses that
+    // falls inside a transform's stretch (block 45).
+    const BlockRunCase cases[] = {
+        {1, 0, 48000, 1},   {1, 0, 48000, 64},   {1, 0, 48000, 256},   {1, 0, 48000, 511},   {1, 0, 48000, 4096},
+        {1, 128, 44100, 1}, {1, 128, 44100, 64}, {1, 128, 44100, 511}, {2, 0, 96000, 1},     {2, 0, 96000, 64},
+        {2, 0, 96000, 256}, {2, 0, 96000, 511},  {2, 0, 96000, 4096},  {2, 256, 96000, 256}, {2, 256, 96000, 4096},
+    };
+    const int switchBlock = 45;
+    for (const BlockRunCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", start " << c.start << ", rate " << c.rate
+                                        << ", frames " << c.frames);
+        const int block = 64 * c.scale;
+        const Stereo input = noiseInput(static_cast<std::size_t>(block) * 100, 41);
+        BlockConvolver engine(3, 20, c.rate, impulseLength, 2048, 64, c.start / c.scale, 2);
+        ASSERT_TRUE(engine.setScale(c.scale));
+        engine.selectImpulses(3, 20, c.rate);
+        Stereo out = input;
+        const int total = static_cast<int>(input.left.size());
+        const int switchAt = block * switchBlock;
+        for (int done = 0; done < total;) {
+            if (done == switchAt) engine.selectImpulses(36, 8, c.rate);
+            const int frames = std::min({c.frames, total - done, done < switchAt ? switchAt - done : total});
+            engine.processBlock(out.left.data() + done, out.right.data() + done, frames);
+            done += frames;
+        }
+        const BlockGeometry geometry{block, 32, c.start, impulseLength};
+        const auto expectLeft =
+            partitionedReference(input.left, tableOf(3, c.rate), tableOf(36, c.rate), switchBlock, geometry);
+        const auto expectRight =
+            partitionedReference(input.right, tableOf(20, c.rate), tableOf(8, c.rate), switchBlock, geometry);
+        EXPECT_LT(maxDifference(out.left, expectLeft), 1e-9);
+        EXPECT_LT(maxDifference(out.right, expectRight), 1e-9);
+    }
 }
 
 TEST(Convolvers, OtherBlockGeometriesAlsoMatchNaiveConvolution) {

@@ -84,4 +84,34 @@ TEST(LevelMeters, NonFiniteOutputLightsTheClipAndShowsAsSilence) {
     EXPECT_EQ(meters.takePeak(LevelMeters::inputLeft), 0.f);
 }
 
+TEST(LevelMeters, EveryPositionOfABlockCounts) {
+    // The meters read four samples at a time: the loudest sample, a NaN and an over-full-scale
+    // sample at each position of blocks of 1 to 9 frames, in and out of the groups and the rest.
+    struct Odd {
+        const char* name;
+        float value;
+        float peak;  ///< the peak the block shows with it among quiet samples
+        bool clips;
+    };
+    const Odd odds[] = {{"loudest", 0.75f, 0.75f, false},
+                        {"negative loudest", -0.875f, 0.875f, false},
+                        {"NaN", std::nanf(""), 0.125f, true},
+                        {"infinity", -INFINITY, 0.125f, true},
+                        {"over full scale", 1.5f, 1.5f, true}};
+    for (const Odd& odd : odds)
+        for (std::uint32_t frames = 1; frames <= 9; ++frames)
+            for (std::uint32_t at = 0; at < frames; ++at) {
+                SCOPED_TRACE(testing::Message() << odd.name << ", " << frames << " frames, at " << at);
+                std::vector<float> samples(frames, 0.125f);
+                for (std::uint32_t i = 0; i < frames; i += 2) samples[i] = -0.125f;
+                samples[at] = odd.value;
+                const float expectedPeak = frames == 1 && !std::isfinite(odd.value) ? 0.f : odd.peak;
+                LevelMeters meters;
+                const float* channels[] = {samples.data()};
+                meters.measureOutput(channels, 1, frames);
+                EXPECT_EQ(meters.takePeak(LevelMeters::outputLeft), expectedPeak);
+                EXPECT_EQ(meters.takeClip(), odd.clips);
+            }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,29 @@ TEST(OutputLimit, NoSamplePassesTheCeilingAndNoneIsNaN) {
         const float near = c.knee * 1.001f;
         EXPECT_NEAR(limit.apply(near), near, 1e-5f);
     }
+}
+
+TEST(OutputLimit, BlocksGiveEachSampleItsOwnResult) {
+    // process looks at four samples at a time: a sample over the knee (or NaN) at every position of
+    // blocks of 1 to 9 frames, inside the groups and in the rest, gets what apply gives it, and so
+    // does every sample around it.
+    OutputLimit limit;
+    limit.select(OutputLimit::zeroDb);
+    for (float odd : {0.75f, -3.0f, std::numeric_limits<float>::quiet_NaN()})
+        for (int frames = 1; frames <= 9; ++frames)
+            for (int at = 0; at < frames; ++at) {
+                SCOPED_TRACE(testing::Message() << odd << ", " << frames << " frames, at " << at);
+                std::vector<float> samples(static_cast<std::size_t>(frames));
+                for (int i = 0; i < frames; ++i)
+                    samples[static_cast<std::size_t>(i)] = 0.0625f * static_cast<float>(i % 5) - 0.125f;
+                samples[static_cast<std::size_t>(at)] = odd;
+                std::vector<float> processed = samples;
+                limit.process(processed.data(), frames);
+                for (int i = 0; i < frames; ++i)
+                    EXPECT_TRUE(sameBits(processed[static_cast<std::size_t>(i)],
+                                         limit.apply(samples[static_cast<std::size_t>(i)])))
+                        << i;
+            }
 }
 
 TEST(OutputLimit, OffLeavesEverySampleAlone) {
