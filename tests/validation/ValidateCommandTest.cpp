@@ -75,7 +75,10 @@ TEST(ValidateCommand, EachDeliberateFaultFailsItsOwnCheckAndNothingElse) {
     const Row rows[] = {
         {"ValidationProbe", {}, "", true},
         {"ProbeAllocates", {"realtime.no-allocation"}, "allocations (the first of", false},
-        {"ProbeShortReads", {"state.short-chunks"}, "depends on bytes past the end", false},
+        {"ProbeShortReads",
+         {"state.short-chunks.even", "state.short-chunks.odd"},
+         "depends on bytes past the end",
+         false},
         {"ProbeKeepsNan", {"processing.non-finite-input"}, "is still felt after a second", false},
         // A crash fails the checks that provoke it (a sanitizer build reports an exit status instead of
         // the signal); the battery itself carries on to the end.
