@@ -186,7 +186,11 @@ std::vector<std::uint8_t> damagedChunk(CheckContext& context, const std::vector<
     return bytes;
 }
 
-void damagedChunks(CheckContext& context) {
+/// Which rounds of the damaged chunks a check loads: the first half or the second. The two halves are two
+/// checks, so that each takes half the time; each alternates between both bases as the whole would.
+enum class Rounds { first, second };
+
+void damagedChunks(CheckContext& context, Rounds rounds) {
     auto instance = context.newInstance();
     BlockDriver driver(*instance, context.nextSeed());
     if (!startOrFail(context, driver, DriverSetup{})) return;
@@ -196,7 +200,9 @@ void damagedChunks(CheckContext& context) {
     const std::vector<ParameterInfo> parameters = instance->parameterInfos();
 
     const int chunks = roundsForChunk(context.scaled(3000, 100), std::max(bases[0].size(), bases[1].size()), 100);
-    for (int n = 0; n < chunks; ++n) {
+    const int from = rounds == Rounds::first ? 0 : chunks / 2;
+    const int to = rounds == Rounds::first ? chunks / 2 : chunks;
+    for (int n = from; n < to; ++n) {
         std::string kind;
         const std::vector<std::uint8_t> chunk = damagedChunk(context, bases[static_cast<size_t>(n % 2)], kind);
         const std::string which =
@@ -212,8 +218,12 @@ void damagedChunks(CheckContext& context) {
                    "a valid state is refused after the damaged ones");
     context.expect(firstDifference(bases[1], stateOf(context, *instance, "after the damaged chunks")).empty(),
                    "a valid state no longer round-trips after the damaged ones");
-    context.note(std::to_string(chunks) + " chunks");
+    context.note("chunks " + std::to_string(from) + " to " + std::to_string(to - 1) + " of " + std::to_string(chunks));
 }
+
+void damagedChunksFirst(CheckContext& context) { damagedChunks(context, Rounds::first); }
+
+void damagedChunksSecond(CheckContext& context) { damagedChunks(context, Rounds::second); }
 
 /// What a chunk leaves behind: the component's state and the controller's values.
 struct LoadOutcome {
@@ -240,7 +250,12 @@ LoadOutcome loadOver(CheckContext& context, host::PluginInstance& instance, cons
     return outcome;
 }
 
-void shortChunks(CheckContext& context) {
+/// Which cuts of a chunk a short-chunks check loads: those of an even length, or those of an odd one. The
+/// two are two checks, so that each takes half the time (every cut loads the whole state twice), spread
+/// evenly over short and long cuts.
+enum class Cuts { even, odd };
+
+void shortChunks(CheckContext& context, Cuts cuts) {
     auto instance = context.newInstance();
     const std::vector<std::uint8_t> fresh = stateOf(context, *instance, "on a fresh instance");
     BlockDriver driver(*instance, context.nextSeed());
@@ -248,11 +263,11 @@ void shortChunks(CheckContext& context) {
     const std::vector<std::uint8_t> base = stateOf(context, *instance, "after automation");
     driver.stop();
 
-    // Every cut of a small chunk; the ends and a random sample of a large one.
+    // Every cut of a small chunk; the ends and a random sample of a large one (of this check's lengths).
     const auto size = static_cast<int32>(fresh.size());
     std::vector<int32> lengths;
     const int32 budget = roundsForChunk(context.scaled(400, 40), fresh.size(), 40);
-    for (int32 length = 0; length < size; ++length)
+    for (int32 length = cuts == Cuts::even ? 0 : 1; length < size; length += 2)
         if (size <= budget || length < 16 || length >= size - 16 || context.uniform() < double(budget) / size)
             lengths.push_back(length);
 
@@ -276,8 +291,13 @@ void shortChunks(CheckContext& context) {
                 return;
         }
     }
-    context.note(std::to_string(lengths.size()) + " cuts of " + std::to_string(size) + " bytes");
+    context.note(std::to_string(lengths.size()) + " cuts of " + std::to_string(size) + " bytes, of " +
+                 (cuts == Cuts::even ? "even" : "odd") + " lengths");
 }
+
+void shortChunksEven(CheckContext& context) { shortChunks(context, Cuts::even); }
+
+void shortChunksOdd(CheckContext& context) { shortChunks(context, Cuts::odd); }
 
 /// The input of one block, per channel, kept for the next block's comparison.
 using BlockInput = std::vector<std::vector<double>>;
@@ -366,8 +386,10 @@ void bypass(CheckContext& context) {
 void addStateChecks(std::vector<Check>& checks) {
     checks.push_back({"state.round-trip", 1, roundTrips});
     checks.push_back({"state.another-instance", 1, anotherInstance});
-    checks.push_back({"state.short-chunks", 1, shortChunks});
-    checks.push_back({"state.damaged-chunks", 1, damagedChunks});
+    checks.push_back({"state.short-chunks.even", 1, shortChunksEven});
+    checks.push_back({"state.short-chunks.odd", 1, shortChunksOdd});
+    checks.push_back({"state.damaged-chunks.first", 1, damagedChunksFirst});
+    checks.push_back({"state.damaged-chunks.second", 1, damagedChunksSecond});
     checks.push_back({"state.bypass", 1, bypass});
 }
 

@@ -63,50 +63,60 @@ Report parse(const std::string& output) {
     return report;
 }
 
-TEST(ValidateCommand, EachDeliberateFaultFailsItsOwnCheckAndNothingElse) {
+/// A probe plug-in and what the battery must say of it.
+struct FaultRow {
+    const char* bundle;
+    std::set<std::string> failing;
+    const char* says;  ///< part of the failure lines
+    bool view;         ///< the probe has an editor view
+};
+
+void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.bundle; }
+
+const std::set<std::string> editorCheck = {"editor.open-resize-close"};
+
+const FaultRow faultRows[] = {
+    {"ValidationProbe", {}, "", true},
+    {"ProbeAllocates", {"realtime.no-allocation"}, "allocations (the first of", false},
+    {"ProbeShortReads", {"state.short-chunks.even", "state.short-chunks.odd"}, "depends on bytes past the end", false},
+    {"ProbeKeepsNan", {"processing.non-finite-input"}, "is still felt after a second", false},
+    // A crash fails the checks that provoke it (a sanitizer build reports an exit status instead of
+    // the signal); the battery itself carries on to the end.
+    {"ProbeNoBuffers", {"processing.empty-blocks-and-flushes", "realtime.no-allocation"}, "crashed: ", false},
+    // Views that break the VST3 view contract as strict hosts hold it.
+    {"ProbeNoXEmbed", editorCheck, "carries no _XEMBED_INFO", true},
+    {"ProbeEarlySize", editorCheck, "before onSize", true},
+    {"ProbeEarlyWindow", editorCheck, "before the host agreed", true},
+};
+
+// One test per probe: each is a whole battery run, long under the sanitizers.
+class DeliberateFault : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(DeliberateFault, FailsItsOwnCheckAndNothingElse) {
     const bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
-    struct Row {
-        const char* bundle;
-        std::set<std::string> failing;
-        const char* says;  ///< part of the failure lines
-        bool view;         ///< the probe has an editor view
-    };
-    const std::set<std::string> editor = {"editor.open-resize-close"};
-    const Row rows[] = {
-        {"ValidationProbe", {}, "", true},
-        {"ProbeAllocates", {"realtime.no-allocation"}, "allocations (the first of", false},
-        {"ProbeShortReads", {"state.short-chunks"}, "depends on bytes past the end", false},
-        {"ProbeKeepsNan", {"processing.non-finite-input"}, "is still felt after a second", false},
-        // A crash fails the checks that provoke it (a sanitizer build reports an exit status instead of
-        // the signal); the battery itself carries on to the end.
-        {"ProbeNoBuffers", {"processing.empty-blocks-and-flushes", "realtime.no-allocation"}, "crashed: ", false},
-        // Views that break the VST3 view contract as strict hosts hold it.
-        {"ProbeNoXEmbed", editor, "carries no _XEMBED_INFO", true},
-        {"ProbeEarlySize", editor, "before onSize", true},
-        {"ProbeEarlyWindow", editor, "before the host agreed", true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.bundle);
-        // Without a display the editor check is skipped, so a view's fault goes unseen.
-        const bool opened = row.view && display;
-        std::set<std::string> failing = row.failing;
-        if (!opened) failing.erase("editor.open-resize-close");
-        const Outcome outcome = runHost({"validate", probe(row.bundle), "--strictness", "10", "--seed", "3"});
-        const Report report = parse(outcome.out);
-        EXPECT_EQ(report.failed, failing) << outcome.out << outcome.err;
-        if (!failing.empty()) {
-            EXPECT_NE(report.failedLines.find(row.says), std::string::npos) << report.failedLines;
-        }
-        EXPECT_EQ(outcome.status, failing.empty() ? 0 : 1);
-        EXPECT_EQ(report.summaryPassed, static_cast<int>(report.passed.size()));
-        EXPECT_EQ(report.summaryFailed, static_cast<int>(report.failed.size()));
-        EXPECT_GE(report.passed.size() + report.failed.size() + report.skipped.size(), 25u);
-        // Probes without a view report the editor check as skipped; a view is opened and judged.
-        EXPECT_EQ(report.skipped.count("editor.open-resize-close"), opened ? 0u : 1u);
-        EXPECT_EQ(report.passed.count("editor.open-resize-close") + report.failed.count("editor.open-resize-close"),
-                  opened ? 1u : 0u);
+    const FaultRow& row = GetParam();
+    // Without a display the editor check is skipped, so a view's fault goes unseen.
+    const bool opened = row.view && display;
+    std::set<std::string> failing = row.failing;
+    if (!opened) failing.erase("editor.open-resize-close");
+    const Outcome outcome = runHost({"validate", probe(row.bundle), "--strictness", "10", "--seed", "3"});
+    const Report report = parse(outcome.out);
+    EXPECT_EQ(report.failed, failing) << outcome.out << outcome.err;
+    if (!failing.empty()) {
+        EXPECT_NE(report.failedLines.find(row.says), std::string::npos) << report.failedLines;
     }
+    EXPECT_EQ(outcome.status, failing.empty() ? 0 : 1);
+    EXPECT_EQ(report.summaryPassed, static_cast<int>(report.passed.size()));
+    EXPECT_EQ(report.summaryFailed, static_cast<int>(report.failed.size()));
+    EXPECT_GE(report.passed.size() + report.failed.size() + report.skipped.size(), 25u);
+    // Probes without a view report the editor check as skipped; a view is opened and judged.
+    EXPECT_EQ(report.skipped.count("editor.open-resize-close"), opened ? 0u : 1u);
+    EXPECT_EQ(report.passed.count("editor.open-resize-close") + report.failed.count("editor.open-resize-close"),
+              opened ? 1u : 0u);
 }
+
+// Named after the probe (ctest shows the printed parameter in place of the row's number).
+INSTANTIATE_TEST_SUITE_P(ValidateCommand, DeliberateFault, ::testing::ValuesIn(faultRows));
 
 TEST(ValidateCommand, TheSameSeedGivesTheSameReportAndLowStrictnessSkipsTheHeavyChecks) {
     const std::vector<std::string> arguments = {"validate", probe("ProbeKeepsNan"), "--strictness", "1", "--seed",
