@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dsp/BiQuad.h"
+#include "dsp/InterStageLowPass.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/TransferTable.h"
 #include "dsp/TubeStage.h"
@@ -114,6 +115,45 @@ private:
     SamplePair previousPosition;
     SamplePair previousSegment;   ///< segments as doubles
     SamplePair previousIntegral;  ///< running integrals at the previous positions
+};
+
+/// InterStageLowPass::process for two filters.
+class InterStageLowPassPair {
+public:
+    /// Takes both filters' histories.
+    InterStageLowPassPair(const InterStageLowPass& l, const InterStageLowPass& r) noexcept
+        : x1(makePair(l.x1, r.x1)),
+          x2(makePair(l.x2, r.x2)),
+          x3(makePair(l.x3, r.x3)),
+          x4(makePair(l.x4, r.x4)),
+          x5(makePair(l.x5, r.x5)),
+          x6(makePair(l.x6, r.x6)) {}
+    /// One sample pair through both filters.
+    COBALT_PAIR_INLINE SamplePair process(SamplePair x) noexcept {
+        const SamplePair centre = _mm_mul_pd(_mm_set1_pd(InterStageLowPass::centre), x3);
+        const SamplePair inner = _mm_mul_pd(_mm_set1_pd(InterStageLowPass::inner), _mm_add_pd(x2, x4));
+        const SamplePair y =
+            _mm_mul_pd(_mm_sub_pd(_mm_add_pd(centre, inner), _mm_add_pd(x, x6)), _mm_set1_pd(InterStageLowPass::scale));
+        x6 = x5;
+        x5 = x4;
+        x4 = x3;
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+        return y;
+    }
+    /// Writes the histories back.
+    void store(InterStageLowPass& l, InterStageLowPass& r) const noexcept {
+        l.x1 = leftOf(x1), r.x1 = rightOf(x1);
+        l.x2 = leftOf(x2), r.x2 = rightOf(x2);
+        l.x3 = leftOf(x3), r.x3 = rightOf(x3);
+        l.x4 = leftOf(x4), r.x4 = rightOf(x4);
+        l.x5 = leftOf(x5), r.x5 = rightOf(x5);
+        l.x6 = leftOf(x6), r.x6 = rightOf(x6);
+    }
+
+private:
+    SamplePair x1, x2, x3, x4, x5, x6;
 };
 
 /// TubeStage / PowerTubeStage processSample for two stages with grid conduction on in both (a stage

@@ -212,3 +212,20 @@ TEST(PluginCoreOversampling, GivesTheSameOutputAtEveryBlockSizeAndRate) {
             EXPECT_EQ(render(256, channelFormat::mono).left, reference.left);
         }
 }
+
+TEST(PluginCoreOversampling, TheLowPassBeforeThePowerStageKeepsStage2sOvertonesFromFoldingBack) {
+    // Stage 2 driven hard throws off overtones far above the audio band; the power stage would fold
+    // their products back (with the curves' means alone: 26.7 dB below 1x at 2x, 34.7 and 33.9 at 4x).
+    struct Row {
+        double nearHz;
+        int entry;
+        double belowPlainDb;
+    };
+    const Row rows[] = {{1000.0, 1, 30.0}, {1000.0, 2, 40.0}, {2500.0, 2, 38.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.nearHz << " Hz at entry " << row.entry);
+        const double plain = inharmonicShareAt(row.nearHz, 0);
+        const double oversampled = inharmonicShareAt(row.nearHz, row.entry);
+        EXPECT_LT(oversampled, plain - row.belowPlainDb) << "1x " << plain << " dB, oversampled " << oversampled;
+    }
+}
