@@ -12,8 +12,10 @@
 ///
 /// With `setAntialiasing` given the curve's running integrals, the table outputs instead the curve's
 /// mean over the span from the previous input to this one (first-order antiderivative
-/// anti-aliasing): the divided difference of the curve's antiderivative, worked out segment by
-/// segment so that it stays exact however close the two inputs are. A kink then no longer throws
+/// anti-aliasing): the divided difference of the curve's antiderivative, whose value at the
+/// previous input it keeps, so each step reads the curve once. Within one segment the mean is the
+/// line at the midpoint, and a short step across a knot is worked out segment by segment, so it
+/// stays exact however close the two inputs are. A kink then no longer throws
 /// off harmonics that decay only with their square, so far less folds back at an oversampled rate;
 /// the price is the mean of two neighbours: half a sample of delay and a gentle high-frequency
 /// droop (cos(πf/rate)), which an oversampled chain makes small and can restore after the curves.
