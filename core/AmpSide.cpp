@@ -39,6 +39,7 @@ void AmpSide::clear() noexcept {
     stage1Curve.reset();
     stage2Curve.reset();
     powerCurve.reset();
+    powerInputFilter.reset();
 }
 
 void AmpSide::setCurveMeans(bool on) noexcept {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/BiQuad.h"
+#include "dsp/InterStageLowPass.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/TransferTable.h"
 #include "dsp/TubeStage.h"
@@ -83,6 +84,8 @@ struct AmpSide {
     /// mean over each step (oversampled rates, where it keeps their kinks from folding back) or
     /// act plainly (the host rate).
     void setCurveMeans(bool on) noexcept;
+    /// Whether the curves take their means (and the power stage's input passes the low-pass).
+    bool curveMeans() const noexcept { return stage1Curve.antialiased(); }
 
     // voicing filters (designed by the core)
     BiQuad inputFilter;
@@ -96,6 +99,9 @@ struct AmpSide {
     StateVariableFilter stage2PreFilter{preFilterHz, constructionRate};
     TubeStage stage2;
     TransferTable stage2Curve;
+    /// With the curves' means on (oversampled rates): keeps what stage 2 throws off far above the
+    /// audio band from folding back in the power stage.
+    InterStageLowPass powerInputFilter;
     PowerTubeStage powerStage;
     TransferTable powerCurve;
     // output filter section
@@ -165,6 +171,7 @@ inline double AmpSide::process(double x, const SideFrameSettings& s) noexcept {
     if (s.modernOrder) x = toneStack(2.0 * stage2Path(x, 0.5, s));
     else x = stage2Path(toneStack(x), 1.0, s);
 
+    if (curveMeans()) x = powerInputFilter.process(x);
     if (s.powerStageOn) {
         powerStage.processSample(x * s.powerPush);
         powerCurve.processSample(powerStage.output());

@@ -237,9 +237,11 @@ void outputSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const Si
     SamplePair outputScale = makePair(l.powerOutputScale, r.powerOutputScale);
     const SamplePair powerActs = laneMask(path.powerActs[0], path.powerActs[1]);
     const SamplePair notchLanes = laneMask(path.notch[0], path.notch[1]);
+    InterStageLowPassPair powerInputFilter(l.powerInputFilter, r.powerInputFilter);
     SamplePair lastPowerInput = _mm_setzero_pd();
     for (int i = 0; i < count; ++i) {
         SamplePair x = work[i];
+        if constexpr (Mode == meanCurves) x = powerInputFilter.process(x);
         if constexpr (Tracked) {
             push = trackedPair(tracks, &SideGainTracks::powerPush, i);
             outputScale = trackedPair(tracks, &SideGainTracks::powerOutputScale, i);
@@ -268,6 +270,7 @@ void outputSection(AmpSide& l, AmpSide& r, const SideFrameSettings& ls, const Si
         _mm_storel_pd(left + i, x);
         _mm_storeh_pd(right + i, x);
     }
+    if constexpr (Mode == meanCurves) powerInputFilter.store(l.powerInputFilter, r.powerInputFilter);
     if (Power) {
         if (PowerActs != noLane) powerStage.store(l.powerStage, r.powerStage);
         else if (count > 0) GridConductionPair<true>::storePassed(l.powerStage, r.powerStage, lastPowerInput);

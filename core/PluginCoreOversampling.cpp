@@ -8,7 +8,9 @@
 // Above 1x the sides' three curves take the mean over each step (the curves' antiderivative form),
 // so their kinks throw off far less that folds back; the droop correction after the sides restores
 // the treble those means soften and makes their delay a whole number of high-rate samples, which
-// the oversampler's pad and the reported latency include.
+// the oversampler's pad and the reported latency include. Between stage 2 and the power stage a
+// short low-pass keeps what stage 2 throws off far above the audio band from folding back in the
+// power stage (the largest source of what still folded back); its delay is whole too.
 #include "core/PluginCore.h"
 
 #include "core/AmpSidePair.h"
@@ -17,6 +19,10 @@
 #include <cmath>
 
 namespace {
+
+/// Whole high-rate samples by which the oversampled sides delay: the curves' means with their droop
+/// correction, and the low-pass before the power stage.
+constexpr int sidesChainDelay = MeanDroopCorrection::chainDelay + InterStageLowPass::delay;
 
 /// The factor of an Oversampling entry index (1x, 2x, 4x, 8x); out-of-range indices clamp.
 int factorOfEntry(std::int32_t entry) noexcept { return 1 << std::clamp(entry, 0, 3); }
@@ -47,7 +53,7 @@ void PluginCore::cookOversampling(int, int, bool) {
 
 void PluginCore::startOversampling(int factor) noexcept {
     const bool oversampled = factor > 1;
-    oversampler.setFactor(factor, oversampled ? MeanDroopCorrection::chainDelay : 0);
+    oversampler.setFactor(factor, oversampled ? sidesChainDelay : 0);
     oversampler.reset();
     for (int side = 0; side < 2; ++side) {
         sides[side].setCurveMeans(oversampled);
@@ -57,7 +63,7 @@ void PluginCore::startOversampling(int factor) noexcept {
 }
 
 int PluginCore::oversamplingLatency(int factor) noexcept {
-    return Oversampler::latencyOf(factor, factor > 1 ? MeanDroopCorrection::chainDelay : 0);
+    return Oversampler::latencyOf(factor, factor > 1 ? sidesChainDelay : 0);
 }
 
 void PluginCore::designSidesForRate() noexcept {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dsp/BiQuad.h"
+#include "dsp/InterStageLowPass.h"
 #include "dsp/StateVariableFilter.h"
 #include "dsp/TransferTable.h"
 #include "dsp/TubeStage.h"
@@ -85,16 +86,6 @@ private:
     SamplePair s1, s2;
 };
 
-/// Each lane as TransferTable's mean over the step from `from` to `to` (index units).
-COBALT_PAIR_INLINE SamplePair curveMeans(const double* leftCurve, const double* rightCurve, const double* leftIntegrals,
-                                         const double* rightIntegrals, SamplePair lastSegment, SamplePair from,
-                                         SamplePair to) noexcept {
-    const auto leftLast = static_cast<std::int32_t>(leftOf(lastSegment));
-    const auto rightLast = static_cast<std::int32_t>(rightOf(lastSegment));
-    return makePair(transfer_curve::meanBetween(leftCurve, leftIntegrals, leftLast, leftOf(from), leftOf(to)),
-                    transfer_curve::meanBetween(rightCurve, rightIntegrals, rightLast, rightOf(from), rightOf(to)));
-}
-
 /// TransferTable::processSample for two tables (each lane reads its own curve). `Means`: both tables
 /// take the mean over each step (TransferTable::setAntialiasing; the sides run at one rate), else
 /// both are plain.
@@ -109,6 +100,12 @@ public:
     void store(TransferTable& left, TransferTable& right) const noexcept;
 
 private:
+    /// Each lane's segment of `position`, as transfer_curve::segmentOf picks it.
+    __m128i segmentsOf(SamplePair position) const noexcept;
+    /// Each lane's mean over the step to `position` on `segment`, as TransferTable takes it; keeps the
+    /// position, segment and running integral for the next step.
+    SamplePair stepMeans(SamplePair position, __m128i segment) noexcept;
+
     SamplePair scale, lastSegment;
     const double* leftCurve;
     const double* rightCurve;
@@ -116,6 +113,47 @@ private:
     const double* rightIntegrals;
     SamplePair lastOutput;
     SamplePair previousPosition;
+    SamplePair previousSegment;   ///< segments as doubles
+    SamplePair previousIntegral;  ///< running integrals at the previous positions
+};
+
+/// InterStageLowPass::process for two filters.
+class InterStageLowPassPair {
+public:
+    /// Takes both filters' histories.
+    InterStageLowPassPair(const InterStageLowPass& l, const InterStageLowPass& r) noexcept
+        : x1(makePair(l.x1, r.x1)),
+          x2(makePair(l.x2, r.x2)),
+          x3(makePair(l.x3, r.x3)),
+          x4(makePair(l.x4, r.x4)),
+          x5(makePair(l.x5, r.x5)),
+          x6(makePair(l.x6, r.x6)) {}
+    /// One sample pair through both filters.
+    COBALT_PAIR_INLINE SamplePair process(SamplePair x) noexcept {
+        const SamplePair centre = _mm_mul_pd(_mm_set1_pd(InterStageLowPass::centre), x3);
+        const SamplePair inner = _mm_mul_pd(_mm_set1_pd(InterStageLowPass::inner), _mm_add_pd(x2, x4));
+        const SamplePair y =
+            _mm_mul_pd(_mm_sub_pd(_mm_add_pd(centre, inner), _mm_add_pd(x, x6)), _mm_set1_pd(InterStageLowPass::scale));
+        x6 = x5;
+        x5 = x4;
+        x4 = x3;
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+        return y;
+    }
+    /// Writes the histories back.
+    void store(InterStageLowPass& l, InterStageLowPass& r) const noexcept {
+        l.x1 = leftOf(x1), r.x1 = rightOf(x1);
+        l.x2 = leftOf(x2), r.x2 = rightOf(x2);
+        l.x3 = leftOf(x3), r.x3 = rightOf(x3);
+        l.x4 = leftOf(x4), r.x4 = rightOf(x4);
+        l.x5 = leftOf(x5), r.x5 = rightOf(x5);
+        l.x6 = leftOf(x6), r.x6 = rightOf(x6);
+    }
+
+private:
+    SamplePair x1, x2, x3, x4, x5, x6;
 };
 
 /// TubeStage / PowerTubeStage processSample for two stages with grid conduction on in both (a stage
@@ -253,22 +291,69 @@ TransferTablePair<Means>::TransferTablePair(const TransferTable& l, const Transf
       leftIntegrals(l.segmentIntegrals),
       rightIntegrals(r.segmentIntegrals),
       lastOutput(makePair(l.lastOutput, r.lastOutput)),
-      previousPosition(makePair(l.previousPosition, r.previousPosition)) {}
+      previousPosition(makePair(l.previousPosition, r.previousPosition)),
+      previousSegment(makePair(l.previousSegment, r.previousSegment)),
+      previousIntegral(makePair(l.previousIntegral, r.previousIntegral)) {}
+
+template <bool Means>
+COBALT_PAIR_INLINE __m128i TransferTablePair<Means>::segmentsOf(SamplePair position) const noexcept {
+    // The last segment from its start on, the truncated position above 0, else (NaN included) the first.
+    const SamplePair beyond = _mm_cmpge_pd(position, lastSegment);
+    const SamplePair inside = _mm_and_pd(_mm_cmpgt_pd(position, _mm_setzero_pd()), position);
+    return _mm_cvttpd_epi32(choose(beyond, lastSegment, inside));
+}
+
+template <bool Means>
+COBALT_PAIR_INLINE SamplePair TransferTablePair<Means>::stepMeans(SamplePair position, __m128i segments) noexcept {
+    // Lane for lane the operations of transfer_curve::integralAt and stepMean: both candidates in
+    // both lanes, then the one each lane's case takes.
+    const int leftIndex = _mm_cvtsi128_si32(segments);
+    const int rightIndex = _mm_cvtsi128_si32(_mm_shuffle_epi32(segments, 1));
+    const SamplePair segment = _mm_cvtepi32_pd(segments);
+    const SamplePair start = makePair(leftCurve[leftIndex], rightCurve[rightIndex]);
+    const SamplePair slope = _mm_sub_pd(makePair(leftCurve[leftIndex + 1], rightCurve[rightIndex + 1]), start);
+    const SamplePair knotIntegral = makePair(leftIntegrals[leftIndex], rightIntegrals[rightIndex]);
+    const SamplePair half = _mm_set1_pd(0.5);
+    const SamplePair offset = _mm_sub_pd(position, segment);
+    const SamplePair integral =
+        _mm_add_pd(knotIntegral, _mm_mul_pd(offset, _mm_add_pd(start, _mm_mul_pd(_mm_mul_pd(half, slope), offset))));
+    const SamplePair middle = _mm_mul_pd(half, _mm_add_pd(previousPosition, position));
+    const SamplePair line = _mm_add_pd(_mm_mul_pd(slope, _mm_sub_pd(middle, segment)), start);
+    const SamplePair step = _mm_sub_pd(position, previousPosition);
+    const SamplePair quotient = _mm_div_pd(_mm_sub_pd(integral, previousIntegral), step);
+    const SamplePair sameSegment = _mm_cmpeq_pd(segment, previousSegment);
+    SamplePair mean = choose(sameSegment, line, quotient);
+    const SamplePair shortStep =
+        _mm_andnot_pd(sameSegment, _mm_cmpnge_pd(magnitudeOf(step), _mm_set1_pd(transfer_curve::minimumQuotientStep)));
+    if (const int lanes = _mm_movemask_pd(shortStep)) {
+        // A short step across a knot (rare): meanBetween in the lanes that take it.
+        alignas(16) double means[2], from[2], to[2], last[2];
+        _mm_store_pd(means, mean);
+        _mm_store_pd(from, previousPosition);
+        _mm_store_pd(to, position);
+        _mm_store_pd(last, lastSegment);
+        const double* curves[2] = {leftCurve, rightCurve};
+        const double* integrals[2] = {leftIntegrals, rightIntegrals};
+        for (int lane = 0; lane < 2; ++lane)
+            if (lanes & (1 << lane))
+                means[lane] = transfer_curve::meanBetween(curves[lane], integrals[lane],
+                                                          static_cast<std::int32_t>(last[lane]), from[lane], to[lane]);
+        mean = _mm_load_pd(means);
+    }
+    previousPosition = position;
+    previousSegment = segment;
+    previousIntegral = integral;
+    return mean;
+}
 
 template <bool Means>
 COBALT_PAIR_INLINE SamplePair TransferTablePair<Means>::process(SamplePair x) noexcept {
     const SamplePair position = _mm_mul_pd(_mm_add_pd(x, _mm_set1_pd(1.0)), scale);
-    if (leftIntegrals) {
-        lastOutput =
-            curveMeans(leftCurve, rightCurve, leftIntegrals, rightIntegrals, lastSegment, previousPosition, position);
-        previousPosition = position;
+    const __m128i index = segmentsOf(position);
+    if (Means) {
+        lastOutput = stepMeans(position, index);
         return lastOutput;
     }
-    // The segment as TransferTable picks it: the last one from its start on, the truncated position
-    // above 0, else (NaN included) the first.
-    const SamplePair beyond = _mm_cmpge_pd(position, lastSegment);
-    const SamplePair inside = _mm_and_pd(_mm_cmpgt_pd(position, _mm_setzero_pd()), position);
-    const __m128i index = _mm_cvttpd_epi32(choose(beyond, lastSegment, inside));
     const int leftIndex = _mm_cvtsi128_si32(index);
     const int rightIndex = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1));
     const SamplePair start = makePair(leftCurve[leftIndex], rightCurve[rightIndex]);
@@ -283,6 +368,10 @@ void TransferTablePair<Means>::store(TransferTable& l, TransferTable& r) const n
     r.lastOutput = rightOf(lastOutput);
     l.previousPosition = leftOf(previousPosition);
     r.previousPosition = rightOf(previousPosition);
+    l.previousSegment = static_cast<std::int32_t>(leftOf(previousSegment));
+    r.previousSegment = static_cast<std::int32_t>(rightOf(previousSegment));
+    l.previousIntegral = leftOf(previousIntegral);
+    r.previousIntegral = rightOf(previousIntegral);
 }
 
 template <bool Power>

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -179,4 +180,52 @@ TEST(PluginCoreOversampling, BackAt1xItPlaysAsAFreshCoreOnceTheFadeIsOver) {
     const StereoOutput out = switched.run(riff);
     EXPECT_EQ(out.left, expected.left);
     EXPECT_EQ(out.right, expected.right);
+}
+
+TEST(PluginCoreOversampling, GivesTheSameOutputAtEveryBlockSizeAndRate) {
+    // Driven sides at every factor and rate: any block size gives the 4096-frame blocks' output bit
+    // for bit, and the left side run alone (mono to mono, one side sample by sample) gives the paired
+    // sides' left output.
+    const std::pair<std::uint32_t, double> settings[] = {
+        {m_uCabsONOFF, 0},     {m_dGain, 1.0},         {m_dLS1Push, 4.0},    {m_dLS2Push, 8.0},
+        {m_uLS1GCondOFFON, 1}, {m_uLS2GCondOFFONR, 1}, {m_uPAGCondOFFON, 1}, {m_uLS1GCLPFPreOFFON, 1},
+        {m_uOutFOFFON, 1},     {m_uOutFCutOffOnR, 1},  {m_uVintMod, 2},      {m_dDirtyKnob, 0.4}};
+    for (const double rigRate : {44100.0, 48000.0, 96000.0, 192000.0})
+        for (const int entry : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << rigRate << " Hz, entry " << entry);
+            const auto left = toFloat(signals::guitarRiff(rigRate, 0.06, 0.6, 11));
+            const auto right = toFloat(signals::guitarRiff(rigRate, 0.06, 0.3, 12));
+            auto render = [&](std::uint32_t block, ChannelFormat format) {
+                CoreRig rig(rigRate);
+                for (const auto& [id, value] : settings) rig.set(id, value);
+                rig.set(m_uOversampling, entry);
+                rig.core->reset(ResetRecord{rigRate, 0});
+                return rig.run(left, right, format, format, block);
+            };
+            const StereoOutput reference = render(4096, channelFormat::stereo);
+            for (const std::uint32_t block : {1u, 64u, 256u, 511u}) {
+                SCOPED_TRACE(block);
+                const StereoOutput out = render(block, channelFormat::stereo);
+                ASSERT_EQ(out.left, reference.left);
+                ASSERT_EQ(out.right, reference.right);
+            }
+            EXPECT_EQ(render(256, channelFormat::mono).left, reference.left);
+        }
+}
+
+TEST(PluginCoreOversampling, TheLowPassBeforeThePowerStageKeepsStage2sOvertonesFromFoldingBack) {
+    // Stage 2 driven hard throws off overtones far above the audio band; the power stage would fold
+    // their products back (with the curves' means alone: 26.7 dB below 1x at 2x, 34.7 and 33.9 at 4x).
+    struct Row {
+        double nearHz;
+        int entry;
+        double belowPlainDb;
+    };
+    const Row rows[] = {{1000.0, 1, 30.0}, {1000.0, 2, 40.0}, {2500.0, 2, 38.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.nearHz << " Hz at entry " << row.entry);
+        const double plain = inharmonicShareAt(row.nearHz, 0);
+        const double oversampled = inharmonicShareAt(row.nearHz, row.entry);
+        EXPECT_LT(oversampled, plain - row.belowPlainDb) << "1x " << plain << " dB, oversampled " << oversampled;
+    }
 }

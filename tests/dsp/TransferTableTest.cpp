@@ -1,10 +1,13 @@
+#include "dsp/PairedUnits.h"
 #include "dsp/TransferTable.h"
 #include "dsp/TubeCurves.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,4 +158,76 @@ TEST(TransferTable, WithoutItsIntegralsItIsThePlainCurveAgain) {
         table.processSample(x);
         EXPECT_EQ(table.output(), shape(stage1, x)) << x;
     }
+}
+
+namespace {
+
+/// A stream of inputs that takes every kind of step: long ones across many segments, steps within
+/// one segment, tiny steps across knots, none at all, and inputs far beyond ±1.
+std::vector<double> everyKindOfStep(const Curve& curve) {
+    std::vector<double> inputs;
+    for (int n = 0; n < 400; ++n) inputs.push_back(1.3 * std::sin(0.07 * n) * std::cos(0.011 * n));
+    const double knot = 37.0 / curve.scale - 1.0;
+    for (const double offset :
+         {-1e-15, 1e-15, 0.0, 0.0, -3e-3, 2e-3, 1e-9, -1e-9, 0.2 / curve.scale, -0.3 / curve.scale})
+        inputs.push_back(knot + offset);
+    for (const double x : {40.0, 41.0, -60.0, -60.5, 0.5, 0.5, 0.5 + 1e-13, -1.0, -1.0 - 1e-12}) inputs.push_back(x);
+    for (int n = 0; n < 200; ++n) inputs.push_back(0.9 * std::sin(0.002 * n));
+    return inputs;
+}
+
+}  // namespace
+
+TEST(TransferTable, OneReadPerStepGivesTheSegmentBySegmentMeanWithin1e12) {
+    // Each step's mean from the running integral kept from the previous step, against the mean
+    // worked out segment by segment from both ends.
+    for (const auto& [curve, integrals] :
+         {std::pair{stage1, stage1Integrals.data()}, std::pair{stage2, stage2Integrals.data()},
+          std::pair{power, powerIntegrals.data()}}) {
+        SCOPED_TRACE(curve.name);
+        TransferTable table(curve.entries, curve.points, curve.scale);
+        table.setAntialiasing(integrals);
+        double previous = 0.0;
+        for (const double x : everyKindOfStep(curve)) {
+            table.processSample(x);
+            const double expected = transfer_curve::meanBetween(
+                curve.points, integrals, curve.entries - 2, (previous + 1.0) * curve.scale, (x + 1.0) * curve.scale);
+            EXPECT_NEAR(table.output(), expected, 1e-12 * std::max(1.0, std::fabs(expected)))
+                << previous << " to " << x;
+            previous = x;
+        }
+    }
+}
+
+TEST(TransferTable, PairedTablesTakeEachLanesStepsBitForBit) {
+    // Two tables side by side in one register, each lane its own stream (one of them shifted so the
+    // lanes' cases differ), give what each table gives on its own, in both modes.
+    for (const auto& [curve, integrals] :
+         {std::pair{stage1, stage1Integrals.data()}, std::pair{stage2, stage2Integrals.data()},
+          std::pair{power, powerIntegrals.data()}})
+        for (const bool means : {false, true}) {
+            SCOPED_TRACE(testing::Message() << curve.name << (means ? ", means" : ", plain"));
+            const std::vector<double> inputs = everyKindOfStep(curve);
+            TransferTable left(curve.entries, curve.points, curve.scale), right = left;
+            left.setAntialiasing(means ? integrals : nullptr);
+            right.setAntialiasing(means ? integrals : nullptr);
+            TransferTable pairedLeft = left, pairedRight = right;
+            for (std::size_t n = 0; n < inputs.size(); ++n) {
+                const double l = inputs[n], r = inputs[(n + 7) % inputs.size()];
+                left.processSample(l);
+                right.processSample(r);
+                SamplePair out;
+                if (means) {
+                    TransferTablePair<true> pair(pairedLeft, pairedRight);
+                    out = pair.process(makePair(l, r));
+                    pair.store(pairedLeft, pairedRight);
+                } else {
+                    TransferTablePair<false> pair(pairedLeft, pairedRight);
+                    out = pair.process(makePair(l, r));
+                    pair.store(pairedLeft, pairedRight);
+                }
+                ASSERT_EQ(leftOf(out), left.output()) << "step " << n;
+                ASSERT_EQ(rightOf(out), right.output()) << "step " << n;
+            }
+        }
 }
