@@ -4,9 +4,9 @@
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureKernels.h"
 #include "capture/ModelReader.h"
+#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,19 +17,7 @@ namespace {
 
 const std::string models = COBALT_CAPTURE_MODELS;
 
-std::vector<float> readMono(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file || info.channels != 1) {
-        if (file) sf_close(file);
-        ADD_FAILURE() << "cannot read " << path;
-        return {};
-    }
-    std::vector<float> samples(static_cast<std::size_t>(info.frames));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
-}
+using soundfiles::readMono;
 
 std::shared_ptr<const capture::ModelSpec> load(const std::string& name) {
     const capture::ModelReadResult result = capture::readModelFile(models + "/" + name + ".nam");

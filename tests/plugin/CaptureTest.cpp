@@ -7,6 +7,7 @@
 
 #include "host/HostMessage.h"
 #include "tests/support/ImpulseFiles.h"
+#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -23,19 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string models = COBALT_CAPTURE_MODELS;
 
-std::vector<float> readMono(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file || info.channels != 1) {
-        if (file) sf_close(file);
-        ADD_FAILURE() << "cannot read " << path;
-        return {};
-    }
-    std::vector<float> samples(static_cast<std::size_t>(info.frames));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
-}
+using soundfiles::readMono;
 
 std::string readText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
