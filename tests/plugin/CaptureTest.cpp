@@ -16,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace cobalt::test {
 namespace {
@@ -167,6 +168,41 @@ TEST(Capture, AtAnotherRateTheHostIsToldTheDelayAndTheOtherSideWaitsForIt) {
         // back to the built-in amplifier: no delay
         set(plugin, "AmpL", 0.0);
         EXPECT_EQ(plugin.processor()->getLatencySamples(), 0u);
+    }
+}
+
+TEST(Capture, WithAMonoOutputTheRightSideIsNotHeardWhateverItPlays) {
+    // A mono input to a mono output runs the left side alone, as for the built-in amplifiers: a
+    // capture on the right neither sounds nor delays the left side.
+    const std::vector<float> input = readMono(models + "/expected/input.wav");
+    auto monoOutput = [&input](double rate, const char* leftModel, const char* rightModel) {
+        LoadedPlugin plugin;
+        plainOutput(plugin);
+        if (leftModel) {
+            EXPECT_EQ(loadCapture(plugin.instance, 0, models + "/" + leftModel + ".nam"), "");
+        }
+        if (rightModel) {
+            EXPECT_EQ(loadCapture(plugin.instance, 1, models + "/" + rightModel + ".nam"), "");
+        }
+        SessionConfig config;
+        config.sampleRate = rate;
+        config.inputChannels = 1;
+        config.outputChannels = 1;
+        ProcessingSession session(plugin.instance, config);
+        const RenderResult result = renderBlocks(session, {input}, {512});
+        EXPECT_EQ(result.outputs.size(), 1u);
+        return std::make_pair(result.outputs, plugin.processor()->getLatencySamples());
+    };
+    struct Row {
+        double rate;
+        const char* left;  ///< null: the built-in amplifier
+    };
+    for (const Row row : {Row{48000.0, nullptr}, Row{44100.0, nullptr}, Row{48000.0, "lstm"}, Row{96000.0, "lstm"}}) {
+        SCOPED_TRACE(std::to_string(row.rate) + (row.left ? " with a capture on the left" : ""));
+        const auto withCapture = monoOutput(row.rate, row.left, "wavenet");
+        const auto without = monoOutput(row.rate, row.left, nullptr);
+        EXPECT_EQ(withCapture.second, without.second);  // the latency told to the host
+        EXPECT_TRUE(withCapture.first == without.first);
     }
 }
 
