@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,22 @@ TEST(CaptureEngine, EveryExampleModelPlaysItsReferenceWithin90Db) {
         ASSERT_EQ(reference.size(), input.size());
         EXPECT_LT(residualDb(render(*engine, input, 256), reference), -90.0);
     }
+}
+
+/// The feature model (FiLM at every site, gating and blending, groups, a conditioning network) is
+/// not yet exact: this bounds what is left (its residual is also shown by the bundle's test).
+TEST(CaptureEngine, TheFeatureModelPlaysItsReferenceWithin40Db) {
+    const std::vector<float> input = readMono(models + "/expected/input.wav");
+    ASSERT_FALSE(input.empty());
+    const auto model = load("wavenet_a2_max");
+    ASSERT_TRUE(model);
+    const auto engine = capture::makeEngine(*model, 1.0);
+    ASSERT_TRUE(engine);
+    const std::vector<float> reference = readMono(models + "/expected/wavenet_a2_max.wav");
+    ASSERT_EQ(reference.size(), input.size());
+    const double residual = residualDb(render(*engine, input, 256), reference);
+    std::cout << "[ RESIDUAL ] wavenet_a2_max: " << residual << " dB of peak\n";
+    EXPECT_LT(residual, -40.0);
 }
 
 /// The baseline instruction set differs from the wide one only in rounding: every example model
