@@ -219,15 +219,12 @@ void WaveNetNetwork::LayerArray::processLayer(Layer& layer, const float* in, int
     if (layer.films[activationPost].active())
         layer.films[activationPost].apply(activated_.data(), S, condition, S, frames);
 
-    if (spec_.layer1x1Active && !layer.films[layer1x1Post].active()) {
+    // The FiLM after the layer 1x1 has its weights in the file but does not act: the 1x1's output
+    // goes to the residual sum as it is.
+    if (spec_.layer1x1Active) {
         layer.layer1x1.applyAdding(activated_.data(), S, in, inStride, out, outStride, frames);
     } else {
         const float* add = activated_.data();
-        if (spec_.layer1x1Active) {
-            layer.layer1x1.apply(activated_.data(), S, layerOut_.data(), S, frames, false);
-            layer.films[layer1x1Post].apply(layerOut_.data(), S, condition, S, frames);
-            add = layerOut_.data();
-        }
         for (int c = 0; c < C; ++c) {
             const float* x = in + static_cast<std::ptrdiff_t>(c) * inStride;
             const float* a = add + static_cast<std::ptrdiff_t>(c) * S;

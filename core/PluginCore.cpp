@@ -311,14 +311,16 @@ bool PluginCore::setParameterNormalized(std::uint32_t id, double normalized, Upd
     return true;
 }
 
-bool PluginCore::beginBuffer(BufferRecord&) {
+bool PluginCore::beginBuffer(BufferRecord& buffer) {
     // Gains the editor moved glide; those the refresh moves (values stored on the controller or by a
     // state while processing) take at once, as every control did before gains had ramps.
     aimGains(false);
     if (takeStoredValues()) refreshStoredValues();
     const std::int32_t mode = m_uToneMode;
     userCabinets.stage().beginBlock({m_uCabinetL == 1, m_uCabinetR == 1}, cabinet.latency(mode));
-    captureSides.beginBlock({m_uAmpL == 1, m_uAmpR == 1}, oversamplingLatency(oversampler.factor()));
+    // Mono to mono runs the left side alone: a capture on the right is not played (nor waited for).
+    const bool rightHeard = !(buffer.inputFormat == channelFormat::mono && buffer.outputFormat == channelFormat::mono);
+    captureSides.beginBlock({m_uAmpL == 1, m_uAmpR == 1 && rightHeard}, oversamplingLatency(oversampler.factor()));
     return true;
 }
 

@@ -50,7 +50,8 @@ bool PluginCore::storedCaptureSide(int side) const noexcept {
 
 std::uint32_t PluginCore::storedSidesLatency() const noexcept {
     int latency = oversamplingLatency(storedOversamplingFactor());
-    for (int side = 0; side < 2; ++side)
+    // Mono to mono runs the left side alone: the right side's capture is not heard, so it delays nothing.
+    for (int side = 0; side < (monoToMono() ? 1 : 2); ++side)
         if (storedCaptureSide(side)) latency = std::max(latency, captureSides.latency(side));
     return static_cast<std::uint32_t>(latency);
 }

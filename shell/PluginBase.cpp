@@ -134,6 +134,10 @@ bool PluginBase::hasSupportedOutputFormat(ChannelFormat format) const {
                        [format](const ChannelIOPair& pair) { return pair.output == format; });
 }
 
+void PluginBase::setMainFormats(ChannelFormat input, ChannelFormat output) noexcept {
+    mainMonoToMono.store(input == channelFormat::mono && output == channelFormat::mono, std::memory_order_relaxed);
+}
+
 void PluginBase::addMainIOPair(ChannelFormat input, ChannelFormat output) {
     pluginTraits.mainIOPairs.push_back({input, output});
 }

@@ -93,6 +93,10 @@ public:
     bool hasSupportedInputFormat(ChannelFormat format) const;
     /// Whether any main I/O pair has this output format.
     bool hasSupportedOutputFormat(ChannelFormat format) const;
+    /// Not the audio thread: the main buses' formats the host chose (stereo to stereo until it says).
+    void setMainFormats(ChannelFormat input, ChannelFormat output) noexcept;
+    /// Any thread: whether the host chose a mono input and a mono output (the left side alone plays).
+    bool monoToMono() const noexcept { return mainMonoToMono.load(std::memory_order_relaxed); }
 
     /// The main input's and output's peaks and the clip flag, published for the editor's meters
     /// (written by the audio thread in processBuffer, read by any thread).
@@ -129,4 +133,5 @@ private:
     LevelMeters meters;
     std::atomic<std::uint32_t> storedGeneration{0};
     std::uint32_t storedGenerationTaken = 0;
+    std::atomic<bool> mainMonoToMono{false};
 };

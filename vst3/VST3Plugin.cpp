@@ -195,6 +195,7 @@ tresult PLUGIN_API VST3Plugin::setBusArrangements(SpeakerArrangement* inputs, in
         toString128(std::string(SpeakerArr::getSpeakerArrangementString(outputs[0], false)) + " Output", outputName);
         addAudioInput(inputName, inputs[0]);
         addAudioOutput(outputName, outputs[0]);
+        core->setMainFormats(inputFormat, outputFormat);
         if (numIns == 2 && sideChainEnabled) addAudioInput(STR16("AuxInput"), SpeakerArr::kStereo, kAux);
         return kResultTrue;
     }
@@ -202,6 +203,7 @@ tresult PLUGIN_API VST3Plugin::setBusArrangements(SpeakerArrangement* inputs, in
     removeAudioBusses();
     addAudioInput(STR16("Stereo In"), SpeakerArr::kStereo);
     addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
+    core->setMainFormats(channelFormat::stereo, channelFormat::stereo);
     return kResultFalse;
 }
 

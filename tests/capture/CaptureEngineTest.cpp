@@ -4,12 +4,13 @@
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureKernels.h"
 #include "capture/ModelReader.h"
+#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,19 +19,7 @@ namespace {
 
 const std::string models = COBALT_CAPTURE_MODELS;
 
-std::vector<float> readMono(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file || info.channels != 1) {
-        if (file) sf_close(file);
-        ADD_FAILURE() << "cannot read " << path;
-        return {};
-    }
-    std::vector<float> samples(static_cast<std::size_t>(info.frames));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
-}
+using soundfiles::readMono;
 
 std::shared_ptr<const capture::ModelSpec> load(const std::string& name) {
     const capture::ModelReadResult result = capture::readModelFile(models + "/" + name + ".nam");
@@ -100,6 +89,22 @@ TEST(CaptureEngine, EveryExampleModelPlaysItsReferenceWithin90Db) {
         ASSERT_EQ(reference.size(), input.size());
         EXPECT_LT(residualDb(render(*engine, input, 256), reference), -90.0);
     }
+}
+
+/// The feature model (FiLM at every site, gating and blending, groups, a conditioning network) is
+/// not yet exact: this bounds what is left (its residual is also shown by the bundle's test).
+TEST(CaptureEngine, TheFeatureModelPlaysItsReferenceWithin40Db) {
+    const std::vector<float> input = readMono(models + "/expected/input.wav");
+    ASSERT_FALSE(input.empty());
+    const auto model = load("wavenet_a2_max");
+    ASSERT_TRUE(model);
+    const auto engine = capture::makeEngine(*model, 1.0);
+    ASSERT_TRUE(engine);
+    const std::vector<float> reference = readMono(models + "/expected/wavenet_a2_max.wav");
+    ASSERT_EQ(reference.size(), input.size());
+    const double residual = residualDb(render(*engine, input, 256), reference);
+    std::cout << "[ RESIDUAL ] wavenet_a2_max: " << residual << " dB of peak\n";
+    EXPECT_LT(residual, -40.0);
 }
 
 /// The baseline instruction set differs from the wide one only in rounding: every example model

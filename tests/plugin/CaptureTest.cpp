@@ -7,6 +7,7 @@
 
 #include "host/HostMessage.h"
 #include "tests/support/ImpulseFiles.h"
+#include "tests/support/SoundFiles.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace cobalt::test {
 namespace {
@@ -23,19 +25,7 @@ namespace fs = std::filesystem;
 
 const std::string models = COBALT_CAPTURE_MODELS;
 
-std::vector<float> readMono(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file || info.channels != 1) {
-        if (file) sf_close(file);
-        ADD_FAILURE() << "cannot read " << path;
-        return {};
-    }
-    std::vector<float> samples(static_cast<std::size_t>(info.frames));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
-}
+using soundfiles::readMono;
 
 std::string readText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -178,6 +168,41 @@ TEST(Capture, AtAnotherRateTheHostIsToldTheDelayAndTheOtherSideWaitsForIt) {
         // back to the built-in amplifier: no delay
         set(plugin, "AmpL", 0.0);
         EXPECT_EQ(plugin.processor()->getLatencySamples(), 0u);
+    }
+}
+
+TEST(Capture, WithAMonoOutputTheRightSideIsNotHeardWhateverItPlays) {
+    // A mono input to a mono output runs the left side alone, as for the built-in amplifiers: a
+    // capture on the right neither sounds nor delays the left side.
+    const std::vector<float> input = readMono(models + "/expected/input.wav");
+    auto monoOutput = [&input](double rate, const char* leftModel, const char* rightModel) {
+        LoadedPlugin plugin;
+        plainOutput(plugin);
+        if (leftModel) {
+            EXPECT_EQ(loadCapture(plugin.instance, 0, models + "/" + leftModel + ".nam"), "");
+        }
+        if (rightModel) {
+            EXPECT_EQ(loadCapture(plugin.instance, 1, models + "/" + rightModel + ".nam"), "");
+        }
+        SessionConfig config;
+        config.sampleRate = rate;
+        config.inputChannels = 1;
+        config.outputChannels = 1;
+        ProcessingSession session(plugin.instance, config);
+        const RenderResult result = renderBlocks(session, {input}, {512});
+        EXPECT_EQ(result.outputs.size(), 1u);
+        return std::make_pair(result.outputs, plugin.processor()->getLatencySamples());
+    };
+    struct Row {
+        double rate;
+        const char* left;  ///< null: the built-in amplifier
+    };
+    for (const Row row : {Row{48000.0, nullptr}, Row{44100.0, nullptr}, Row{48000.0, "lstm"}, Row{96000.0, "lstm"}}) {
+        SCOPED_TRACE(std::to_string(row.rate) + (row.left ? " with a capture on the left" : ""));
+        const auto withCapture = monoOutput(row.rate, row.left, "wavenet");
+        const auto without = monoOutput(row.rate, row.left, nullptr);
+        EXPECT_EQ(withCapture.second, without.second);  // the latency told to the host
+        EXPECT_TRUE(withCapture.first == without.first);
     }
 }
 
