@@ -55,27 +55,26 @@ void LevelMeters::raise(Channel channel, float value) noexcept {
     }
 }
 
-float LevelMeters::measure(const float* const* channels, std::uint32_t channelCount, std::uint32_t frames,
+float LevelMeters::measure(const float* const* channels, std::uint32_t busChannels, std::uint32_t frames,
                            Channel first) noexcept {
-    if (channels == nullptr || channelCount == 0) return 0.f;
+    if (channels == nullptr || busChannels == 0) return 0.f;
     const float left = blockPeak(channels[0], frames);
-    const float right = channelCount > 1 ? blockPeak(channels[1], frames) : left;
+    const float right = busChannels > 1 ? blockPeak(channels[1], frames) : left;
     raise(first, left);
     raise(static_cast<Channel>(first + 1), right);
     return std::max(left, right);
 }
 
-void LevelMeters::measureInput(const float* const* channels, std::uint32_t channelCount,
-                               std::uint32_t frames) noexcept {
-    measure(channels, channelCount, frames, inputLeft);
+void LevelMeters::measureInput(const float* const* channels, std::uint32_t busChannels, std::uint32_t frames) noexcept {
+    measure(channels, busChannels, frames, inputLeft);
 }
 
-void LevelMeters::measureOutput(const float* const* channels, std::uint32_t channelCount,
+void LevelMeters::measureOutput(const float* const* channels, std::uint32_t busChannels,
                                 std::uint32_t frames) noexcept {
-    measure(channels, channelCount, frames, outputLeft);
+    measure(channels, busChannels, frames, outputLeft);
     if (channels == nullptr) return;
     bool over = false;
-    for (std::uint32_t c = 0; c < std::min<std::uint32_t>(channelCount, 2) && !over; ++c)
+    for (std::uint32_t c = 0; c < std::min<std::uint32_t>(busChannels, 2) && !over; ++c)
         over = overFullScale(channels[c], frames);
     if (over) clipped.store(true, std::memory_order_relaxed);
 }

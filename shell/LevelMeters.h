@@ -18,9 +18,9 @@ public:
 
     /// Audio thread: the input of a block, before the block's output is written (a host may hand the
     /// same buffers in and out). Null channels and non-finite samples count as silence.
-    void measureInput(const float* const* channels, std::uint32_t channelCount, std::uint32_t frames) noexcept;
+    void measureInput(const float* const* channels, std::uint32_t busChannels, std::uint32_t frames) noexcept;
     /// Audio thread: the output of a block; a sample over full scale (or not finite) latches the clip flag.
-    void measureOutput(const float* const* channels, std::uint32_t channelCount, std::uint32_t frames) noexcept;
+    void measureOutput(const float* const* channels, std::uint32_t busChannels, std::uint32_t frames) noexcept;
 
     /// Any thread: the highest magnitude of the channel since the last takePeak of it, then zero.
     float takePeak(Channel channel) noexcept { return peaks[channel].exchange(0.f, std::memory_order_relaxed); }
@@ -31,7 +31,7 @@ private:
     /// Raises a channel's peak to `value` unless it is higher already.
     void raise(Channel channel, float value) noexcept;
     /// Measures up to two channels into the pair starting at `first`; returns the block's highest peak.
-    float measure(const float* const* channels, std::uint32_t channelCount, std::uint32_t frames,
+    float measure(const float* const* channels, std::uint32_t busChannels, std::uint32_t frames,
                   Channel first) noexcept;
 
     std::atomic<float> peaks[channelCount] = {};

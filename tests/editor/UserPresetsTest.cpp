@@ -85,7 +85,9 @@ TEST(UserPresets, EveryNameGetsAFileNameOfItsOwnThatGivesTheNameBack) {
     for (const NameCase& row : nameCases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(presetFileName(row.name), row.fileName);
-        if (*row.fileName) EXPECT_EQ(presetNameOfFile(row.fileName), row.shownFromFile);
+        if (*row.fileName) {
+            EXPECT_EQ(presetNameOfFile(row.fileName), row.shownFromFile);
+        }
     }
 }
 
