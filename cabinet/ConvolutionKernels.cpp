@@ -1,6 +1,8 @@
 #include "cabinet/ConvolutionKernels.h"
 
 #include <immintrin.h>
+#include <algorithm>
+#include <cstdint>
 
 // The AVX2 functions carry their own target attribute, so the rest of the library stays baseline code
 // and they only run after the processor check. They call nothing but intrinsics.
@@ -58,6 +60,55 @@ COBALT_AVX2 void convolveDirectAvx2(const double* samples, const double* coeffic
             sum = _mm_fmadd_sd(_mm_load_sd(samples + i - j), _mm_load_sd(coefficients + j), sum);
         out[i] = _mm_cvtsd_f64(sum);
     }
+}
+
+/// `vectors` fours of outputs at once from four copies of the samples, each placed so that the run a tap
+/// reads starts on a 32-byte boundary: tap j reads bases[j mod 4] + first - (j - j mod 4) onwards, so no
+/// load splits a cache line. Each sum in the order of j, fused, as directTileAvx2.
+template <int vectors>
+COBALT_AVX2 void directTileAlignedAvx2(const double* const* bases, const double* coefficients, int taps, int first,
+                                       double* out) noexcept {
+    __m256d sums[vectors];
+    for (auto& sum : sums) sum = _mm256_setzero_pd();
+    int j = 0;
+    for (; j + 4 <= taps; j += 4) {
+#pragma GCC unroll 4
+        for (int t = 0; t < 4; ++t) {
+            const __m256d h = _mm256_broadcast_sd(coefficients + j + t);
+            const double* x = bases[t] + first - j;
+#pragma GCC unroll 16
+            for (int v = 0; v < vectors; ++v) sums[v] = _mm256_fmadd_pd(_mm256_load_pd(x + 4 * v), h, sums[v]);
+        }
+    }
+    for (int t = 0; j + t < taps; ++t) {
+        const __m256d h = _mm256_broadcast_sd(coefficients + j + t);
+        const double* x = bases[t] + first - j;
+#pragma GCC unroll 16
+        for (int v = 0; v < vectors; ++v) sums[v] = _mm256_fmadd_pd(_mm256_load_pd(x + 4 * v), h, sums[v]);
+    }
+    for (int v = 0; v < vectors; ++v) _mm256_storeu_pd(out + 4 * v, sums[v]);
+}
+
+/// convolveDirectAvx2 for blocks of at least 32 outputs: the samples it reads are first copied four
+/// times into `scratch` (directScratchLength), copy k holding sample r (counted from the oldest one read)
+/// at r + k, which makes every load an aligned one. The same sums, bit for bit.
+COBALT_AVX2 void convolveDirectAlignedAvx2(const double* samples, const double* coefficients, int taps, int count,
+                                           double* out, double* scratch) noexcept {
+    const int span = count + taps - 1;
+    const int stride = (span + 6) / 4 * 4;
+    double* copies = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(scratch) + 31) & ~std::uintptr_t{31});
+    const double* oldest = samples - (taps - 1);
+    for (int k = 0; k < 4; ++k) std::copy(oldest, oldest + span, copies + k * stride + k);
+    // Output i at tap j reads sample r = i - j + taps - 1 onwards; copy k = -r mod 4 holds it on a boundary.
+    const double* bases[4];
+    for (int t = 0; t < 4; ++t) {
+        const int k = (t + 1 - taps) & 3;
+        bases[t] = copies + k * stride + (taps - 1 - t + k);
+    }
+    int i = 0;
+    for (; i + 32 <= count; i += 32) directTileAlignedAvx2<8>(bases, coefficients, taps, i, out + i);
+    for (; i + 8 <= count; i += 8) directTileAlignedAvx2<2>(bases, coefficients, taps, i, out + i);
+    convolveDirectAvx2(samples + i, coefficients, taps, count - i, out + i);
 }
 
 // ----- sum of spectrum products ---------------------------------------------------------------
@@ -126,7 +177,8 @@ void sumSpectrumProducts(SimdLevel level, const StereoComplex* const* inputs, co
 }
 
 void convolveDirect(SimdLevel level, const double* samples, const double* coefficients, int taps, int count,
-                    double* out) noexcept {
-    if (level == SimdLevel::avx2) convolveDirectAvx2(samples, coefficients, taps, count, out);
-    else convolveDirectBaseline(samples, coefficients, taps, count, out);
+                    double* out, double* scratch) noexcept {
+    if (level != SimdLevel::avx2) convolveDirectBaseline(samples, coefficients, taps, count, out);
+    else if (scratch && count >= 32) convolveDirectAlignedAvx2(samples, coefficients, taps, count, out, scratch);
+    else convolveDirectAvx2(samples, coefficients, taps, count, out);
 }

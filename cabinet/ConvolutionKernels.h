@@ -9,9 +9,14 @@
 
 /// FIR over one channel: out[i] = sum over j = 0 ... taps-1 of coefficients[j] * samples[i - j], for
 /// i = 0 ... count-1, each sum taken in the order of j. `samples` must be readable from index
-/// -(taps - 1). Audio thread; allocates nothing.
+/// -(taps - 1). `scratch` (directScratchLength(taps, count) entries, or null) lets the AVX2 version
+/// read only aligned copies of the samples; the results are the same with or without it. Audio thread;
+/// allocates nothing.
 void convolveDirect(SimdLevel level, const double* samples, const double* coefficients, int taps, int count,
-                    double* out) noexcept;
+                    double* out, double* scratch = nullptr) noexcept;
+
+/// Entries of convolveDirect's scratch for `taps` coefficients and up to `count` outputs.
+constexpr int directScratchLength(int taps, int count) noexcept { return 4 * ((count + taps + 5) / 4 * 4) + 4; }
 
 /// The block engine's sum of products: sums[b] = the sum over k = 0 ... terms-1 of inputs[k][b] times
 /// partitions[k][b] (complex, both channels), taken in the order of k, for b = 0 ... bins-1. Audio thread.

@@ -28,6 +28,7 @@ DirectConvolver::DirectConvolver(int leftModel, int rightModel, int sampleRate, 
     leftHistory_.assign(largestTaps + blockCapacity, 0.0);
     rightHistory_.assign(largestTaps + blockCapacity, 0.0);
     ringScratch_.assign(largestTaps, 0.0);
+    kernelScratch_.assign(directScratchLength(static_cast<int>(largestTaps), blockCapacity), 0.0);
     selectImpulses(leftModel, rightModel, sampleRate);
     clear();
 }
@@ -122,8 +123,8 @@ void DirectConvolver::processBlock(double* left, double* right, int count) noexc
     double* rightNew = rightHistory_.data() + next_;
     std::copy(left, left + count, leftNew);
     std::copy(right, right + count, rightNew);
-    convolveDirect(simdLevel_, leftNew, leftCoefficients_.data(), taps_, count, left);
-    convolveDirect(simdLevel_, rightNew, rightCoefficients_.data(), taps_, count, right);
+    convolveDirect(simdLevel_, leftNew, leftCoefficients_.data(), taps_, count, left, kernelScratch_.data());
+    convolveDirect(simdLevel_, rightNew, rightCoefficients_.data(), taps_, count, right, kernelScratch_.data());
     next_ += count;
     writePosition_ = (writePosition_ + count) % taps_;
     leftOutput_ = left[count - 1];

@@ -83,9 +83,10 @@ private:
     // state
     std::vector<double> leftHistory_;  ///< input samples in time order; the newest just before `next_`
     std::vector<double> rightHistory_;
-    std::vector<double> ringScratch_;  ///< reset's work space, taps entries
-    int next_ = 0;                     ///< where the next input sample goes
-    int writePosition_ = 0;            ///< the classic ring position of the next sample, 0 ... taps-1
+    std::vector<double> ringScratch_;    ///< reset's work space, taps entries
+    std::vector<double> kernelScratch_;  ///< convolveDirect's work space for the largest block
+    int next_ = 0;                       ///< where the next input sample goes
+    int writePosition_ = 0;              ///< the classic ring position of the next sample, 0 ... taps-1
     double leftOutput_ = 0.0;
     double rightOutput_ = 0.0;
 };

@@ -35,8 +35,16 @@ void BypassPath::remember(const float* const* inputs, std::uint32_t channels, st
     for (std::uint32_t c = 0; c < channelCount; ++c) {
         const float* input = c < channels && inputs ? inputs[c] : nullptr;
         float* ring = history[c].data();
-        for (std::uint32_t i = 0; i < kept; ++i)
-            ring[(writePosition + skipped + i) & (capacity - 1)] = input ? input[skipped + i] : 0.0f;
+        // The kept frames go to the ring as at most two straight runs: up to its end, then from its start.
+        const std::uint32_t from = (writePosition + skipped) & (capacity - 1);
+        const std::uint32_t firstRun = std::min(kept, capacity - from);
+        if (input) {
+            std::copy(input + skipped, input + skipped + firstRun, ring + from);
+            std::copy(input + skipped + firstRun, input + skipped + kept, ring);
+        } else {
+            std::fill(ring + from, ring + from + firstRun, 0.0f);
+            std::fill(ring, ring + (kept - firstRun), 0.0f);
+        }
     }
     writePosition = (writePosition + frames) & (capacity - 1);
 }

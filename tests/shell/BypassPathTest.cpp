@@ -55,4 +55,34 @@ TEST(BypassPath, DelaysTheInputExactlyAfterALongBlockAndFadesFromTheAmplifier) {
     }
 }
 
+TEST(BypassPath, AMissingInputChannelIsRememberedAsSilenceAcrossTheRingsEnd) {
+    // Both channels heard first, then only the left: the right's remembered input turns to silence,
+    // also where a step's frames run over the end of the ring and on from its start.
+    const std::vector<double> noise = signals::noise(6000, 7, 0.5);
+    const std::vector<float> signal(noise.begin(), noise.end());
+    for (std::uint32_t firstBlock : {300u, 4000u, 4095u}) {
+        SCOPED_TRACE(testing::Message() << "first block " << firstBlock);
+        BypassPath path;
+        path.prepare(48000.0, true);
+        std::vector<float> left = signal, right = signal;
+        float* both[2] = {left.data(), right.data()};
+        ASSERT_TRUE(path.needsDryPath(true));
+        path.remember(both, 2, firstBlock);
+        for (std::uint32_t done = firstBlock; done < signal.size();) {
+            const auto frames =
+                std::min<std::uint32_t>(BypassPath::stepFrames, static_cast<std::uint32_t>(signal.size()) - done);
+            float* leftStep = left.data() + done;
+            float* rightStep = right.data() + done;
+            float* steps[2] = {leftStep, rightStep};
+            path.remember(steps, 1, frames);
+            path.blend(steps, 2, 2, frames, 0, false);
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                ASSERT_EQ(leftStep[i], signal[done + i]) << done + i;
+                ASSERT_EQ(rightStep[i], 0.0f) << done + i;
+            }
+            done += frames;
+        }
+    }
+}
+
 }  // namespace
