@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +51,41 @@ TEST(LoadedCapture, EveryExampleModelComesBackFromItsRecordAsItWasLoaded) {
         EXPECT_EQ(back.capture->model->weights, loaded.capture->model->weights);
         for (const double size : {0.3, 1.0})
             EXPECT_EQ(play(*back.capture->model, size), play(*loaded.capture->model, size));
+    }
+}
+
+/// FNV-1a of a record: the records of the example models are pinned, so a change of how a capture
+/// is kept cannot change the bytes a saved project holds.
+std::uint64_t fingerprint(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
+
+TEST(LoadedCapture, TheRecordOfEveryExampleModelKeepsItsBytes) {
+    struct Row {
+        const char* name;
+        std::size_t size;
+        std::uint64_t fingerprint;
+    };
+    const Row rows[] = {{"wavenet", 1656, 10855253725142741352ull},
+                        {"lstm", 1094, 15613233259537220895ull},
+                        {"slimmable_container", 7449, 4083724366634963855ull},
+                        {"wavenet_a1_standard", 55745, 8849786626972820102ull},
+                        {"A2", 61450, 12039788608427260699ull},
+                        {"wavenet_a2_max", 11054, 10736977742010037714ull},
+                        {"wavenet_condition_dsp", 2445, 11813437323944282950ull}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = std::string(row.name) + ".nam";
+        std::ifstream file(models + "/" + name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // A fixed path, so the bytes do not depend on where the models lie.
+        const capture::CaptureLoad loaded = capture::loadCaptureText(text, name, "/captures/" + name);
+        ASSERT_TRUE(loaded.capture) << loaded.error;
+        const std::vector<std::uint8_t> record = capture::encodeCaptureRecord(*loaded.capture);
+        EXPECT_EQ(record.size(), row.size);
+        EXPECT_EQ(fingerprint(record), row.fingerprint);
     }
 }
 
