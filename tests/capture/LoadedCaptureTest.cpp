@@ -103,18 +103,23 @@ TEST(LoadedCapture, ADamagedRecordIsRefusedWithAReason) {
         return bytes;
     };
     auto cut = [&record](std::size_t size) { return std::vector<std::uint8_t>(record.begin(), record.begin() + size); };
-    capture::LoadedCapture fewer = *loaded.capture;
-    fewer.weights.pop_back();
-    capture::LoadedCapture notFinite = *loaded.capture;
-    notFinite.weights[3] = std::numeric_limits<float>::infinity();
+    // The weights are the record's last bytes, after their count.
+    const std::size_t weights = loaded.capture->model->weights.size();
+    const std::size_t countAt = record.size() - 4 * weights - 4;
+    std::vector<std::uint8_t> fewer = changed(countAt, static_cast<std::uint8_t>(weights - 1));
+    fewer.resize(fewer.size() - 4);
+    std::vector<std::uint8_t> notFinite = record;
+    const std::uint8_t infinity[] = {0x00, 0x00, 0x80, 0x7f};
+    std::copy(std::begin(infinity), std::end(infinity),
+              notFinite.begin() + static_cast<std::ptrdiff_t>(countAt + 4 + 12));
     capture::LoadedCapture badConfiguration = *loaded.capture;
     badConfiguration.configuration = "{\"version\": ";
     const Row rows[] = {{"empty", {}},
                         {"version 0", changed(0, 0)},
                         {"cut in the name", cut(6)},
                         {"cut in the weights", cut(record.size() - 3)},
-                        {"a weight too few", capture::encodeCaptureRecord(fewer)},
-                        {"an infinite weight", capture::encodeCaptureRecord(notFinite)},
+                        {"a weight too few", fewer},
+                        {"an infinite weight", notFinite},
                         {"a configuration that is not JSON", capture::encodeCaptureRecord(badConfiguration)}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
