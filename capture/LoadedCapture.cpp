@@ -20,45 +20,76 @@ constexpr std::uint32_t recordVersion = 1;
 constexpr std::uint32_t maxNameBytes = 1024;
 constexpr std::uint32_t maxPathBytes = 4096;
 
-/// Moves every "weights" list of `node` (depth first, in the order the object keys sort) into
-/// `weights`, leaving its length in its place.
-void takeWeights(Json& node, std::vector<float>& weights) {
-    if (node.is_object()) {
-        for (auto& [key, value] : node.items()) {
-            if (key == "weights" && value.is_array() &&
-                std::all_of(value.begin(), value.end(), [](const Json& w) { return w.is_number(); })) {
-                for (const Json& w : value) weights.push_back(static_cast<float>(w.get<double>()));
-                value = value.size();
-            } else {
-                takeWeights(value, weights);
-            }
+/// Calls `visit` on every model object in `model` whose "weights" list the reader takes, in the order
+/// the record keeps the lists: a model's nested models (a WaveNet's conditioning network, a
+/// container's submodels) before its own list, as the object keys sort.
+template <typename Visit>
+void forEachModel(Json& model, Visit& visit) {
+    if (!model.is_object()) return;
+    const auto architecture = model.find("architecture");
+    const auto config = model.find("config");
+    if (architecture != model.end() && architecture->is_string() && config != model.end() && config->is_object()) {
+        const std::string& name = architecture->get_ref<const std::string&>();
+        if (name == "WaveNet") {
+            const auto condition = config->find("condition_dsp");
+            if (condition != config->end()) forEachModel(*condition, visit);
+        } else if (name == "SlimmableContainer") {
+            const auto submodels = config->find("submodels");
+            if (submodels != config->end() && submodels->is_array())
+                for (Json& entry : *submodels)
+                    if (entry.is_object() && entry.contains("model")) forEachModel(entry["model"], visit);
         }
-    } else if (node.is_array()) {
-        for (Json& element : node) takeWeights(element, weights);
     }
+    visit(model);
 }
 
-/// The reverse of takeWeights: every "weights" length gets its list back from `weights` at `next`.
+/// Replaces every weights list the reader takes by its length.
+void takeWeights(Json& root) {
+    auto take = [](Json& model) {
+        const auto weights = model.find("weights");
+        if (weights != model.end() && weights->is_array()) *weights = weights->size();
+    };
+    forEachModel(root, take);
+}
+
+/// The reverse of takeWeights: every weights length gets its list back from `weights` at `next`.
 /// False when the lengths do not add up to the weights kept.
-bool returnWeights(Json& node, const std::vector<float>& weights, std::size_t& next) {
-    if (node.is_object()) {
-        for (auto& [key, value] : node.items()) {
-            if (key == "weights" && value.is_number_unsigned()) {
-                const auto count = value.get<std::uint64_t>();
-                if (count > weights.size() - next) return false;
-                Json list = Json::array();
-                list.get_ref<Json::array_t&>().reserve(static_cast<std::size_t>(count));
-                for (std::uint64_t i = 0; i < count; ++i) list.push_back(static_cast<double>(weights[next++]));
-                value = std::move(list);
-            } else if (!returnWeights(value, weights, next)) {
-                return false;
-            }
+bool returnWeights(Json& root, const std::vector<float>& weights, std::size_t& next) {
+    bool fits = true;
+    auto give = [&](Json& model) {
+        const auto length = model.find("weights");
+        if (length == model.end() || !length->is_number_unsigned()) return;
+        const auto count = length->get<std::uint64_t>();
+        if (count > weights.size() - next) {
+            fits = false;
+            return;
         }
-    } else if (node.is_array()) {
-        for (Json& element : node)
-            if (!returnWeights(element, weights, next)) return false;
-    }
-    return true;
+        Json list = Json::array();
+        list.get_ref<Json::array_t&>().reserve(static_cast<std::size_t>(count));
+        for (std::uint64_t i = 0; i < count; ++i) list.push_back(static_cast<double>(weights[next++]));
+        *length = std::move(list);
+    };
+    forEachModel(root, give);
+    return fits;
+}
+
+/// Calls `visit` on the weights of `model` and its nested models, in the order forEachModel visits
+/// their lists in the file.
+template <typename Visit>
+void forEachWeightList(const ModelSpec& model, Visit& visit) {
+    if (model.architecture == Architecture::waveNet && model.conditionModel)
+        forEachWeightList(*model.conditionModel, visit);
+    if (model.architecture == Architecture::container)
+        for (const SubmodelSpec& submodel : model.submodels)
+            if (submodel.model) forEachWeightList(*submodel.model, visit);
+    visit(model.weights);
+}
+
+std::size_t weightCount(const ModelSpec& model) {
+    std::size_t count = 0;
+    auto add = [&count](const std::vector<float>& weights) { count += weights.size(); };
+    forEachWeightList(model, add);
+    return count;
 }
 
 void putWord(std::vector<std::uint8_t>& out, std::uint32_t word) {
@@ -108,13 +139,13 @@ CaptureLoad loadCaptureText(const std::string& text, const std::string& name, co
     capture->path = path.size() <= maxPathBytes ? path : std::string();
     try {
         Json root = Json::parse(text);  // the reader has parsed it: no surprise here
-        takeWeights(root, capture->weights);
+        takeWeights(root);
         capture->configuration = root.dump();
     } catch (const Json::exception& error) {
         load.error = who + ": " + error.what();
         return load;
     }
-    if (capture->configuration.size() > maxConfigurationBytes || capture->weights.size() > maxCaptureWeights) {
+    if (capture->configuration.size() > maxConfigurationBytes || weightCount(*read.model) > maxCaptureWeights) {
         load.error = who + ": the model is too large to keep in a project";
         return load;
     }
@@ -146,18 +177,21 @@ CaptureLoad loadCaptureFile(const std::string& path) {
 
 std::vector<std::uint8_t> encodeCaptureRecord(const LoadedCapture& capture) {
     std::vector<std::uint8_t> out;
-    out.reserve(32 + capture.name.size() + capture.path.size() + capture.configuration.size() +
-                4 * capture.weights.size());
+    const std::size_t count = capture.model ? weightCount(*capture.model) : 0;
+    out.reserve(32 + capture.name.size() + capture.path.size() + capture.configuration.size() + 4 * count);
     putWord(out, recordVersion);
     putText(out, capture.name);
     putText(out, capture.path);
     putText(out, capture.configuration);
-    putWord(out, static_cast<std::uint32_t>(capture.weights.size()));
-    for (const float w : capture.weights) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &w, sizeof bits);
-        putWord(out, bits);
-    }
+    putWord(out, static_cast<std::uint32_t>(count));
+    auto put = [&out](const std::vector<float>& weights) {
+        for (const float w : weights) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &w, sizeof bits);
+            putWord(out, bits);
+        }
+    };
+    if (capture.model) forEachWeightList(*capture.model, put);
     return out;
 }
 
@@ -187,16 +221,16 @@ CaptureLoad decodeCaptureRecord(const std::vector<std::uint8_t>& payload) {
             return load;
         }
         text = root.dump();
+        std::vector<float>().swap(weights);  // the text holds them now
     } catch (const Json::exception&) {
         load.error = "the saved capture " + name + " is damaged";
         return load;
     }
     load = loadCaptureText(text, name, path);
     if (load.capture) {
-        // Keep the compact form as saved (the same bytes as the record).
+        // Keep the configuration as saved (the same bytes as the record).
         auto capture = std::make_shared<LoadedCapture>(*load.capture);
         capture->configuration = std::move(configuration);
-        capture->weights = std::move(weights);
         load.capture = std::move(capture);
     } else {
         load.error = "the saved capture " + load.error;

@@ -1,5 +1,5 @@
-// A capture as the plug-in keeps it: the checked model, where it came from, and the compact form the
-// project state holds (the configuration without its weights, and the weights as float32).
+// A capture as the plug-in keeps it: the checked model, where it came from, and the configuration
+// the project state holds. The weights are held once, in the model; a record takes them from there.
 //
 // Record payload, little-endian (the project state's records 4 and 5, left and right side):
 //   uint32 version              1
@@ -8,7 +8,8 @@
 //   uint32 n, n bytes           the model's JSON without its weights: every "weights" list replaced by
 //                               its length (n <= maxConfigurationBytes)
 //   uint32 count                weights, 0 ... maxCaptureWeights
-//   count x float32             the weights, in the order the configuration's lists appear
+//   count x float32             the weights, in the order the configuration's lists appear (a
+//                               model's conditioning network or submodels before its own list)
 // A later version may append fields; a reader of version 1 ignores bytes after the weights. The
 // payload stays under maxCaptureRecordBytes (about 28.1 MiB), within the state's record cap.
 #pragma once
@@ -35,7 +36,6 @@ struct LoadedCapture {
     std::string name;           ///< the file's name
     std::string path;           ///< where it was loaded from (empty when unknown)
     std::string configuration;  ///< the JSON without weights (see above)
-    std::vector<float> weights;
 };
 
 /// The answer of a load: the capture, or null and the reason (naming the file where there is one).

@@ -73,7 +73,7 @@ private:
     std::vector<Layer> layers_;
     DilatedConv head_;
     HistoryBuffer headHistory_;
-    std::vector<float> residual_, headOut_, conv_, mix_, conditionCopy_, activated_, layerOut_, headTerm_;
+    std::vector<float> residual_, headOut_, conv_, mix_, conditionCopy_, activated_, headTerm_;
 };
 
 WaveNetNetwork::LayerArray::LayerArray(const LayerArraySpec& spec, int maxFrames, WeightCursor& weights)
@@ -109,7 +109,6 @@ WaveNetNetwork::LayerArray::LayerArray(const LayerArraySpec& spec, int maxFrames
     mix_.assign(rows(convOutMax, maxFrames), 0.0f);
     conditionCopy_.assign(rows(spec.conditionSize, maxFrames), 0.0f);
     activated_.assign(rows(spec.bottleneck, maxFrames), 0.0f);
-    layerOut_.assign(rows(spec.channels, maxFrames), 0.0f);
     headTerm_.assign(rows(headInputs_, maxFrames), 0.0f);
 }
 

@@ -20,6 +20,7 @@ namespace {
 const std::string models = COBALT_CAPTURE_MODELS;
 
 using soundfiles::readMono;
+using soundfiles::residualDb;
 
 std::shared_ptr<const capture::ModelSpec> load(const std::string& name) {
     const capture::ModelReadResult result = capture::readModelFile(models + "/" + name + ".nam");
@@ -43,21 +44,6 @@ std::vector<float> render(capture::CaptureEngine& engine, const std::vector<floa
 
 std::vector<float> render(capture::CaptureEngine& engine, const std::vector<float>& input, int block) {
     return render(engine, input, std::vector<int>{block});
-}
-
-/// The residual after the best-fit gain, in dB of the reference's peak.
-double residualDb(const std::vector<float>& output, const std::vector<float>& reference) {
-    double cross = 0.0, energy = 0.0, peak = 0.0;
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-        cross += static_cast<double>(output[i]) * reference[i];
-        energy += static_cast<double>(output[i]) * output[i];
-        peak = std::max(peak, std::fabs(static_cast<double>(reference[i])));
-    }
-    const double gain = energy > 0.0 ? cross / energy : 0.0;
-    double worst = 0.0;
-    for (std::size_t i = 0; i < reference.size(); ++i)
-        worst = std::max(worst, std::fabs(gain * output[i] - reference[i]));
-    return 20.0 * std::log10(worst / peak + 1e-30);
 }
 
 struct ReferenceCase {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +54,41 @@ TEST(LoadedCapture, EveryExampleModelComesBackFromItsRecordAsItWasLoaded) {
     }
 }
 
+/// FNV-1a of a record: the records of the example models are pinned, so a change of how a capture
+/// is kept cannot change the bytes a saved project holds.
+std::uint64_t fingerprint(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
+
+TEST(LoadedCapture, TheRecordOfEveryExampleModelKeepsItsBytes) {
+    struct Row {
+        const char* name;
+        std::size_t size;
+        std::uint64_t fingerprint;
+    };
+    const Row rows[] = {{"wavenet", 1656, 10855253725142741352ull},
+                        {"lstm", 1094, 15613233259537220895ull},
+                        {"slimmable_container", 7449, 4083724366634963855ull},
+                        {"wavenet_a1_standard", 55745, 8849786626972820102ull},
+                        {"A2", 61450, 12039788608427260699ull},
+                        {"wavenet_a2_max", 11054, 10736977742010037714ull},
+                        {"wavenet_condition_dsp", 2445, 11813437323944282950ull}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = std::string(row.name) + ".nam";
+        std::ifstream file(models + "/" + name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // A fixed path, so the bytes do not depend on where the models lie.
+        const capture::CaptureLoad loaded = capture::loadCaptureText(text, name, "/captures/" + name);
+        ASSERT_TRUE(loaded.capture) << loaded.error;
+        const std::vector<std::uint8_t> record = capture::encodeCaptureRecord(*loaded.capture);
+        EXPECT_EQ(record.size(), row.size);
+        EXPECT_EQ(fingerprint(record), row.fingerprint);
+    }
+}
+
 TEST(LoadedCapture, ADamagedRecordIsRefusedWithAReason) {
     const capture::CaptureLoad loaded = capture::loadCaptureFile(models + "/wavenet.nam");
     ASSERT_TRUE(loaded.capture) << loaded.error;
@@ -66,18 +103,23 @@ TEST(LoadedCapture, ADamagedRecordIsRefusedWithAReason) {
         return bytes;
     };
     auto cut = [&record](std::size_t size) { return std::vector<std::uint8_t>(record.begin(), record.begin() + size); };
-    capture::LoadedCapture fewer = *loaded.capture;
-    fewer.weights.pop_back();
-    capture::LoadedCapture notFinite = *loaded.capture;
-    notFinite.weights[3] = std::numeric_limits<float>::infinity();
+    // The weights are the record's last bytes, after their count.
+    const std::size_t weights = loaded.capture->model->weights.size();
+    const std::size_t countAt = record.size() - 4 * weights - 4;
+    std::vector<std::uint8_t> fewer = changed(countAt, static_cast<std::uint8_t>(weights - 1));
+    fewer.resize(fewer.size() - 4);
+    std::vector<std::uint8_t> notFinite = record;
+    const std::uint8_t infinity[] = {0x00, 0x00, 0x80, 0x7f};
+    std::copy(std::begin(infinity), std::end(infinity),
+              notFinite.begin() + static_cast<std::ptrdiff_t>(countAt + 4 + 12));
     capture::LoadedCapture badConfiguration = *loaded.capture;
     badConfiguration.configuration = "{\"version\": ";
     const Row rows[] = {{"empty", {}},
                         {"version 0", changed(0, 0)},
                         {"cut in the name", cut(6)},
                         {"cut in the weights", cut(record.size() - 3)},
-                        {"a weight too few", capture::encodeCaptureRecord(fewer)},
-                        {"an infinite weight", capture::encodeCaptureRecord(notFinite)},
+                        {"a weight too few", fewer},
+                        {"an infinite weight", notFinite},
                         {"a configuration that is not JSON", capture::encodeCaptureRecord(badConfiguration)}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -26,27 +26,13 @@ namespace fs = std::filesystem;
 const std::string models = COBALT_CAPTURE_MODELS;
 
 using soundfiles::readMono;
+using soundfiles::residualDb;
 
 std::string readText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-/// The residual after the best-fit gain, in dB of the reference's peak.
-double residualDb(const std::vector<float>& output, const std::vector<float>& reference) {
-    double cross = 0.0, energy = 0.0, peak = 0.0;
-    const std::size_t n = std::min(output.size(), reference.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        cross += static_cast<double>(output[i]) * reference[i];
-        energy += static_cast<double>(output[i]) * output[i];
-        peak = std::max(peak, std::fabs(static_cast<double>(reference[i])));
-    }
-    const double gain = energy > 0.0 ? cross / energy : 0.0;
-    double worst = 0.0;
-    for (std::size_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(gain * output[i] - reference[i]));
-    return 20.0 * std::log10(worst / peak + 1e-30);
 }
 
 void set(LoadedPlugin& plugin, const char* title, double normalized) {

@@ -10,4 +10,8 @@ namespace soundfiles {
 /// test failure naming the file, and gives no samples.
 std::vector<float> readMono(const std::string& path);
 
+/// How far `output` is from `reference` after the best-fit gain: the largest difference in dB of the
+/// reference's peak, over the frames both have.
+double residualDb(const std::vector<float>& output, const std::vector<float>& reference);
+
 }  // namespace soundfiles
