@@ -61,28 +61,6 @@ TEST(PluginCoreOversampling, ReportsTheLagItMakesAtEveryFactor) {
     }
 }
 
-TEST(PluginCoreOversampling, FourTimesFoldsBackAtLeast10DbLessOfADrivenTone) {
-    // 2.5 kHz at high drive with the cabinet off: its harmonics above the host's band edge fold back
-    // off the harmonic grid at 1x; at 4x the filters keep them out.
-    const double tone = aliasing::binTone(2500.0, rate);
-    const auto input = toFloat(signals::sine(aliasing::windowLength + 24000, tone, rate, 0.5));
-    auto measure = [&](int entry) {
-        CoreRig rig;
-        for (const auto& [id, value] : {std::pair<std::uint32_t, double>{m_uCabsONOFF, 0},
-                                        {m_dGain, 1.0},
-                                        {m_dLS1Push, 4.0},
-                                        {m_dLS2Push, 8.0},
-                                        {m_uOversampling, entry}})
-            rig.set(id, value);
-        rig.core->reset(ResetRecord{rate, 0});
-        const StereoOutput out = rig.run(input);
-        return aliasing::inharmonicShareDb(std::vector<double>(out.left.begin(), out.left.end()), rate, tone);
-    };
-    const double plain = measure(0);
-    const double fourTimes = measure(2);
-    EXPECT_LT(fourTimes, plain - 10.0) << "1x " << plain << " dB, 4x " << fourTimes << " dB";
-}
-
 namespace {
 
 /// The share of a driven tone's energy (Gain 1, LS1Push 4, LS2Push 8, cabinets off) lying off its
@@ -103,6 +81,14 @@ double inharmonicShareAt(double nearHz, int entry) {
 }
 
 }  // namespace
+
+TEST(PluginCoreOversampling, FourTimesFoldsBackAtLeast10DbLessOfADrivenTone) {
+    // 2.5 kHz at high drive with the cabinet off: its harmonics above the host's band edge fold back
+    // off the harmonic grid at 1x; at 4x the filters keep them out.
+    const double plain = inharmonicShareAt(2500.0, 0);
+    const double fourTimes = inharmonicShareAt(2500.0, 2);
+    EXPECT_LT(fourTimes, plain - 10.0) << "1x " << plain << " dB, 4x " << fourTimes << " dB";
+}
 
 TEST(PluginCoreOversampling, TheCurvesMeansKeepTheirKinksFromFoldingBack) {
     // The curves take their mean over each high-rate step: 2x folds back less than plain curves did
